@@ -1,0 +1,113 @@
+#pragma once
+// Test doubles of the services. Install one for the length of a scope with ScopedService:
+//   platform::FakeMessages msgs;  msgs.Answers.push_back(platform::mrYes);
+//   platform::ScopedService<platform::IMessageService> use(msgs);
+#include <deque>
+#include <functional>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+
+namespace platform {
+
+class FakeMessages : public IMessageService {
+ public:
+  struct Call {
+    std::string Msg;
+    TMsgDlgType Type;
+    TMsgDlgButtons Buttons;
+    int HelpCtx;
+  };
+  std::vector<Call> Calls;          // every MessageDlg, in order
+  std::vector<std::string> Shown;   // every ShowMessage, in order
+  std::deque<int> Answers;          // answers to give, in order; when empty, DefaultAnswer
+  int DefaultAnswer = mrOk;
+  int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override {
+    Calls.push_back({msg, type, buttons, helpCtx});
+    if (Answers.empty()) return DefaultAnswer;
+    int a = Answers.front();
+    Answers.pop_front();
+    return a;
+  }
+  void ShowMessage(const std::string& msg) override { Shown.push_back(msg); }
+};
+
+class FakeSound : public ISoundService {
+ public:
+  bool Device = true;
+  std::vector<unsigned> Beeps;
+  std::vector<std::string> Played;
+  bool HasWaveDevice() override { return Device; }
+  void MessageBeep(unsigned type) override { Beeps.push_back(type); }
+  void PlaySound(const std::string& name) override { Played.push_back(name); }
+};
+
+class FakeTiming : public ITimingService {
+ public:
+  std::vector<unsigned> Sleeps;
+  int Pumps = 0;
+  uint32_t Now = 0;
+  std::function<void()> OnProcessMessages;  // runs at each pump, e.g. to close a window mid-animation
+  void Sleep(unsigned ms) override {
+    Sleeps.push_back(ms);
+    Now += ms;
+  }
+  void ProcessMessages() override {
+    ++Pumps;
+    if (OnProcessMessages) OnProcessMessages();
+  }
+  uint32_t TickCount() override { return Now; }
+};
+
+class FakeRandom : public IRandomService {
+ public:
+  std::deque<int> Values;  // handed out in order (reduced modulo range); when empty, counts up
+  int Counter = 0;
+  int Random(int range) override {
+    if (range <= 0) return 0;
+    int v;
+    if (!Values.empty()) {
+      v = Values.front();
+      Values.pop_front();
+    } else {
+      v = Counter++;
+    }
+    return ((v % range) + range) % range;
+  }
+};
+
+class FakePaths : public IPathService {
+ public:
+  std::string Dir, File, SysTemp, ProgTemp;  // each with a trailing '/' where it is a folder
+  std::string ProgramDir() override { return Dir; }
+  std::string ProgramFile() override { return File; }
+  std::string SystemTempDir() override { return SysTemp; }
+  std::string ProgramTempDir() override { return ProgTemp; }
+};
+
+template <class I>
+class ScopedService {
+ public:
+  explicit ScopedService(I& s) { Set(&s); }
+  ~ScopedService() { Set(nullptr); }
+  ScopedService(const ScopedService&) = delete;
+  ScopedService& operator=(const ScopedService&) = delete;
+
+ private:
+  static void Set(I* s) {
+    if constexpr (std::is_same_v<I, IMessageService>) Services::SetMessages(s);
+    else if constexpr (std::is_same_v<I, ISoundService>) Services::SetSound(s);
+    else if constexpr (std::is_same_v<I, ITimingService>) Services::SetTiming(s);
+    else if constexpr (std::is_same_v<I, IRandomService>) Services::SetRandom(s);
+    else Services::SetPaths(s);
+  }
+};
+template <class T>
+ScopedService(T&) -> ScopedService<std::conditional_t<std::is_base_of_v<IMessageService, T>, IMessageService,
+    std::conditional_t<std::is_base_of_v<ISoundService, T>, ISoundService,
+    std::conditional_t<std::is_base_of_v<ITimingService, T>, ITimingService,
+    std::conditional_t<std::is_base_of_v<IRandomService, T>, IRandomService, IPathService>>>>>;
+
+}  // namespace platform

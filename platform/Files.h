@@ -1,0 +1,47 @@
+#pragma once
+// File reading and writing with the program's error codes: 2 not found, 3 invalid name, 4 too many open
+// files, 5 access denied; other errno values are passed on as they are.
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// An I/O error with its code, as the Pascal run time raises it.
+class EInOutError : public std::runtime_error {
+ public:
+  EInOutError(int code, const std::string& message) : std::runtime_error(message), ErrorCode(code) {}
+  int ErrorCode;
+};
+
+// errno → the program's file error code.
+int FileErrorCode(int errnoValue);
+// The fixed user text of a file error code: "File not found!", "Invalid file name!",
+// "Too many open files. Try again later.", "Access to file denied. Try again later.", otherwise
+// "Unknown file error ocurred: " followed by the code.
+std::string FileErrorText(int code);
+
+// Reads a whole file in one go. Returns 0 and fills Data, or the file error code.
+int ReadWholeFile(const std::string& path, std::string& data);
+// Reads a whole file; throws EInOutError (message from FileErrorText) on failure.
+std::string ReadWholeFileOrThrow(const std::string& path);
+
+// Writes Data to a temporary file beside Path and renames it over Path, so a failed write never destroys the
+// old file. Throws EInOutError (code and a message naming the file) on failure.
+void WriteFileAtomic(const std::string& path, const std::string& data);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+
+// File name parts in the Delphi way: ExtractFileExt gives the extension with its dot ("" when none),
+// ExtractFileName the part after the last '/', ExtractFilePath the part up to and including the last '/'.
+std::string ExtractFileExt(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFilePath(const std::string& path);
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// An absolute form of Path against the current directory (no link resolution); "" stays "".
+std::string ExpandFileName(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+// The settings store in place of the Windows registry: one readable text file per user,
+// $XDG_CONFIG_HOME/chess-dravik/registry (DRAVIK_REGISTRY overrides the path). Keys form a tree under two
+// roots; HKEY_CLASSES_ROOT is a view of HKEY_LOCAL_MACHINE\Software\Classes. Key and value names are matched
+// without regard to case and kept with the case they were created with. Values are typed: integer (DWORD),
+// string, binary. Every write is saved atomically under a file lock, and re-reads the file first, so two
+// processes writing at once lose nothing. The interface follows the VCL's TRegistry.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class HKEY { HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_CURRENT_USER };
+constexpr HKEY HKEY_LOCAL_MACHINE = HKEY::HKEY_LOCAL_MACHINE;
+constexpr HKEY HKEY_CLASSES_ROOT = HKEY::HKEY_CLASSES_ROOT;
+constexpr HKEY HKEY_CURRENT_USER = HKEY::HKEY_CURRENT_USER;  // kept as its own tree
+
+// Raised for a value of the wrong type, a missing value that has no empty form, a write without an open key,
+// and a store file that cannot be read or saved (with the file's name and the reason).
+class ERegistryException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
+
+class TRegistry {
+ public:
+  TRegistry();
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  // Path of the store file in use (DRAVIK_REGISTRY or the default).
+  static std::string StorePath();
+
+  HKEY RootKey() const;
+  void SetRootKey(HKEY root);  // closes an open key
+
+  // Key paths use '\' between names. A path that begins with '\' or is used while no key is open counts from
+  // the root; otherwise from the open key. OpenKey makes the key current; false when it is missing and
+  // CanCreate is false (or cannot be created).
+  bool OpenKey(const std::string& key, bool canCreate);
+  bool OpenKeyReadOnly(const std::string& key);
+  void CloseKey();
+  std::string CurrentPath() const;  // path of the open key from the root, "" when none
+  bool KeyExists(const std::string& key);
+  // Deletes a key that has no sub-keys; false when it is missing or has sub-keys.
+  bool DeleteKey(const std::string& key);
+  // Deletes a key with everything below it; false when it was missing.
+  bool DeleteKeyTree(const std::string& key);
+  bool HasSubKeys();
+  void GetKeyNames(std::vector<std::string>& names);    // sub-keys of the open key, in stored order
+  void GetValueNames(std::vector<std::string>& names);  // values of the open key, in stored order
+
+  // Values of the open key; the name "" is the key's default value.
+  bool ValueExists(const std::string& name);
+  TRegDataType GetDataType(const std::string& name);
+  bool DeleteValue(const std::string& name);
+  // Integer and Boolean: a missing value raises "Failed to get data for 'Name'", another type
+  // "Invalid data type for 'Name'".
+  int32_t ReadInteger(const std::string& name);
+  bool ReadBool(const std::string& name);
+  // String: a missing value reads as ""; another type raises "Invalid data type for 'Name'".
+  std::string ReadString(const std::string& name);
+  // Binary: copies at most Size bytes and returns the number of bytes of the value; missing raises
+  // "Failed to get data for 'Name'", another type "Invalid data type for 'Name'".
+  int ReadBinaryData(const std::string& name, void* buffer, int size);
+  std::vector<uint8_t> ReadBinary(const std::string& name);
+  void WriteInteger(const std::string& name, int32_t value);
+  void WriteBool(const std::string& name, bool value);
+  void WriteString(const std::string& name, const std::string& value);  // Windows-1252 bytes
+  void WriteBinaryData(const std::string& name, const void* buffer, int size);
+
+ private:
+  struct Impl;
+  Impl* d_;
+};
+
+}  // namespace platform

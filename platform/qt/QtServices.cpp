@@ -1,0 +1,138 @@
+#include "platform/qt/QtServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <map>
+#include <memory>
+
+#ifdef DRAVIK_HAVE_MULTIMEDIA
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QUrl>
+#endif
+
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+QColor ToQColor(TColor c) {
+  TColor rgb = ColorToRGB(c);
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+TColor FromQColor(const QColor& c) { return RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
+
+QString FromCp1252(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+std::string ToCp1252(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
+QString FromGameText(const std::string& bytes) { return QString::fromStdString(DisplayText(bytes)); }
+QString FromPath(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
+std::string ToPath(const QString& path) { return path.toLocal8Bit().toStdString(); }
+
+namespace {
+
+class QtMessages : public IMessageService {
+ public:
+  int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) override {
+    QMessageBox box(QApplication::activeWindow());
+    static const char* const kCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
+    box.setWindowTitle(type == mtCustom ? QApplication::applicationName() : kCaptions[type]);
+    switch (type) {
+      case mtWarning: box.setIcon(QMessageBox::Warning); break;
+      case mtError: box.setIcon(QMessageBox::Critical); break;
+      case mtInformation: box.setIcon(QMessageBox::Information); break;
+      case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+      default: break;
+    }
+    box.setText(FromCp1252(msg));
+    struct B { TMsgDlgBtn btn; const char* text; int result; QMessageBox::ButtonRole role; };
+    static const B kButtons[] = {
+        {mbYes, "&Yes", mrYes, QMessageBox::YesRole},       {mbNo, "&No", mrNo, QMessageBox::NoRole},
+        {mbOK, "OK", mrOk, QMessageBox::AcceptRole},         {mbCancel, "Cancel", mrCancel, QMessageBox::RejectRole},
+        {mbAbort, "&Abort", mrAbort, QMessageBox::RejectRole}, {mbRetry, "&Retry", mrRetry, QMessageBox::AcceptRole},
+        {mbIgnore, "&Ignore", mrIgnore, QMessageBox::AcceptRole}, {mbAll, "&All", mrAll, QMessageBox::YesRole},
+        {mbNoToAll, "N&o to All", mrNoToAll, QMessageBox::NoRole},
+        {mbYesToAll, "Yes to &All", mrYesToAll, QMessageBox::YesRole}};
+    std::map<QAbstractButton*, int> results;
+    QPushButton* first = nullptr;
+    for (const B& b : kButtons) {
+      if (!(buttons & Btn(b.btn))) continue;
+      QPushButton* p = box.addButton(QString::fromLatin1(b.text), b.role);
+      if (!first) first = p;
+      results[p] = b.result;
+      if (b.btn == mbCancel) box.setEscapeButton(p);
+    }
+    if (!first) results[box.addButton(QMessageBox::Ok)] = mrOk;
+    else box.setDefaultButton(first);
+    box.exec();
+    auto it = results.find(box.clickedButton());
+    return it == results.end() ? mrCancel : it->second;
+  }
+  void ShowMessage(const std::string& msg) override {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QApplication::applicationName());
+    box.setText(FromCp1252(msg));
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+  }
+};
+
+class QtSound : public ISoundService {
+ public:
+  bool HasWaveDevice() override {
+#ifdef DRAVIK_HAVE_MULTIMEDIA
+    return !QMediaDevices::audioOutputs().isEmpty();
+#else
+    return false;
+#endif
+  }
+  void MessageBeep(unsigned) override { QApplication::beep(); }
+  void PlaySound(const std::string& name) override {
+#ifdef DRAVIK_HAVE_MULTIMEDIA
+    // Sounds are found by bare name in the program's sounds folder; system events have no sound here.
+    QString file = QDir(QCoreApplication::applicationDirPath()).filePath("sounds/" + FromPath(name));
+    if (!QFileInfo::exists(file)) return;
+    auto& effect = effects_[name];
+    if (!effect) {
+      effect = std::make_unique<QSoundEffect>();
+      effect->setSource(QUrl::fromLocalFile(file));
+    }
+    effect->play();
+#else
+    (void)name;
+#endif
+  }
+
+ private:
+#ifdef DRAVIK_HAVE_MULTIMEDIA
+  std::map<std::string, std::unique_ptr<QSoundEffect>> effects_;
+#endif
+};
+
+class QtTiming : public ITimingService {
+ public:
+  QtTiming() { clock_.start(); }
+  void Sleep(unsigned ms) override { QThread::msleep(ms); }
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  uint32_t TickCount() override { return uint32_t(clock_.elapsed()); }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+}  // namespace
+
+void InstallQtServices() {
+  static QtMessages messages;
+  static QtSound sound;
+  static QtTiming timing;
+  Services::SetDefaults(&messages, &sound, &timing);
+}
+
+}  // namespace platform

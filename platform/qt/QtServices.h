@@ -1,0 +1,25 @@
+#pragma once
+// The Qt side of the platform layer: the real services and the conversions between the model's types and Qt's.
+#include <QColor>
+#include <QString>
+#include <string>
+
+#include "platform/Color.h"
+
+namespace platform {
+
+// Installs the Qt message, sound and timing services as the defaults. Call once a QApplication exists.
+void InstallQtServices();
+
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+// Windows-1252 bytes ↔ QString.
+QString FromCp1252(const std::string& bytes);
+std::string ToCp1252(const QString& s);
+// Game-file bytes for display (UTF-8 when valid, else Windows-1252).
+QString FromGameText(const std::string& bytes);
+// File names: the model keeps paths as local 8-bit (UTF-8) bytes.
+QString FromPath(const std::string& path);
+std::string ToPath(const QString& path);
+
+}  // namespace platform
