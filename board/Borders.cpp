@@ -1,0 +1,26 @@
+#include "board/Borders.h"
+
+#include "board/QXChessBrd.h"
+
+TBorderArray::TBorderArray(TqxChessBrd* board) : board_(board) {}
+
+int TBorderArray::GetWidth() const {
+  int w = 0;
+  for (const TBorderInfo& b : items_) w += b.Width;
+  return w;
+}
+
+void TBorderArray::GetBorder(int index, TBorderInfo& info) const {
+  if (index < 0 || index >= GetCount()) throw ERangeError("Index out of range.");
+  info = items_[size_t(index)];
+}
+
+void TBorderArray::Add(const TBorderInfo& info) {
+  items_.push_back(info);
+  if (board_) board_->Invalidate();
+}
+
+void TBorderArray::Clear() {
+  items_.clear();
+  if (board_) board_->Invalidate();
+}
