@@ -1,0 +1,807 @@
+#include "platform/qt/Graphics.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Files.h"
+#include "platform/qt/QtServices.h"
+
+namespace {
+
+const char* const kInvalidBitmap = "Bitmap image is not valid";
+const char* const kScanLineRange = "Scan line index out of range";
+
+// The largest picture the reader accepts, against corrupt headers.
+constexpr int64_t kMaxPixels = int64_t(1) << 26;
+constexpr int kMaxEdge = 32768;
+
+int RowBytesFor(int width, int bpp) { return int(((int64_t(width) * bpp + 31) / 32) * 4); }
+
+int Distance(TColor a, TColor b) {
+  int dr = int(GetRValue(a)) - GetRValue(b);
+  int dg = int(GetGValue(a)) - GetGValue(b);
+  int db = int(GetBValue(a)) - GetBValue(b);
+  return dr * dr + dg * dg + db * db;
+}
+
+// Little-endian readers with bounds checks; a read past the end raises EInvalidGraphic.
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  void Need(size_t pos, size_t n) const {
+    if (pos > size || n > size - pos) throw EInvalidGraphic(kInvalidBitmap);
+  }
+  uint32_t U8(size_t pos) const { Need(pos, 1); return data[pos]; }
+  uint32_t U16(size_t pos) const { Need(pos, 2); return data[pos] | (uint32_t(data[pos + 1]) << 8); }
+  uint32_t U32(size_t pos) const {
+    Need(pos, 4);
+    return data[pos] | (uint32_t(data[pos + 1]) << 8) | (uint32_t(data[pos + 2]) << 16) | (uint32_t(data[pos + 3]) << 24);
+  }
+  int32_t S32(size_t pos) const { return int32_t(U32(pos)); }
+};
+
+void Put16(std::string& s, uint32_t v) {
+  s.push_back(char(v & 0xFF));
+  s.push_back(char((v >> 8) & 0xFF));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+// Value of a masked field scaled to 0..255.
+uint8_t MaskedComponent(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  uint32_t m = mask >> shift;
+  uint32_t v = (value >> shift) & m;
+  return uint8_t((v * 255 + m / 2) / m);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Font
+
+int TFont::PixelHeight() const {
+  int s = Size < 0 ? -Size : Size;
+  return (s * 96 + 36) / 72;
+}
+
+void TFont::SetHeight(int pixels) {
+  int p = pixels < 0 ? -pixels : pixels;
+  Size = (p * 72 + 48) / 96;
+}
+
+QFont TFont::ToQFont() const {
+  QFont f(platform::FromCp1252(Name));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(std::max(1, PixelHeight()));
+  f.setBold(Style & fsBold);
+  f.setItalic(Style & fsItalic);
+  f.setUnderline(Style & fsUnderline);
+  f.setStrikeOut(Style & fsStrikeOut);
+  return f;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Bitmap
+
+int BitsPerPixel(TPixelFormat pf) {
+  switch (pf) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pfDevice:
+    case pf24bit: return 24;
+    case pf32bit: return 32;
+    default: return 0;
+  }
+}
+
+std::vector<TColor> TBitmap::DefaultPalette(TPixelFormat pf) {
+  static const TColor kVga[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy,   clPurple, clTeal, clSilver,
+                                  clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+  switch (pf) {
+    case pf1bit: return {clBlack, clWhite};
+    case pf4bit: return std::vector<TColor>(kVga, kVga + 16);
+    case pf8bit: {
+      std::vector<TColor> p(kVga, kVga + 16);
+      for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+          for (int b = 0; b < 6; ++b) p.push_back(RGB(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)));
+      for (int i = 1; i <= 24; ++i) {
+        uint8_t v = uint8_t(i * 10 + 3);
+        p.push_back(RGB(v, v, v));
+      }
+      return p;
+    }
+    default: return {};
+  }
+}
+
+TBitmap::TBitmap() : canvas_(new TCanvas(this)) {}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat pf) : canvas_(new TCanvas(this)) {
+  SetPixelFormat(pf);
+  SetSize(width, height);
+}
+
+TBitmap::TBitmap(const TBitmap& other)
+    : width_(other.width_), height_(other.height_), pf_(other.pf_), rowBytes_(other.rowBytes_), bits_(other.bits_),
+      palette_(other.palette_), transparent_(other.transparent_), transparentColor_(other.transparentColor_),
+      canvas_(new TCanvas(this)) {
+  canvas_->Pen = other.canvas_->Pen;
+  canvas_->Brush = other.canvas_->Brush;
+  canvas_->Font = other.canvas_->Font;
+  canvas_->CopyMode = other.canvas_->CopyMode;
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  pf_ = other.pf_;
+  rowBytes_ = other.rowBytes_;
+  bits_ = other.bits_;
+  palette_ = other.palette_;
+  transparent_ = other.transparent_;
+  transparentColor_ = other.transparentColor_;
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Allocate(int w, int h, TPixelFormat pf) {
+  width_ = w;
+  height_ = h;
+  pf_ = pf;
+  rowBytes_ = RowBytesFor(w, BitsPerPixel(pf));
+  bits_.assign(size_t(rowBytes_) * size_t(h), 0);
+}
+
+void TBitmap::SetSize(int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (width == width_ && height == height_) return;
+  if (int64_t(width) * height > kMaxPixels * 4) throw EInvalidGraphicOperation("Bitmap too large");
+  TBitmap old(*this);
+  Allocate(width, height, pf_);
+  if (palette_.empty() && BitsPerPixel(pf_) <= 8) palette_ = DefaultPalette(pf_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) RawSet(x, y, (x < old.width_ && y < old.height_) ? old.RawGet(x, y) : clWhite);
+}
+
+void TBitmap::Clear() {
+  width_ = height_ = rowBytes_ = 0;
+  bits_.clear();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat pf) {
+  if (pf == pfDevice) pf = pf24bit;
+  if (BitsPerPixel(pf) == 0) throw EInvalidGraphicOperation("Unsupported pixel format");
+  if (pf == pf_) return;
+  TBitmap old(*this);
+  Allocate(old.width_, old.height_, pf);
+  palette_ = DefaultPalette(pf);
+  TColor lastColour = clNone;
+  int lastIndex = 0;
+  bool palettised = !palette_.empty();
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) {
+      TColor c = old.RawGet(x, y);
+      if (palettised) {
+        if (c != lastColour) {
+          lastColour = c;
+          lastIndex = NearestIndex(c);
+        }
+        SetPixelIndex(x, y, lastIndex);
+      } else {
+        RawSet(x, y, c);
+      }
+    }
+}
+
+uint8_t* TBitmap::ScanLine(int row) {
+  if (row < 0 || row >= height_) throw EInvalidGraphicOperation(kScanLineRange);
+  return bits_.data() + size_t(row) * rowBytes_;
+}
+
+const uint8_t* TBitmap::ScanLine(int row) const {
+  if (row < 0 || row >= height_) throw EInvalidGraphicOperation(kScanLineRange);
+  return bits_.data() + size_t(row) * rowBytes_;
+}
+
+void TBitmap::SetPalette(const std::vector<TColor>& colours) {
+  int bpp = BitsPerPixel(pf_);
+  if (bpp > 8) return;
+  palette_ = colours;
+  for (TColor& c : palette_) c &= 0xFFFFFF;
+  palette_.resize(size_t(1) << bpp, clBlack);
+}
+
+int TBitmap::NearestIndex(TColor c) const {
+  if (palette_.empty()) return -1;
+  c = ColorToRGB(c);
+  int best = 0;
+  int bestDist = 1 << 30;
+  for (size_t i = 0; i < palette_.size(); ++i) {
+    int d = Distance(c, palette_[i]);
+    if (d < bestDist) {
+      bestDist = d;
+      best = int(i);
+      if (d == 0) break;
+    }
+  }
+  return best;
+}
+
+int TBitmap::PixelIndex(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
+  const uint8_t* row = bits_.data() + size_t(y) * rowBytes_;
+  switch (pf_) {
+    case pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case pf8bit: return row[x];
+    default: return -1;
+  }
+}
+
+void TBitmap::SetPixelIndex(int x, int y, int index) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* row = bits_.data() + size_t(y) * rowBytes_;
+  switch (pf_) {
+    case pf1bit: {
+      uint8_t bit = uint8_t(0x80 >> (x & 7));
+      if (index & 1) row[x >> 3] |= bit; else row[x >> 3] &= uint8_t(~bit);
+      break;
+    }
+    case pf4bit:
+      if (x & 1) row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (index & 0x0F));
+      else row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
+      break;
+    case pf8bit: row[x] = uint8_t(index); break;
+    default: break;
+  }
+}
+
+TColor TBitmap::RawGet(int x, int y) const {
+  const uint8_t* row = bits_.data() + size_t(y) * rowBytes_;
+  switch (pf_) {
+    case pf24bit: {
+      const uint8_t* p = row + size_t(x) * 3;
+      return RGB(p[2], p[1], p[0]);
+    }
+    case pf32bit: {
+      const uint8_t* p = row + size_t(x) * 4;
+      return RGB(p[2], p[1], p[0]);
+    }
+    default: {
+      int i = PixelIndex(x, y);
+      return size_t(i) < palette_.size() ? palette_[size_t(i)] : clBlack;
+    }
+  }
+}
+
+void TBitmap::RawSet(int x, int y, TColor c) {
+  uint8_t* row = bits_.data() + size_t(y) * rowBytes_;
+  switch (pf_) {
+    case pf24bit: {
+      uint8_t* p = row + size_t(x) * 3;
+      p[0] = GetBValue(c); p[1] = GetGValue(c); p[2] = GetRValue(c);
+      break;
+    }
+    case pf32bit: {
+      uint8_t* p = row + size_t(x) * 4;
+      p[0] = GetBValue(c); p[1] = GetGValue(c); p[2] = GetRValue(c); p[3] = 0;
+      break;
+    }
+    default: SetPixelIndex(x, y, NearestIndex(c)); break;
+  }
+}
+
+TColor TBitmap::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return clNone;
+  return RawGet(x, y);
+}
+
+void TBitmap::SetPixel(int x, int y, TColor c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  RawSet(x, y, ColorToRGB(c));
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (transparentColor_ != clDefault) return ColorToRGB(transparentColor_);
+  if (Empty()) return clBlack;
+  return RawGet(0, height_ - 1);
+}
+
+TBitmap TBitmap::CreateMask(TColor c) const {
+  TBitmap mask(width_, height_, pf1bit);
+  c = ColorToRGB(c);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) mask.SetPixelIndex(x, y, RawGet(x, y) == c ? 1 : 0);
+  return mask;
+}
+
+// --- BMP -------------------------------------------------------------------------------------------------
+
+void TBitmap::LoadFromStream(const std::vector<uint8_t>& bytes) {
+  LoadFromStream(std::string(bytes.begin(), bytes.end()));
+}
+
+void TBitmap::LoadFromStream(const std::string& bytes) {
+  Reader rd{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  if (rd.U8(0) != 'B' || rd.U8(1) != 'M') throw EInvalidGraphic(kInvalidBitmap);
+  uint32_t offBits = rd.U32(10);
+  uint32_t headerSize = rd.U32(14);
+  int64_t width, height;
+  uint32_t bpp, compression = 0, clrUsed = 0;
+  size_t tablePos, entrySize;
+  uint32_t masks[3] = {0, 0, 0};
+  if (headerSize == 12) {
+    width = rd.U16(18);
+    height = int16_t(rd.U16(20));
+    bpp = rd.U16(24);
+    tablePos = 14 + 12;
+    entrySize = 3;
+  } else if (headerSize >= 40 && headerSize <= 124) {
+    width = rd.S32(18);
+    height = rd.S32(22);
+    bpp = rd.U16(28);
+    compression = rd.U32(30);
+    clrUsed = rd.U32(46);
+    tablePos = 14 + headerSize;
+    entrySize = 4;
+    if (compression == 3) {
+      if (headerSize >= 52) {
+        for (int i = 0; i < 3; ++i) masks[i] = rd.U32(54 + 4 * size_t(i));
+      } else {
+        for (int i = 0; i < 3; ++i) masks[i] = rd.U32(tablePos + 4 * size_t(i));
+        tablePos += 12;
+      }
+    }
+  } else {
+    throw EInvalidGraphic(kInvalidBitmap);
+  }
+  bool topDown = height < 0;
+  if (topDown) height = -height;
+  if (width < 0 || width > kMaxEdge || height > kMaxEdge || width * height > kMaxPixels)
+    throw EInvalidGraphic(kInvalidBitmap);
+  TPixelFormat pf;
+  switch (bpp) {
+    case 1: pf = pf1bit; break;
+    case 4: pf = pf4bit; break;
+    case 8: pf = pf8bit; break;
+    case 16: case 24: pf = pf24bit; break;
+    case 32: pf = pf32bit; break;
+    default: throw EInvalidGraphic(kInvalidBitmap);
+  }
+  bool ok = (compression == 0) || (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4) ||
+            (compression == 3 && (bpp == 16 || bpp == 32));
+  if (!ok || ((compression == 1 || compression == 2) && topDown)) throw EInvalidGraphic(kInvalidBitmap);
+  if (bpp == 16 && compression == 0) {
+    masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+  }
+
+  TBitmap result;
+  result.Allocate(int(width), int(height), pf);
+  if (bpp <= 8) {
+    size_t maxEntries = size_t(1) << bpp;
+    size_t count = clrUsed ? std::min<size_t>(clrUsed, maxEntries) : maxEntries;
+    if (clrUsed > 256) throw EInvalidGraphic(kInvalidBitmap);
+    std::vector<TColor> pal;
+    for (size_t i = 0; i < count; ++i) {
+      size_t p = tablePos + i * entrySize;
+      rd.Need(p, 3);
+      pal.push_back(RGB(uint8_t(rd.U8(p + 2)), uint8_t(rd.U8(p + 1)), uint8_t(rd.U8(p))));
+    }
+    result.palette_ = pal;
+    result.palette_.resize(maxEntries, clBlack);
+  }
+  size_t pixelPos = offBits;
+  if (pixelPos == 0) pixelPos = tablePos + (bpp <= 8 ? (clrUsed ? clrUsed : (1u << bpp)) * entrySize : 0);
+  int w = int(width), h = int(height);
+
+  if (compression == 1 || compression == 2) {
+    // Run-length coded rows, bottom-up; pixels that the code skips keep index 0.
+    size_t p = pixelPos;
+    int x = 0, y = 0;  // y counts from the bottom row
+    auto put = [&](int index) {
+      if (x < w && y < h) result.SetPixelIndex(x, h - 1 - y, index);
+      ++x;
+    };
+    while (true) {
+      uint32_t count = rd.U8(p), value = rd.U8(p + 1);
+      p += 2;
+      if (count > 0) {
+        for (uint32_t i = 0; i < count; ++i)
+          put(compression == 1 ? int(value) : int((i & 1) ? (value & 0x0F) : (value >> 4)));
+      } else if (value == 0) {
+        x = 0;
+        ++y;
+      } else if (value == 1) {
+        break;
+      } else if (value == 2) {
+        x += int(rd.U8(p));
+        y += int(rd.U8(p + 1));
+        p += 2;
+      } else {
+        size_t n = value;
+        size_t dataBytes = compression == 1 ? n : (n + 1) / 2;
+        rd.Need(p, dataBytes);
+        for (size_t i = 0; i < n; ++i) {
+          uint32_t b = rd.U8(p + (compression == 1 ? i : i / 2));
+          put(compression == 1 ? int(b) : int((i & 1) ? (b & 0x0F) : (b >> 4)));
+        }
+        p += (dataBytes + 1) & ~size_t(1);
+      }
+      if (y >= h) break;
+    }
+  } else {
+    size_t srcRow = size_t(RowBytesFor(w, int(bpp)));
+    rd.Need(pixelPos, srcRow * size_t(h));
+    for (int row = 0; row < h; ++row) {
+      const uint8_t* src = rd.data + pixelPos + srcRow * size_t(row);
+      int y = topDown ? row : h - 1 - row;
+      if (bpp == 16) {
+        for (int x = 0; x < w; ++x) {
+          uint32_t v = src[2 * x] | (uint32_t(src[2 * x + 1]) << 8);
+          result.RawSet(x, y, RGB(MaskedComponent(v, masks[0]), MaskedComponent(v, masks[1]), MaskedComponent(v, masks[2])));
+        }
+      } else if (bpp == 32 && compression == 3) {
+        for (int x = 0; x < w; ++x) {
+          uint32_t v = src[4 * x] | (uint32_t(src[4 * x + 1]) << 8) | (uint32_t(src[4 * x + 2]) << 16) |
+                       (uint32_t(src[4 * x + 3]) << 24);
+          result.RawSet(x, y, RGB(MaskedComponent(v, masks[0]), MaskedComponent(v, masks[1]), MaskedComponent(v, masks[2])));
+        }
+      } else {
+        std::memcpy(result.bits_.data() + size_t(y) * result.rowBytes_, src, srcRow);
+        if (bpp == 32)
+          for (int x = 0; x < w; ++x) result.bits_[size_t(y) * result.rowBytes_ + size_t(x) * 4 + 3] = 0;
+      }
+    }
+  }
+  width_ = result.width_;
+  height_ = result.height_;
+  pf_ = result.pf_;
+  rowBytes_ = result.rowBytes_;
+  bits_ = std::move(result.bits_);
+  palette_ = std::move(result.palette_);
+}
+
+std::string TBitmap::SaveToStream() const {
+  int bpp = BitsPerPixel(pf_);
+  uint32_t tableBytes = uint32_t(palette_.size() * 4);
+  uint32_t imageBytes = uint32_t(rowBytes_) * uint32_t(height_);
+  uint32_t offBits = 14 + 40 + tableBytes;
+  std::string s;
+  s.reserve(offBits + imageBytes);
+  s += "BM";
+  Put32(s, offBits + imageBytes);
+  Put32(s, 0);
+  Put32(s, offBits);
+  Put32(s, 40);
+  Put32(s, uint32_t(width_));
+  Put32(s, uint32_t(height_));
+  Put16(s, 1);
+  Put16(s, uint32_t(bpp));
+  Put32(s, 0);  // BI_RGB
+  Put32(s, imageBytes);
+  Put32(s, 3780);  // 96 dpi
+  Put32(s, 3780);
+  Put32(s, uint32_t(palette_.size()));
+  Put32(s, 0);
+  for (TColor c : palette_) {
+    s.push_back(char(GetBValue(c)));
+    s.push_back(char(GetGValue(c)));
+    s.push_back(char(GetRValue(c)));
+    s.push_back(0);
+  }
+  for (int y = height_ - 1; y >= 0; --y)
+    s.append(reinterpret_cast<const char*>(bits_.data()) + size_t(y) * rowBytes_, size_t(rowBytes_));
+  return s;
+}
+
+void TBitmap::SaveToStream(std::vector<uint8_t>& bytes) const {
+  std::string s = SaveToStream();
+  bytes.assign(s.begin(), s.end());
+}
+
+void TBitmap::LoadFromFile(const std::string& path) { LoadFromStream(platform::ReadWholeFileOrThrow(path)); }
+
+void TBitmap::SaveToFile(const std::string& path) const { platform::WriteFileAtomic(path, SaveToStream()); }
+
+QImage TBitmap::ToQImage() const {
+  QImage img(std::max(width_, 0), std::max(height_, 0), QImage::Format_RGB32);
+  for (int y = 0; y < height_; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width_; ++x) {
+      TColor c = RawGet(x, y);
+      line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
+  return img;
+}
+
+void TBitmap::FromQImage(const QImage& image) {
+  QImage img = image.convertToFormat(QImage::Format_RGB32);
+  Allocate(img.width(), img.height(), pf24bit);
+  palette_.clear();
+  for (int y = 0; y < height_; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < width_; ++x) RawSet(x, y, RGB(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x]))));
+  }
+}
+
+bool TBitmap::SavePng(const std::string& path) const { return ToQImage().save(platform::FromPath(path), "PNG"); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Canvas
+
+void TCanvas::HLine(int x0, int x1, int y, TColor c) {
+  for (int x = x0; x < x1; ++x) bitmap_->SetPixel(x, y, c);
+}
+
+void TCanvas::VLine(int x, int y0, int y1, TColor c) {
+  for (int y = y0; y < y1; ++y) bitmap_->SetPixel(x, y, c);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (Brush.Style == bsClear) return;
+  TRect c = IntersectRect(r, TRect(0, 0, bitmap_->Width(), bitmap_->Height()));
+  TColor colour = ColorToRGB(Brush.Color);
+  for (int y = c.Top; y < c.Bottom; ++y)
+    for (int x = c.Left; x < c.Right; ++x) bitmap_->RawSet(x, y, colour);
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (r.IsEmpty() || Brush.Style == bsClear) return;
+  TColor c = Brush.Color;
+  HLine(r.Left, r.Right, r.Top, c);
+  HLine(r.Left, r.Right, r.Bottom - 1, c);
+  VLine(r.Left, r.Top, r.Bottom, c);
+  VLine(r.Right - 1, r.Top, r.Bottom, c);
+}
+
+void Frame3D(TCanvas& canvas, TRect& r, TColor top, TColor bottom, int width) {
+  TBitmap& b = canvas.Bitmap();
+  for (; width > 0; --width) {
+    int l = r.Left, t = r.Top, rr = r.Right - 1, bb = r.Bottom - 1;
+    for (int x = l; x < rr; ++x) b.SetPixel(x, t, top);
+    for (int y = t; y < bb; ++y) b.SetPixel(l, y, top);
+    for (int y = t; y <= bb; ++y) b.SetPixel(rr, y, bottom);
+    for (int x = l; x <= rr; ++x) b.SetPixel(x, bb, bottom);
+    r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  }
+}
+
+void TCanvas::Frame3D(TRect& r, TColor top, TColor bottom, int width) { ::Frame3D(*this, r, top, bottom, width); }
+
+namespace {
+TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
+  switch (mode) {
+    case BLACKNESS: return 0;
+    case NOTSRCERASE: return ~(s | d) & 0xFFFFFF;
+    case NOTSRCCOPY: return ~s & 0xFFFFFF;
+    case SRCERASE: return s & ~d & 0xFFFFFF;
+    case DSTINVERT: return ~d & 0xFFFFFF;
+    case SRCINVERT: return s ^ d;
+    case SRCAND: return s & d;
+    case MERGEPAINT: return (~s | d) & 0xFFFFFF;
+    case SRCPAINT: return s | d;
+    case WHITENESS: return 0xFFFFFF;
+    default: return s;  // SRCCOPY and anything unknown
+  }
+}
+
+// Copies src (a rectangle of source) onto dest of target, nearest neighbour. keep(colour) → leave the target
+// pixel; map(s, d) → the new colour.
+template <class Keep, class Map>
+void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, Keep keep, Map map) {
+  if (dest.IsEmpty() || src.IsEmpty()) return;
+  const TBitmap* from = &source;
+  TBitmap copy;
+  if (from == &target) {
+    copy = source;
+    from = &copy;
+  }
+  TRect clip = IntersectRect(dest, TRect(0, 0, target.Width(), target.Height()));
+  int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
+  for (int y = clip.Top; y < clip.Bottom; ++y) {
+    int sy = src.Top + int(int64_t(y - dest.Top) * sh / dh);
+    if (sy < 0 || sy >= from->Height()) continue;
+    for (int x = clip.Left; x < clip.Right; ++x) {
+      int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
+      if (sx < 0 || sx >= from->Width()) continue;
+      TColor s = from->GetPixel(sx, sy);
+      if (keep(s)) continue;
+      target.SetPixel(x, y, map(s, target.GetPixel(x, y)));
+    }
+  }
+}
+}  // namespace
+
+void TCanvas::Draw(int x, int y, const TBitmap& src) {
+  StretchDraw(TRect(x, y, x + src.Width(), y + src.Height()), src);
+}
+
+void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
+  TRect all(0, 0, src.Width(), src.Height());
+  if (src.Transparent()) {
+    TColor key = src.TransparentColor();
+    Blit(*bitmap_, dest, src, all, [key](TColor c) { return c == key; }, [](TColor s, TColor) { return s; });
+  } else {
+    Blit(*bitmap_, dest, src, all, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
+  }
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
+  TCopyMode mode = CopyMode;
+  Blit(*bitmap_, dest, *source.bitmap_, src, [](TColor) { return false; },
+       [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
+}
+
+void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key) {
+  TColor k = ColorToRGB(key), b = ColorToRGB(Brush.Color);
+  Blit(*bitmap_, dest, src, srcRect, [](TColor) { return false; },
+       [k, b](TColor s, TColor) { return s == k ? b : s; });
+}
+
+TColor TCanvas::Pixels(int x, int y) const { return bitmap_->GetPixel(x, y); }
+
+void TCanvas::SetPixels(int x, int y, TColor c) { bitmap_->SetPixel(x, y, c); }
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = TPoint(x, y); }
+
+void TCanvas::LineTo(int x1, int y1) {
+  int x0 = penPos_.X, y0 = penPos_.Y;
+  penPos_ = TPoint(x1, y1);
+  if (Pen.Style == psClear) return;
+  int w = std::max(1, Pen.Width);
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (!(x0 == x1 && y0 == y1)) {
+    for (int oy = 0; oy < w; ++oy)
+      for (int ox = 0; ox < w; ++ox) bitmap_->SetPixel(x0 - w / 2 + ox, y0 - w / 2 + oy, Pen.Color);
+    int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x0 += sx; }
+    if (e2 <= dx) { err += dx; y0 += sy; }
+  }
+}
+
+void TCanvas::Rectangle(const TRect& r) {
+  if (r.IsEmpty()) return;
+  if (Brush.Style != bsClear) {
+    TColor saved = Brush.Color;
+    FillRect(TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
+    Brush.Color = saved;
+  }
+  if (Pen.Style == psClear) return;
+  TColor c = Pen.Color;
+  HLine(r.Left, r.Right, r.Top, c);
+  HLine(r.Left, r.Right, r.Bottom - 1, c);
+  VLine(r.Left, r.Top, r.Bottom, c);
+  VLine(r.Right - 1, r.Top, r.Bottom, c);
+}
+
+int TCanvas::TextWidth(const std::string& text) const { return TextExtent(text).X; }
+
+int TCanvas::TextHeight(const std::string& text) const { return TextExtent(text).Y; }
+
+TPoint TCanvas::TextExtent(const std::string& text) const {
+  QFontMetrics fm(Font.ToQFont());
+  return TPoint(fm.horizontalAdvance(platform::FromCp1252(text)), fm.height());
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  TPoint ext = TextExtent(text);
+  TRect cell(x, y, x + ext.X, y + ext.Y);
+  DrawText(cell, x, y, text, Brush.Style != bsClear, cell);
+  penPos_ = TPoint(x + ext.X, y);
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+  DrawText(r, x, y, text, Brush.Style != bsClear, r);
+}
+
+void TCanvas::DrawText(const TRect& clip, int x, int y, const std::string& text, bool opaque, const TRect& fill) {
+  if (opaque) FillRect(IntersectRect(fill, clip));
+  TRect area = IntersectRect(clip, TRect(0, 0, bitmap_->Width(), bitmap_->Height()));
+  if (area.IsEmpty() || text.empty()) return;
+  QImage img(area.Width(), area.Height(), QImage::Format_RGB32);
+  for (int yy = 0; yy < area.Height(); ++yy) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(yy));
+    for (int xx = 0; xx < area.Width(); ++xx) {
+      TColor c = bitmap_->RawGet(area.Left + xx, area.Top + yy);
+      line[xx] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
+  QImage before = img;
+  {
+    QPainter p(&img);
+    QFont f = Font.ToQFont();
+    if (bitmap_->PixelFormat() != pf24bit && bitmap_->PixelFormat() != pf32bit) f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
+    p.setPen(platform::ToQColor(Font.Color));
+    QFontMetrics fm(f);
+    p.drawText(x - area.Left, y - area.Top + fm.ascent(), platform::FromCp1252(text));
+  }
+  for (int yy = 0; yy < area.Height(); ++yy) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(yy));
+    const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(yy));
+    for (int xx = 0; xx < area.Width(); ++xx)
+      if (line[xx] != old[xx])
+        bitmap_->RawSet(area.Left + xx, area.Top + yy, RGB(uint8_t(qRed(line[xx])), uint8_t(qGreen(line[xx])), uint8_t(qBlue(line[xx]))));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Image list
+
+void TImageList::SetSize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  images_.clear();
+}
+
+void TImageList::Clear() { images_.clear(); }
+
+int TImageList::AddMasked(const TBitmap& image, TColor maskColour) {
+  TColor key = ColorToRGB(maskColour);
+  Item item{TBitmap(width_, height_, pf24bit), std::vector<uint8_t>(size_t(width_) * height_, 1)};
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) {
+      TColor c = image.GetPixel(x, y);
+      bool transparent = c == clNone || c == key;
+      item.Transparent[size_t(y) * width_ + x] = transparent;
+      item.Image.SetPixel(x, y, transparent ? clBlack : c);
+    }
+  images_.push_back(std::move(item));
+  return Count() - 1;
+}
+
+int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
+  Item item{TBitmap(width_, height_, pf24bit), std::vector<uint8_t>(size_t(width_) * height_, 1)};
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) {
+      TColor c = image.GetPixel(x, y);
+      bool transparent = c == clNone || (mask && mask->GetPixel(x, y) != clBlack);
+      item.Transparent[size_t(y) * width_ + x] = transparent;
+      item.Image.SetPixel(x, y, transparent ? clBlack : c);
+    }
+  images_.push_back(std::move(item));
+  return Count() - 1;
+}
+
+void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
+  if (index < 0 || index >= Count()) return;
+  const Item& item = images_[size_t(index)];
+  TBitmap& target = canvas.Bitmap();
+  for (int yy = 0; yy < height_; ++yy)
+    for (int xx = 0; xx < width_; ++xx)
+      if (!item.Transparent[size_t(yy) * width_ + xx]) target.SetPixel(x + xx, y + yy, item.Image.GetPixel(xx, yy));
+}
+
+void TImageList::GetBitmap(int index, TBitmap& image) const {
+  if (index < 0 || index >= Count()) {
+    image = TBitmap();
+    return;
+  }
+  image = images_[size_t(index)].Image;
+}
+
+void TImageList::GetMask(int index, TBitmap& mask) const {
+  mask = TBitmap(width_, height_, pf1bit);
+  if (index < 0 || index >= Count()) return;
+  const Item& item = images_[size_t(index)];
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) mask.SetPixelIndex(x, y, item.Transparent[size_t(y) * width_ + x] ? 1 : 0);
+}
