@@ -15,6 +15,9 @@ TqxChessBrd::TqxChessBrd() {
   FBorder->Add(kDefaultRing);
   FDragCursor = -1;
   // The property values start as declared with the fields; the square pictures start empty.
+  FDarkSquareBitmap = std::make_shared<TBitmap>();
+  FLightSquareBitmap = std::make_shared<TBitmap>();
+  FFont = DefaultFont();
   FHeight = 292;
   FWidth = 292;
   BuildPieceImages();
@@ -31,6 +34,16 @@ void TqxChessBrd::InitSquares() {
       s = TSquareInfo();
       s.IsLight = ((f + r) % 2) == 1;
     }
+}
+
+TBoardFont TqxChessBrd::DefaultFont() {
+  TBoardFont f;
+  f.Name = "MS Sans Serif";
+  f.Charset = DEFAULT_CHARSET;
+  f.Color = clBlack;
+  f.Size = 12;
+  f.Style = fsBold;
+  return f;
 }
 
 void TqxChessBrd::Invalidate() {
@@ -436,13 +449,7 @@ void TqxChessBrd::ResetSettings() {
   SetCoordenateBackColor(clBtnFace);
   SetCoordenateInCapitals(false);
 
-  TBoardFont font;
-  font.Name = "MS Sans Serif";
-  font.Charset = 1;
-  font.Color = clBlack;
-  font.Size = 12;
-  font.Style = 1;
-  SetFont(font);
+  SetFont(DefaultFont());
 
   SetPieceStyle(psSmartReg);
   SetView(vwWhiteUnder);
@@ -463,13 +470,10 @@ void TqxChessBrd::ResetSettings() {
 
 // ---- Square pictures ----
 
-bool TqxChessBrd::DarkSquareBitmapEmpty() const { return !FDarkSquareBitmap; }
-bool TqxChessBrd::LightSquareBitmapEmpty() const { return !FLightSquareBitmap; }
+bool TqxChessBrd::DarkSquareBitmapEmpty() const { return FDarkSquareBitmap->Empty(); }
+bool TqxChessBrd::LightSquareBitmapEmpty() const { return FLightSquareBitmap->Empty(); }
 
 void TqxChessBrd::SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitmap* Source) {
-  if (!Source) {
-    Target.reset();
-    return;
-  }
-  throw std::logic_error("square pictures need the graphics layer");
+  if (!Source) *Target = TBitmap();
+  else if (Source != Target.get()) *Target = *Source;
 }

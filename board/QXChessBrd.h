@@ -22,10 +22,8 @@
 #include "chess/BoardMove.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/qt/Graphics.h"
 
-class TBitmap;
-class TCanvas;
-class TImageList;
 class TqxChessBrd;
 
 // Piece codes of a square.
@@ -59,16 +57,10 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 enum TDragMode { dmManual, dmAutomatic };
 
-// The coordinate font of the board: name, size in points, colour, style bits (1 bold, 2 italic, 4 underline,
-// 8 strike-out) and character set (1 is the default set).
-struct TBoardFont {
-  std::string Name = "MS Sans Serif";  // Windows-1252 bytes
-  int Size = 12;
-  TColor Color = clBlack;
-  unsigned Style = 1;
-  int Charset = 1;
-  bool operator==(const TBoardFont&) const = default;
-};
+// The coordinate font of the board: name, size in points, colour, style bits (fsBold, fsItalic, fsUnderline,
+// fsStrikeOut) and character set. A board starts with "MS Sans Serif", 12 points, black, bold, the default
+// character set.
+using TBoardFont = TFont;
 
 // One square of the board. Its byte layout is also the squares record of the diagram file.
 struct TSquareInfo {
@@ -191,6 +183,8 @@ class TqxChessBrd {
   // The coordinate font; a write that changes it repaints. Sizes are kept within 0..72, styles to 4 bits.
   const TBoardFont& GetFont() const { return FFont; }
   void SetFont(const TBoardFont& v);
+  // "MS Sans Serif", 12 points, black, bold, default character set.
+  static TBoardFont DefaultFont();
 
   // Inherited control properties.
   int GetLeft() const { return FLeft; }

@@ -87,6 +87,11 @@ TEST(BoardModel, PropertyWritesRepaintExactlyWhereTheyShould) {
        [](TqxChessBrd& b) { b.SetLightShadingColor(clRed); }, 1, 0},
       {"DarkSquareAutoFit without picture", none, [](TqxChessBrd& b) { b.SetDarkSquareAutoFit(true); }, 0, 0},
       {"LightSquareAutoFit without picture", none, [](TqxChessBrd& b) { b.SetLightSquareAutoFit(true); }, 0, 0},
+      {"DarkSquareAutoFit with picture", [](TqxChessBrd& b) { TBitmap p(4, 4); b.SetDarkSquareBitmap(&p); },
+       [](TqxChessBrd& b) { b.SetDarkSquareAutoFit(true); }, 1, 0},
+      {"LightSquareAutoFit with picture", [](TqxChessBrd& b) { TBitmap p(4, 4); b.SetLightSquareBitmap(&p); },
+       [](TqxChessBrd& b) { b.SetLightSquareAutoFit(true); }, 1, 0},
+      {"DarkSquareBitmap set", none, [](TqxChessBrd& b) { TBitmap p(3, 5); b.SetDarkSquareBitmap(&p); }, 1, 0},
       {"DarkSquareBitmap emptied again", none, [](TqxChessBrd& b) { b.SetDarkSquareBitmap(nullptr); }, 1, 0},
       {"LightSquareBitmap emptied again", none, [](TqxChessBrd& b) { b.SetLightSquareBitmap(nullptr); }, 1, 0},
       {"GridLineColor without grid", none, [](TqxChessBrd& b) { b.SetGridLineColor(clRed); }, 0, 0},
@@ -377,7 +382,7 @@ TEST(BoardModel, ResetSettingsRestoresDefaultsButNotAnimationOrMove) {
   EXPECT_EQ(b.GetCoordenateBackColor(), clBtnFace);  // unlike a new board's white
   EXPECT_EQ(b.GetCoordenateOrientation(), 12);
   EXPECT_FALSE(b.GetCoordenateInCapitals());
-  EXPECT_EQ(b.GetFont(), TBoardFont());
+  EXPECT_EQ(b.GetFont(), TqxChessBrd::DefaultFont());
   EXPECT_EQ(b.GetSquareSize(), 36);
   EXPECT_EQ(b.GetView(), vwWhiteUnder);
   EXPECT_EQ(b.GetPieceStyle(), psSmartReg);
