@@ -1,0 +1,809 @@
+#include "platform/Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/Files.h"
+
+// The store file, one line at a time:
+//   ; comment                       (also '#'; blank lines are ignored)
+//   [HKEY_LOCAL_MACHINE\Software\Orvanex]
+//   "Name"="text"                   \\ \" and \xHH stand for a backslash, a quote and any byte
+//   "Name"=dword:0000002a           an integer (DWORD), 1 to 8 hex digits
+//   "Name"=hex:01,ff                binary, comma-separated bytes (may be empty)
+//   @="text"                        the key's default value
+// In key paths, '\' separates the names and %HH stands for any byte. Every key is written with its own
+// [path] line, parents before children, so empty keys and the order of sub-keys survive a round trip.
+
+namespace platform {
+namespace {
+
+// Case folding of Windows-1252 letters, so that names match the way the registry matches them.
+unsigned char Fold(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+  }
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(uint8_t(a[i])) != Fold(uint8_t(b[i]))) return false;
+  return true;
+}
+
+struct Value {
+  std::string Name;
+  TRegDataType Type = TRegDataType::rdUnknown;
+  std::string Data;  // string bytes, binary bytes
+  uint32_t Dword = 0;
+};
+
+struct Key {
+  std::string Name;
+  std::vector<Value> Values;
+  std::vector<std::unique_ptr<Key>> Subs;
+
+  Key* Sub(const std::string& name) const {
+    for (auto& k : Subs)
+      if (SameName(k->Name, name)) return k.get();
+    return nullptr;
+  }
+  Key* AddSub(const std::string& name) {
+    Subs.push_back(std::make_unique<Key>());
+    Subs.back()->Name = name;
+    return Subs.back().get();
+  }
+  Value* Val(const std::string& name) {
+    for (auto& v : Values)
+      if (SameName(v.Name, name)) return &v;
+    return nullptr;
+  }
+};
+
+struct Tree {
+  Key Machine;  // HKEY_LOCAL_MACHINE; HKEY_CLASSES_ROOT is its Software\Classes
+  Key User;     // HKEY_CURRENT_USER
+};
+
+using Path = std::vector<std::string>;
+
+Path Split(const std::string& key) {
+  Path p;
+  size_t i = 0;
+  while (i <= key.size()) {
+    size_t j = key.find('\\', i);
+    if (j == std::string::npos) j = key.size();
+    if (j > i) p.push_back(key.substr(i, j - i));
+    i = j + 1;
+  }
+  return p;
+}
+
+std::string Join(const Path& p) {
+  std::string s;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (i) s += '\\';
+    s += p[i];
+  }
+  return s;
+}
+
+// The tree a root lives in and the full path of a root-relative path within it.
+Key& RootOf(Tree& t, HKEY root) { return root == HKEY_CURRENT_USER ? t.User : t.Machine; }
+Path Physical(HKEY root, const Path& p) {
+  if (root != HKEY_CLASSES_ROOT) return p;
+  Path full{"Software", "Classes"};
+  full.insert(full.end(), p.begin(), p.end());
+  return full;
+}
+
+Key* Find(Tree& t, HKEY root, const Path& logical) {
+  Key* k = &RootOf(t, root);
+  for (const auto& name : Physical(root, logical)) {
+    k = k->Sub(name);
+    if (!k) return nullptr;
+  }
+  return k;
+}
+
+// Returns the key, creating it and its missing parents; Created tells whether anything was added.
+Key* FindOrCreate(Tree& t, HKEY root, const Path& logical, bool& created) {
+  Key* k = &RootOf(t, root);
+  for (const auto& name : Physical(root, logical)) {
+    Key* next = k->Sub(name);
+    if (!next) {
+      next = k->AddSub(name);
+      created = true;
+    }
+    k = next;
+  }
+  return k;
+}
+
+// ---- reading and writing the file ----
+
+const char kHex[] = "0123456789abcdef";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendQuoted(std::string& out, const std::string& s) {
+  out += '"';
+  for (char ch : s) {
+    uint8_t c = uint8_t(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void AppendKeyName(std::string& out, const std::string& s) {
+  for (char ch : s) {
+    uint8_t c = uint8_t(ch);
+    if (c < 0x20 || c >= 0x7F || ch == '%') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+}
+
+void WriteKey(std::string& out, const Key& k, const std::string& path, bool isRoot) {
+  if (!isRoot || !k.Values.empty()) {
+    out += "\n[" + path + "]\n";
+    for (const Value& v : k.Values) {
+      if (v.Name.empty())
+        out += '@';
+      else
+        AppendQuoted(out, v.Name);
+      out += '=';
+      switch (v.Type) {
+        case TRegDataType::rdInteger: {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "dword:%08x", unsigned(v.Dword));
+          out += buf;
+          break;
+        }
+        case TRegDataType::rdBinary:
+          out += "hex:";
+          for (size_t i = 0; i < v.Data.size(); ++i) {
+            if (i) out += ',';
+            out += kHex[uint8_t(v.Data[i]) >> 4];
+            out += kHex[uint8_t(v.Data[i]) & 15];
+          }
+          break;
+        default:
+          AppendQuoted(out, v.Data);
+          break;
+      }
+      out += '\n';
+    }
+  }
+  for (const auto& sub : k.Subs) {
+    std::string p = path + "\\";
+    AppendKeyName(p, sub->Name);
+    WriteKey(out, *sub, p, false);
+  }
+}
+
+std::string Serialize(const Tree& t) {
+  std::string out =
+      "; Chess Dravik settings store. Each [key] line is followed by the key's values:\n"
+      ";   \"Name\"=\"text\"   \"Name\"=dword:0000002a   \"Name\"=hex:01,ff   @=\"default value\"\n"
+      "; In quotes \\\\ \\\" and \\xHH stand for a backslash, a quote and any byte; in [key] lines %HH stands "
+      "for any byte.\n";
+  WriteKey(out, t.Machine, "HKEY_LOCAL_MACHINE", true);
+  WriteKey(out, t.User, "HKEY_CURRENT_USER", true);
+  return out;
+}
+
+class Parser {
+ public:
+  Parser(const std::string& path, const std::string& text) : path_(path), text_(text) {}
+
+  std::unique_ptr<Tree> Run() {
+    auto tree = std::make_unique<Tree>();
+    size_t pos = 0;
+    while (pos < text_.size()) {
+      size_t end = text_.find_first_of("\r\n", pos);
+      if (end == std::string::npos) end = text_.size();
+      line_ = std::string_view(text_).substr(pos, end - pos);
+      ++lineNo_;
+      if (end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ++end;
+      pos = end + 1;
+      i_ = 0;
+      SkipBlanks();
+      if (i_ == line_.size() || line_[i_] == ';' || line_[i_] == '#') continue;
+      if (line_[i_] == '[')
+        key_ = Header(*tree);
+      else if (line_[i_] == '"' || line_[i_] == '@')
+        ValueLine();
+      else
+        Fail("a line must be a [key], a value or a comment");
+    }
+    return tree;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& why) {
+    throw ERegistryException("The settings store \"" + path_ + "\" is damaged (line " +
+                             std::to_string(lineNo_) + "): " + why);
+  }
+  void SkipBlanks() {
+    while (i_ < line_.size() && (line_[i_] == ' ' || line_[i_] == '\t')) ++i_;
+  }
+  void ExpectEnd() {
+    SkipBlanks();
+    if (i_ != line_.size()) Fail("unexpected text after the value");
+  }
+
+  Key* Header(Tree& tree) {
+    size_t close = line_.find_last_of(']');
+    if (close == std::string_view::npos || close <= i_) Fail("a [key] line lacks its ']'");
+    for (size_t k = close + 1; k < line_.size(); ++k)
+      if (line_[k] != ' ' && line_[k] != '\t') Fail("unexpected text after ']'");
+    std::string_view inside = line_.substr(i_ + 1, close - i_ - 1);
+    Path names;
+    size_t s = 0;
+    for (;;) {
+      size_t e = inside.find('\\', s);
+      std::string_view part = inside.substr(s, e == std::string_view::npos ? std::string_view::npos : e - s);
+      std::string name;
+      for (size_t k = 0; k < part.size(); ++k) {
+        if (part[k] == '%') {
+          int h = k + 2 < part.size() ? HexDigit(part[k + 1]) : -1;
+          int l = h >= 0 ? HexDigit(part[k + 2]) : -1;
+          if (l < 0) Fail("'%' in a key name must be followed by two hex digits");
+          if (h * 16 + l == '\\') Fail("a key name cannot hold a backslash");
+          name += char(h * 16 + l);
+          k += 2;
+        } else {
+          name += part[k];
+        }
+      }
+      if (name.empty()) Fail("empty key name");
+      names.push_back(name);
+      if (e == std::string_view::npos) break;
+      s = e + 1;
+    }
+    HKEY root;
+    if (SameName(names[0], "HKEY_LOCAL_MACHINE"))
+      root = HKEY_LOCAL_MACHINE;
+    else if (SameName(names[0], "HKEY_CURRENT_USER"))
+      root = HKEY_CURRENT_USER;
+    else if (SameName(names[0], "HKEY_CLASSES_ROOT"))
+      root = HKEY_CLASSES_ROOT;
+    else
+      Fail("unknown root \"" + names[0] + "\"");
+    names.erase(names.begin());
+    bool created = false;
+    return FindOrCreate(tree, root, names, created);
+  }
+
+  std::string Quoted() {
+    // At the opening quote.
+    ++i_;
+    std::string s;
+    for (;;) {
+      if (i_ >= line_.size()) Fail("a quoted text is not closed");
+      char c = line_[i_++];
+      if (c == '"') return s;
+      if (c != '\\') {
+        s += c;
+        continue;
+      }
+      if (i_ >= line_.size()) Fail("a quoted text is not closed");
+      char e = line_[i_++];
+      if (e == '\\' || e == '"') {
+        s += e;
+      } else if (e == 'x' || e == 'X') {
+        int h = i_ + 1 < line_.size() ? HexDigit(line_[i_]) : -1;
+        int l = h >= 0 ? HexDigit(line_[i_ + 1]) : -1;
+        if (l < 0) Fail("\\x must be followed by two hex digits");
+        s += char(h * 16 + l);
+        i_ += 2;
+      } else {
+        Fail(std::string("unknown escape \\") + e);
+      }
+    }
+  }
+
+  bool Prefix(const char* word) {
+    size_t n = std::strlen(word);
+    if (line_.size() - i_ < n) return false;
+    for (size_t k = 0; k < n; ++k)
+      if (Fold(uint8_t(line_[i_ + k])) != Fold(uint8_t(word[k]))) return false;
+    i_ += n;
+    return true;
+  }
+
+  void ValueLine() {
+    if (!key_) Fail("a value before the first [key] line");
+    Value v;
+    if (line_[i_] == '@')
+      ++i_;
+    else
+      v.Name = Quoted();
+    SkipBlanks();
+    if (i_ >= line_.size() || line_[i_] != '=') Fail("'=' expected after the value name");
+    ++i_;
+    SkipBlanks();
+    if (i_ < line_.size() && line_[i_] == '"') {
+      v.Type = TRegDataType::rdString;
+      v.Data = Quoted();
+    } else if (Prefix("dword:")) {
+      uint32_t n = 0;
+      int digits = 0;
+      while (i_ < line_.size() && HexDigit(line_[i_]) >= 0) {
+        n = n * 16 + uint32_t(HexDigit(line_[i_++]));
+        ++digits;
+      }
+      if (digits < 1 || digits > 8) Fail("dword: needs 1 to 8 hex digits");
+      v.Type = TRegDataType::rdInteger;
+      v.Dword = n;
+    } else if (Prefix("hex:")) {
+      v.Type = TRegDataType::rdBinary;
+      SkipBlanks();
+      bool first = true;
+      while (i_ < line_.size()) {
+        if (!first) {
+          if (line_[i_] != ',') Fail("hex: bytes are separated by commas");
+          ++i_;
+          SkipBlanks();
+        }
+        int h = i_ + 1 < line_.size() ? HexDigit(line_[i_]) : -1;
+        int l = h >= 0 ? HexDigit(line_[i_ + 1]) : -1;
+        if (l < 0) Fail("hex: needs two hex digits per byte");
+        v.Data += char(h * 16 + l);
+        i_ += 2;
+        first = false;
+        SkipBlanks();
+      }
+    } else {
+      Fail("a value must be \"text\", dword:… or hex:…");
+    }
+    ExpectEnd();
+    if (key_->Val(v.Name)) Fail("the value \"" + v.Name + "\" occurs twice in its key");
+    key_->Values.push_back(std::move(v));
+  }
+
+  const std::string& path_;
+  const std::string& text_;
+  std::string_view line_;
+  size_t i_ = 0;
+  int lineNo_ = 0;
+  Key* key_ = nullptr;
+};
+
+// ---- the file, its cache and its lock ----
+
+struct FileId {
+  bool Present = false;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  off_t Size = 0;
+  int64_t MTime = 0, CTime = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& st) {
+  FileId id;
+  id.Present = true;
+  id.Dev = st.st_dev;
+  id.Ino = st.st_ino;
+  id.Size = st.st_size;
+  id.MTime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.CTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+[[noreturn]] void FileFail(const std::string& what, const std::string& path, int err) {
+  throw ERegistryException("Cannot " + what + " the settings store \"" + path + "\": " + std::strerror(err));
+}
+
+// Reads and parses the store file. A missing file is an empty store.
+std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId* known,
+                               const std::shared_ptr<Tree>& knownTree) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      *id = FileId{};
+      if (known && *known == *id && knownTree) return knownTree;
+      return std::make_shared<Tree>();
+    }
+    FileFail("read", path, errno);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    FileFail("read", path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    FileFail("read", path, EISDIR);
+  }
+  *id = IdOf(st);
+  if (known && *known == *id && knownTree) {
+    ::close(fd);
+    return knownTree;
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      FileFail("read", path, e);
+    }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return std::shared_ptr<Tree>(Parser(path, text).Run());
+}
+
+struct Cache {
+  std::mutex M;
+  std::string Path;
+  FileId Id;
+  std::shared_ptr<Tree> Data;
+};
+
+Cache& TheCache() {
+  static Cache c;
+  return c;
+}
+
+// The store as it is in the file now (shared with other readers; not to be changed).
+std::shared_ptr<Tree> Current(const std::string& path) {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  bool same = c.Path == path;
+  FileId id;
+  auto t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+  c.Path = path;
+  c.Id = id;
+  c.Data = t;
+  return t;
+}
+
+class FileLock {
+ public:
+  explicit FileLock(const std::string& storePath) {
+    std::string dir = ExtractFilePath(storePath);
+    if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir)) FileFail("create the folder of", storePath, errno);
+    std::string lockPath = storePath + ".lock";
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) FileFail("lock", storePath, errno);
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd_);
+      FileFail("lock", storePath, e);
+    }
+  }
+  ~FileLock() { ::close(fd_); }  // closing releases the lock
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Runs Change on a fresh copy of the store under the file lock and saves the result when Change reports a
+// change. The file is always read again first, so changes of other processes are kept; a damaged file raises
+// before anything is written.
+void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  FileLock lock(path);
+  FileId id;
+  std::shared_ptr<Tree> work = LoadFile(path, &id, nullptr, nullptr);
+  // The cache may be held by readers, so it is replaced, never changed in place.
+  c.Path = path;
+  if (!change(*work)) {
+    c.Id = id;
+    c.Data = std::move(work);
+    return;
+  }
+  // Whatever happens next, the cache must not claim to know the file.
+  c.Data.reset();
+  c.Id = FileId{};
+  try {
+    WriteFileAtomic(path, Serialize(*work));
+  } catch (const EInOutError& e) {
+    throw ERegistryException("Cannot save the settings store \"" + path + "\": " + e.what());
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    c.Id = IdOf(st);
+    c.Data = std::move(work);
+  }
+}
+
+std::string ValueLabel(const std::string& name) { return "'" + name + "'"; }
+
+}  // namespace
+
+struct TRegistry::Impl {
+  HKEY Root = HKEY_CURRENT_USER;
+  bool Open = false;
+  bool ReadOnly = false;
+  Path Cur;  // the open key, from the root
+
+  Path Absolute(const std::string& key) const {
+    if (!key.empty() && key[0] == '\\') return Split(key);
+    if (!Open) return Split(key);
+    Path p = Cur;
+    for (auto& n : Split(key)) p.push_back(n);
+    return p;
+  }
+  bool Exists(Tree& t, const Path& p) const { return p.empty() || Find(t, Root, p); }
+  // The open key in a snapshot; nullptr when none is open or it is gone.
+  Key* OpenIn(Tree& t) const { return Open ? Find(t, Root, Cur) : nullptr; }
+  Value* ValueIn(Tree& t, const std::string& name) const {
+    Key* k = OpenIn(t);
+    return k ? k->Val(name) : nullptr;
+  }
+  void Write(const std::string& name, const std::function<void(Value&)>& set) {
+    if (!Open || ReadOnly) throw ERegistryException("Failed to set data for " + ValueLabel(name));
+    Path cur = Cur;
+    HKEY root = Root;
+    bool missing = false;
+    Modify(StorePath(), [&](Tree& t) {
+      Key* k = Find(t, root, cur);
+      if (!k && cur.empty()) {  // the view of the classes root exists before its first value
+        bool created = false;
+        k = FindOrCreate(t, root, cur, created);
+      }
+      if (!k) {
+        missing = true;
+        return false;
+      }
+      Value* v = k->Val(name);
+      if (!v) {
+        k->Values.emplace_back();
+        v = &k->Values.back();
+        v->Name = name;
+      }
+      v->Data.clear();
+      v->Dword = 0;
+      set(*v);
+      return true;
+    });
+    if (missing) throw ERegistryException("Failed to set data for " + ValueLabel(name));
+  }
+  // Deletes a key (with its sub-keys when Tree is set); false when missing, a root, or not empty.
+  bool Delete(const std::string& key, bool tree) {
+    Path p = Absolute(key);
+    if (p.empty()) return false;
+    HKEY root = Root;
+    bool done = false;
+    Modify(StorePath(), [&](Tree& t) {
+      Path parentPath(p.begin(), p.end() - 1);
+      Key* parent = Find(t, root, parentPath);
+      if (!parent) return false;
+      for (auto it = parent->Subs.begin(); it != parent->Subs.end(); ++it) {
+        if (!SameName((*it)->Name, p.back())) continue;
+        if (!tree && !(*it)->Subs.empty()) return false;
+        parent->Subs.erase(it);
+        done = true;
+        return true;
+      }
+      return false;
+    });
+    return done;
+  }
+};
+
+TRegistry::TRegistry() : d_(new Impl) {}
+TRegistry::~TRegistry() { delete d_; }
+
+std::string TRegistry::StorePath() {
+  const char* over = std::getenv("DRAVIK_REGISTRY");
+  if (over && *over) return over;
+  std::string base;
+  const char* cfg = std::getenv("XDG_CONFIG_HOME");
+  if (cfg && *cfg) {
+    base = cfg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  if (base.back() != '/') base += '/';
+  return base + "chess-dravik/registry";
+}
+
+HKEY TRegistry::RootKey() const { return d_->Root; }
+
+void TRegistry::SetRootKey(HKEY root) {
+  CloseKey();
+  d_->Root = root;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+  Path p = d_->Absolute(key);
+  auto t = Current(StorePath());
+  if (!d_->Exists(*t, p)) {
+    if (!canCreate) return false;
+    HKEY root = d_->Root;
+    Modify(StorePath(), [&](Tree& w) {
+      bool created = false;
+      FindOrCreate(w, root, p, created);
+      return created;
+    });
+  }
+  d_->Open = true;
+  d_->ReadOnly = false;
+  d_->Cur = p;
+  return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+  if (!OpenKey(key, false)) return false;
+  d_->ReadOnly = true;
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  d_->Open = false;
+  d_->ReadOnly = false;
+  d_->Cur.clear();
+}
+
+std::string TRegistry::CurrentPath() const { return d_->Open ? Join(d_->Cur) : std::string(); }
+
+bool TRegistry::KeyExists(const std::string& key) {
+  auto t = Current(StorePath());
+  return d_->Exists(*t, d_->Absolute(key));
+}
+
+bool TRegistry::DeleteKey(const std::string& key) { return d_->Delete(key, false); }
+bool TRegistry::DeleteKeyTree(const std::string& key) { return d_->Delete(key, true); }
+
+bool TRegistry::HasSubKeys() {
+  auto t = Current(StorePath());
+  Key* k = d_->OpenIn(*t);
+  return k && !k->Subs.empty();
+}
+
+void TRegistry::GetKeyNames(std::vector<std::string>& names) {
+  names.clear();
+  auto t = Current(StorePath());
+  if (Key* k = d_->OpenIn(*t))
+    for (auto& s : k->Subs) names.push_back(s->Name);
+}
+
+void TRegistry::GetValueNames(std::vector<std::string>& names) {
+  names.clear();
+  auto t = Current(StorePath());
+  if (Key* k = d_->OpenIn(*t))
+    for (auto& v : k->Values) names.push_back(v.Name);
+}
+
+bool TRegistry::ValueExists(const std::string& name) {
+  auto t = Current(StorePath());
+  return d_->ValueIn(*t, name) != nullptr;
+}
+
+TRegDataType TRegistry::GetDataType(const std::string& name) {
+  auto t = Current(StorePath());
+  Value* v = d_->ValueIn(*t, name);
+  return v ? v->Type : TRegDataType::rdUnknown;
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+  if (!d_->Open || d_->ReadOnly) return false;
+  Path cur = d_->Cur;
+  HKEY root = d_->Root;
+  bool done = false;
+  Modify(StorePath(), [&](Tree& t) {
+    Key* k = Find(t, root, cur);
+    if (!k) return false;
+    for (auto it = k->Values.begin(); it != k->Values.end(); ++it)
+      if (SameName(it->Name, name)) {
+        k->Values.erase(it);
+        done = true;
+        return true;
+      }
+    return false;
+  });
+  return done;
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name) {
+  auto t = Current(StorePath());
+  Value* v = d_->ValueIn(*t, name);
+  if (!v) throw ERegistryException("Failed to get data for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdInteger) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  return int32_t(v->Dword);
+}
+
+bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
+
+std::string TRegistry::ReadString(const std::string& name) {
+  auto t = Current(StorePath());
+  Value* v = d_->ValueIn(*t, name);
+  if (!v) return std::string();
+  if (v->Type != TRegDataType::rdString) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  return v->Data;
+}
+
+int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size) {
+  auto t = Current(StorePath());
+  Value* v = d_->ValueIn(*t, name);
+  if (!v) throw ERegistryException("Failed to get data for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdBinary) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  size_t n = size > 0 ? std::min(size_t(size), v->Data.size()) : 0;
+  if (n) std::memcpy(buffer, v->Data.data(), n);
+  return int(v->Data.size());
+}
+
+std::vector<uint8_t> TRegistry::ReadBinary(const std::string& name) {
+  auto t = Current(StorePath());
+  Value* v = d_->ValueIn(*t, name);
+  if (!v) throw ERegistryException("Failed to get data for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdBinary) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  return std::vector<uint8_t>(v->Data.begin(), v->Data.end());
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value) {
+  d_->Write(name, [&](Value& v) {
+    v.Type = TRegDataType::rdInteger;
+    v.Dword = uint32_t(value);
+  });
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  d_->Write(name, [&](Value& v) {
+    v.Type = TRegDataType::rdString;
+    v.Data = value;
+  });
+}
+
+void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, int size) {
+  if (size < 0 || (size > 0 && !buffer)) throw ERegistryException("Failed to set data for " + ValueLabel(name));
+  d_->Write(name, [&](Value& v) {
+    v.Type = TRegDataType::rdBinary;
+    if (size > 0) v.Data.assign(static_cast<const char*>(buffer), size_t(size));
+  });
+}
+
+}  // namespace platform

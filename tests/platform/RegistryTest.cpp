@@ -1,0 +1,412 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("regtest-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "registry").string();
+    ::setenv("DRAVIK_REGISTRY", path_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("DRAVIK_REGISTRY");
+    fs::remove_all(dir_);
+  }
+  std::string FileText() { return ReadWholeFileOrThrow(path_); }
+  // Puts Text in as the store file (a new file, so every reader sees it).
+  void SetFileText(const std::string& text) { WriteFileAtomic(path_, text); }
+  // Rewrites the file with its own contents, so the next access parses what was saved.
+  void Reload() { SetFileText(FileText()); }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TRegistry& Open(TRegistry& reg, const std::string& key, HKEY root = HKEY_LOCAL_MACHINE) {
+  reg.SetRootKey(root);
+  EXPECT_TRUE(reg.OpenKey(key, true));
+  return reg;
+}
+
+std::string AllBytes() {
+  std::string s;
+  for (int c = 0; c < 256; ++c) s += char(c);
+  return s;
+}
+
+TEST_F(Store, StorePathFollowsTheEnvironment) {
+  EXPECT_EQ(TRegistry::StorePath(), path_);
+  ::unsetenv("DRAVIK_REGISTRY");
+  std::string oldCfg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
+  EXPECT_EQ(TRegistry::StorePath(), "/x/cfg/chess-dravik/registry");
+  ::unsetenv("XDG_CONFIG_HOME");
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+  EXPECT_EQ(TRegistry::StorePath(), home + "/.config/chess-dravik/registry");
+  if (!oldCfg.empty()) ::setenv("XDG_CONFIG_HOME", oldCfg.c_str(), 1);
+}
+
+TEST_F(Store, ValuesKeepTheirTypeAndBytesThroughTheFile) {
+  {
+    TRegistry reg;
+    Open(reg, "Software\\Orvanex\\Chess Dravik\\2.20");
+    reg.WriteInteger("Zero", 0);
+    reg.WriteInteger("Negative", -5);
+    reg.WriteInteger("Lowest", INT32_MIN);
+    reg.WriteInteger("Colour", 0x00C0FFEE);
+    reg.WriteBool("Yes", true);
+    reg.WriteBool("No", false);
+    reg.WriteString("Empty", "");
+    reg.WriteString("Bytes", AllBytes());
+    reg.WriteString("", "the default");
+    reg.WriteString("Quote\"and\\slash", "\"x\\y\"");
+    reg.WriteBinaryData("Nothing", nullptr, 0);
+    std::string bin = AllBytes();
+    reg.WriteBinaryData("Layout", bin.data(), int(bin.size()));
+  }
+  Reload();
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("Software\\Orvanex\\Chess Dravik\\2.20", false));
+  EXPECT_EQ(reg.ReadInteger("Zero"), 0);
+  EXPECT_EQ(reg.ReadInteger("Negative"), -5);
+  EXPECT_EQ(reg.ReadInteger("Lowest"), INT32_MIN);
+  EXPECT_EQ(reg.ReadInteger("Colour"), 0x00C0FFEE);
+  EXPECT_TRUE(reg.ReadBool("Yes"));
+  EXPECT_FALSE(reg.ReadBool("No"));
+  EXPECT_EQ(reg.ReadInteger("Yes"), 1);
+  EXPECT_EQ(reg.GetDataType("Empty"), TRegDataType::rdString);
+  EXPECT_EQ(reg.ReadString("Empty"), "");
+  EXPECT_EQ(reg.ReadString("Bytes"), AllBytes());
+  EXPECT_EQ(reg.ReadString(""), "the default");
+  EXPECT_EQ(reg.ReadString("Quote\"and\\slash"), "\"x\\y\"");
+  EXPECT_EQ(reg.GetDataType("Nothing"), TRegDataType::rdBinary);
+  EXPECT_TRUE(reg.ReadBinary("Nothing").empty());
+  std::vector<uint8_t> bin = reg.ReadBinary("Layout");
+  EXPECT_EQ(std::string(bin.begin(), bin.end()), AllBytes());
+  // A short buffer gets the first bytes and learns the full size.
+  char four[4] = {};
+  EXPECT_EQ(reg.ReadBinaryData("Layout", four, 4), 256);
+  EXPECT_EQ(std::string(four, 4), std::string("\0\1\2\3", 4));
+
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Zero", "Negative", "Lowest", "Colour", "Yes", "No", "Empty", "Bytes",
+                                             "", "Quote\"and\\slash", "Nothing", "Layout"}));
+  // A rewrite of a value changes its type in place.
+  reg.WriteString("Zero", "now text");
+  EXPECT_EQ(reg.GetDataType("Zero"), TRegDataType::rdString);
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.front(), "Zero");
+}
+
+TEST_F(Store, FileIsPlainTextWithOneLinePerValue) {
+  {
+    TRegistry reg;
+    Open(reg, "Software\\Orvanex");
+    reg.WriteInteger("Width", 42);
+    reg.WriteString("Name", "caf\xE9 \"1\"");
+    uint8_t b[2] = {0x01, 0xFF};
+    reg.WriteBinaryData("Data", b, 2);
+  }
+  std::string text = FileText();
+  EXPECT_NE(text.find("\n[HKEY_LOCAL_MACHINE\\Software]\n\n[HKEY_LOCAL_MACHINE\\Software\\Orvanex]\n"
+                      "\"Width\"=dword:0000002a\n\"Name\"=\"caf\\xe9 \\\"1\\\"\"\n\"Data\"=hex:01,ff\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(Store, ReadingTheWrongTypeOrAMissingValueIsAnError) {
+  TRegistry reg;
+  Open(reg, "K");
+  reg.WriteString("Text", "12");
+  reg.WriteInteger("Number", 12);
+  uint8_t b = 1;
+  reg.WriteBinaryData("Bin", &b, 1);
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+    const char* message;
+  };
+  char buf[8];
+  const Case cases[] = {
+      {"integer from text", [&] { reg.ReadInteger("Text"); }, "Invalid data type for 'Text'"},
+      {"Boolean from binary", [&] { reg.ReadBool("Bin"); }, "Invalid data type for 'Bin'"},
+      {"text from integer", [&] { reg.ReadString("Number"); }, "Invalid data type for 'Number'"},
+      {"binary from text", [&] { reg.ReadBinary("Text"); }, "Invalid data type for 'Text'"},
+      {"binary buffer from integer", [&] { reg.ReadBinaryData("Number", buf, 8); }, "Invalid data type for 'Number'"},
+      {"missing integer", [&] { reg.ReadInteger("Gone"); }, "Failed to get data for 'Gone'"},
+      {"missing Boolean", [&] { reg.ReadBool("Gone"); }, "Failed to get data for 'Gone'"},
+      {"missing binary", [&] { reg.ReadBinary("Gone"); }, "Failed to get data for 'Gone'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const ERegistryException& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+    }
+  }
+  // A missing text value reads as empty, as the callers expect.
+  EXPECT_EQ(reg.ReadString("Gone"), "");
+  EXPECT_EQ(reg.GetDataType("Gone"), TRegDataType::rdUnknown);
+}
+
+TEST_F(Store, WritesNeedAnOpenWritableKey) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_THROW(reg.WriteInteger("X", 1), ERegistryException);
+  Open(reg, "K");
+  reg.CloseKey();
+  EXPECT_THROW(reg.WriteString("X", "a"), ERegistryException);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("K"));
+  EXPECT_THROW(reg.WriteBool("X", true), ERegistryException);
+  EXPECT_FALSE(reg.DeleteValue("X"));
+  // The open key was deleted by someone else meanwhile: the write fails instead of bringing it back.
+  Open(reg, "K");
+  TRegistry other;
+  other.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(other.DeleteKey("K"));
+  EXPECT_THROW(reg.WriteInteger("X", 1), ERegistryException);
+  EXPECT_FALSE(other.KeyExists("K"));
+}
+
+TEST_F(Store, NamesMatchWithoutCaseAndKeepTheCaseTheyWereMadeWith) {
+  TRegistry reg;
+  Open(reg, "Software\\Orvanex\\Chess Dravik");
+  reg.WriteInteger("Width", 1);
+  reg.WriteInteger("WIDTH", 2);
+  reg.WriteString("\xC4rger", "a");  // Windows-1252 letters fold too
+  reg.WriteString("\xE4RGER", "b");
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Width", "\xC4rger"}));
+  EXPECT_EQ(reg.ReadInteger("width"), 2);
+  EXPECT_EQ(reg.ReadString("\xC4RGER"), "b");
+  EXPECT_TRUE(reg.ValueExists("wIdTh"));
+  EXPECT_TRUE(reg.DeleteValue("wIDTH"));
+  EXPECT_FALSE(reg.ValueExists("Width"));
+
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey("SOFTWARE\\orvanex\\CHESS DRAVIK\\Board", true));
+  EXPECT_TRUE(reg.KeyExists("\\software\\ORVANEX"));
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey("software", false));
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"Orvanex"});
+  ASSERT_TRUE(reg.OpenKey("ORVANEX\\chess dravik", false));
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"Board"});
+}
+
+TEST_F(Store, KeyTreesAndPaths) {
+  TRegistry reg;
+  Open(reg, "Software\\Orvanex\\Chess Dravik\\2.20");
+  for (const char* sub : {"HighLighting", "Board", "ViewerCols", "PGN Layout"}) {
+    ASSERT_TRUE(reg.OpenKey(sub, true)) << sub;  // relative to the open key
+    reg.WriteInteger("In", 1);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Orvanex\\Chess Dravik\\2.20", false));  // from the root
+  }
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Orvanex\\Chess Dravik\\2.20");
+  EXPECT_TRUE(reg.HasSubKeys());
+  std::vector<std::string> names;
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"HighLighting", "Board", "ViewerCols", "PGN Layout"}));
+  ASSERT_TRUE(reg.OpenKey("Board\\Deeper\\Deepest", true));
+  EXPECT_FALSE(reg.HasSubKeys());
+
+  reg.CloseKey();
+  EXPECT_EQ(reg.CurrentPath(), "");
+  EXPECT_FALSE(reg.OpenKey("Software\\Nobody", false));
+  EXPECT_FALSE(reg.KeyExists("Software\\Nobody"));
+  EXPECT_FALSE(reg.DeleteKey("Software\\Nobody"));
+  EXPECT_FALSE(reg.DeleteKeyTree("Software\\Nobody"));
+  // A key with sub-keys is not deleted on its own; the tree goes with DeleteKeyTree.
+  EXPECT_FALSE(reg.DeleteKey("Software\\Orvanex\\Chess Dravik\\2.20"));
+  EXPECT_TRUE(reg.DeleteKey("Software\\Orvanex\\Chess Dravik\\2.20\\Board\\Deeper\\Deepest"));
+  EXPECT_TRUE(reg.DeleteKeyTree("Software\\Orvanex\\Chess Dravik\\2.20"));
+  EXPECT_FALSE(reg.KeyExists("Software\\Orvanex\\Chess Dravik\\2.20"));
+  EXPECT_FALSE(reg.KeyExists("Software\\Orvanex\\Chess Dravik\\2.20\\Board"));
+  EXPECT_TRUE(reg.KeyExists("Software\\Orvanex\\Chess Dravik"));
+  // Roots are never deleted, whatever the path looks like.
+  for (const char* root : {"", "\\", "\\\\"}) {
+    EXPECT_FALSE(reg.DeleteKeyTree(root)) << root;
+    EXPECT_TRUE(reg.KeyExists("Software\\Orvanex")) << root;
+  }
+  // An empty key survives the file.
+  Reload();
+  EXPECT_TRUE(reg.KeyExists("Software\\Orvanex\\Chess Dravik"));
+}
+
+TEST_F(Store, ClassesRootIsAViewOfMachineSoftwareClasses) {
+  TRegistry cr;
+  Open(cr, ".PGN", HKEY_CLASSES_ROOT).WriteString("", "PGN Chess File");
+  TRegistry lm;
+  lm.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(lm.OpenKey("Software\\Classes\\.pgn", false));
+  EXPECT_EQ(lm.ReadString(""), "PGN Chess File");
+  Open(lm, "Software\\Classes\\PGN Chess File\\Shell\\Open\\Command").WriteString("", "\"/usr/bin/dravik\" \"%1\"");
+  cr.CloseKey();
+  EXPECT_TRUE(cr.KeyExists("PGN Chess File\\Shell\\Open\\Command"));
+  EXPECT_FALSE(cr.KeyExists("Software"));  // the view starts below Software\Classes
+  ASSERT_TRUE(cr.OpenKey("", false));
+  std::vector<std::string> names;
+  cr.GetKeyNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{".PGN", "PGN Chess File"}));
+  EXPECT_FALSE(cr.DeleteKeyTree(""));
+  EXPECT_TRUE(lm.KeyExists("\\Software\\Classes"));
+  EXPECT_TRUE(cr.DeleteKeyTree("\\PGN Chess File"));
+  EXPECT_FALSE(lm.KeyExists("\\Software\\Classes\\PGN Chess File"));
+  // The current user's tree is a tree of its own.
+  TRegistry cu;
+  Open(cu, "Software\\Classes\\.PGN", HKEY_CURRENT_USER);
+  EXPECT_EQ(cu.ReadString(""), "");
+  cr.CloseKey();
+  ASSERT_TRUE(cr.OpenKey(".PGN", false));
+  EXPECT_EQ(cr.ReadString(""), "PGN Chess File");
+}
+
+TEST_F(Store, HandEditedFileIsRead) {
+  SetFileText(
+      "# edited by hand\r\n"
+      "  ; indented comment\r\n"
+      "[HKEY_CLASSES_ROOT\\.ZDG]\r\n"
+      "@ = \"Chess Dravik Diagram\"\r\n"
+      "\r\n"
+      "[hkey_local_machine\\Software\\Orvanex\\Odd%25Name]   \n"
+      "\"Count\"=DWORD:FF\n"
+      "\"Raw\"=\"caf\xC3\xA9\"\n"  // bytes outside the escapes are taken as they stand
+      "\"Bytes\"=hex: 0A , 0b,ff\n"
+      "\"None\"=hex:\n"
+      "\"Tab\"=\"a\\x09b\"");  // no line end at the end of the file
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(reg.OpenKey(".zdg", false));
+  EXPECT_EQ(reg.ReadString(""), "Chess Dravik Diagram");
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("Software\\Orvanex", false));
+  std::vector<std::string> names;
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"Odd%Name"});
+  ASSERT_TRUE(reg.OpenKey("odd%name", false));
+  EXPECT_EQ(reg.ReadInteger("Count"), 255);
+  EXPECT_EQ(reg.ReadString("Raw"), "caf\xC3\xA9");
+  EXPECT_EQ(reg.ReadBinary("Bytes"), (std::vector<uint8_t>{0x0A, 0x0B, 0xFF}));
+  EXPECT_TRUE(reg.ReadBinary("None").empty());
+  EXPECT_EQ(reg.ReadString("Tab"), "a\tb");
+  reg.CloseKey();
+  reg.OpenKey("Software", false);
+  std::vector<std::string> soft;
+  reg.GetKeyNames(soft);
+  EXPECT_EQ(soft, (std::vector<std::string>{"Classes", "Orvanex"}));
+}
+
+TEST_F(Store, DamagedFileIsReportedAndNeverOverwritten) {
+  const char* cases[] = {
+      "\"Orphan\"=dword:1\n",                     // value before any key
+      "[HKEY_LOCAL_MACHINE\\K\n",                 // header without ]
+      "[HKEY_NOWHERE\\K]\n",                      // unknown root
+      "[HKEY_LOCAL_MACHINE\\\\K]\n",              // empty key name
+      "[HKEY_LOCAL_MACHINE\\K%4]\n",              // short escape
+      "[HKEY_LOCAL_MACHINE\\K%5c]\n",             // a separator inside a name
+      "[HKEY_LOCAL_MACHINE\\K] x\n",              // text after the header
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:\n",  // no digits
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:123456789\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:12z\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:1,2\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:01 02\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"open\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"bad \\q escape\"\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"\\x4\"\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"\"x\"\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=float:1\n",
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"1\"\n\"a\"=\"2\"\n",  // the same value twice
+      "[HKEY_LOCAL_MACHINE\\K]\nWidth=1\n",
+  };
+  for (const char* text : cases) {
+    SetFileText(text);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    try {
+      reg.KeyExists("K");
+      ADD_FAILURE() << "read accepted: " << text;
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("line"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(reg.OpenKey("New", true), ERegistryException) << text;
+    EXPECT_EQ(FileText(), text);
+  }
+  // Once mended by hand, the store works again.
+  SetFileText("[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:1\n");
+  TRegistry reg;
+  Open(reg, "K").WriteInteger("B", 2);
+  EXPECT_EQ(reg.ReadInteger("A"), 1);
+}
+
+TEST_F(Store, UnusableStoreLocationIsAnError) {
+  std::string blocker = (dir_ / "file").string();
+  WriteFileAtomic(blocker, "x");
+  ::setenv("DRAVIK_REGISTRY", (blocker + "/registry").c_str(), 1);
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_THROW(reg.OpenKey("K", true), ERegistryException);
+  ::setenv("DRAVIK_REGISTRY", dir_.c_str(), 1);  // a folder in place of the file
+  EXPECT_THROW(reg.KeyExists("K"), ERegistryException);
+}
+
+int Spawn(const std::vector<std::string>& args, pid_t* pid) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return posix_spawn(pid, argv[0], nullptr, nullptr, argv.data(), environ);
+}
+
+TEST_F(Store, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kCount = 150;
+  pid_t a, b;
+  ASSERT_EQ(Spawn({REGWRITER_PATH, "Software\\Shared", "A", std::to_string(kCount)}, &a), 0);
+  ASSERT_EQ(Spawn({REGWRITER_PATH, "Software\\Shared", "B", std::to_string(kCount)}, &b), 0);
+  // This process writes at the same time.
+  TRegistry reg;
+  Open(reg, "Software\\Shared");
+  for (int i = 0; i < kCount; ++i) reg.WriteString("C" + std::to_string(i), std::to_string(i));
+  for (pid_t p : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(p, &status, 0), p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.size(), size_t(3 * kCount));
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(reg.ReadInteger("A" + std::to_string(i)), i);
+    EXPECT_EQ(reg.ReadInteger("B" + std::to_string(i)), i);
+    EXPECT_EQ(reg.ReadString("C" + std::to_string(i)), std::to_string(i));
+  }
+  EXPECT_TRUE(reg.KeyExists("A"));
+  EXPECT_TRUE(reg.KeyExists("B"));
+}
+
+}  // namespace
