@@ -1,0 +1,83 @@
+#pragma once
+// The positions of an EPD file: a doubly linked list of TEPDRec records that TEPD owns, read from a file
+// and written back. Reading is lenient in two grades: a fault in the side, castling or en passant field of a
+// record (a minor error) only marks that record not valid; the sixth minor error of a file and every fault
+// in its structure (a major error) end the load with a message.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class EMinorEPDError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EMajorEPDError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One EPD position. Text is bytes as in the file.
+struct TEPDRec {
+  uint8_t Squares[8][8] = {};   // piece codes 0..12, [file][rank]
+  bool Valid = false;           // no minor error was met while reading the record
+  bool WhiteToMove = false;
+  bool WhiteCastleShort = false;
+  bool WhiteCastleLong = false;
+  bool BlackCastleShort = false;
+  bool BlackCastleLong = false;
+  bool EnPassant = false;       // an en passant capture is possible
+  uint8_t EnPassantFile = 0;    // the en passant field as read, 0..7
+  uint8_t EnPassantRank = 0;
+  std::string EnPassantSquare;  // e.g. "d6" when EnPassant is set, else empty
+  std::string BestMove;         // operand of "bm"
+  std::string Id;               // operand of "id"
+  std::string RecordText;       // the record's first piece as read, from its first character to its ";"
+  TEPDRec* Next = nullptr;
+  TEPDRec* Prev = nullptr;
+
+  // What saving needs to keep a record as it was read. SourceText is the record's whole text in the file
+  // (every operation included); while the fields still give ReadLine, the record counts as not edited and
+  // SourceText is written unchanged. An edited record is written from its fields followed by Operations,
+  // the operations other than bm and id as read (e.g. "ce 35", "c0 \"comment\""). Records made in code
+  // leave all three empty.
+  std::string SourceText;
+  std::vector<std::string> Operations;
+  std::string ReadLine;
+};
+
+// The piece placement field of a record: ranks 8 down to 1 separated by "/", runs of empty squares as digits.
+std::string EPDPlacement(const TEPDRec& Rec);
+// The EPD line of a record built from its fields (placement, side, castling, en passant square, " bm " and
+// the best move, "; id " and the quoted description, ";"), without a line end.
+std::string EPDLine(const TEPDRec& Rec);
+
+class TEPD {
+ public:
+  TEPDRec* First = nullptr;    // nullptr when the list is empty
+  TEPDRec* Current = nullptr;  // the record worked on; the EPD window and the EPD capture set it directly
+
+  TEPD() = default;
+  ~TEPD();
+  TEPD(const TEPD&) = delete;
+  TEPD& operator=(const TEPD&) = delete;
+
+  // Reads the file into a new list (records of an earlier load are disposed of); Current is the last record
+  // read. On a major error or a file error one error box is shown and false returned; the records read
+  // until then stay in the list.
+  bool LoadFromFile(const std::string& FileName);
+  // Writes every record as one line ending in CR LF, replacing the file atomically; Current := First.
+  // Records not edited since they were read are written as they were read. Errors reach the caller
+  // (platform::EInOutError).
+  void SaveToFile(const std::string& FileName);
+  void Clear();
+  // Unlinks and disposes of the current record; the next one becomes current, or the previous one when it
+  // was the last. Nothing happens without a current record.
+  void DeleteCurrent();
+  int RecordCount() const;
+  void FirstRecord() { Current = First; }
+  // false at the last record (or without a current record); else moves on.
+  bool NextRecord();
+  // The placement field of the current record; empty when there is none.
+  std::string PlacementText() const;
+};

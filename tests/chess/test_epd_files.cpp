@@ -1,0 +1,402 @@
+// EPD files: fields, minor and major errors, the sixth minor error, the list, writing and round trips.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/QXEpd.h"
+#include "platform/Doubles.h"
+#include "platform/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+
+class EpdFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "epdXXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    Dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  std::string PathOf(const std::string& name) { return (fs::path(Dir) / name).string(); }
+  std::string Write(const std::string& bytes, const std::string& name = "pos.epd") {
+    std::string path = PathOf(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string ReadBack(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool Load(const std::string& bytes) {
+    Epd.Clear();
+    Msgs.Calls.clear();
+    return Epd.LoadFromFile(Write(bytes));
+  }
+  std::vector<TEPDRec*> Records() {
+    std::vector<TEPDRec*> v;
+    for (TEPDRec* r = Epd.First; r; r = r->Next) v.push_back(r);
+    return v;
+  }
+
+  std::string Dir;
+  TEPD Epd;
+  platform::FakeMessages Msgs;
+  platform::FakeSound Sound;
+  platform::ScopedService<platform::IMessageService> UseMsgs{Msgs};
+  platform::ScopedService<platform::ISoundService> UseSound{Sound};
+};
+
+std::string Rights(const TEPDRec& r) {
+  std::string s;
+  if (r.WhiteCastleShort) s += 'K';
+  if (r.WhiteCastleLong) s += 'Q';
+  if (r.BlackCastleShort) s += 'k';
+  if (r.BlackCastleLong) s += 'q';
+  return s;
+}
+
+TEST_F(EpdFile, FieldsOfOneRecord) {
+  struct Case {
+    std::string Line;
+    bool Valid;
+    std::string Placement;  // as written back
+    bool WhiteToMove;
+    std::string Rights;
+    bool EnPassant;
+    std::string Square;
+    std::string BestMove;
+    std::string Id;
+  };
+  const std::string ep = "4k3/8/8/3pP3/8/8/8/4K3";   // Black d5, White e5
+  const std::string epNoCapture = "4k3/8/8/3p4/8/8/8/4K3";
+  const Case cases[] = {
+      {std::string(kStart) + " w KQkq - bm e4; id \"Opening test\";", true, kStart, true, "KQkq", false, "", "e4",
+       "Opening test"},
+      {std::string(kStart) + " B Kq -;", true, kStart, false, "Kq", false, "", "", ""},
+      {ep + " w - d6;", true, ep, true, "", true, "d6", "", ""},
+      {epNoCapture + " w - d6;", true, epNoCapture, true, "", false, "", "", ""},
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 bm exd3;", true, "4k3/8/8/8/3Pp3/8/8/4K3", false, "", true, "d3", "exd3", ""},
+      // The best move in the first piece ends 14 characters after the castling field's blank.
+      {"8/8/8/8/8/8/8/K6k w - - bm abcdefghijkl;", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "abcdefghi", ""},
+      {"8/8/8/8/8/8/8/K6k w - - bm e4 e5;", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "e4", ""},
+      // Minor errors keep what was read before the fault.
+      {"8/8/8/8/8/8/8/K6k x - -;", false, "8/8/8/8/8/8/8/K6k", false, "", false, "", "", ""},
+      {"8/8/8/8/8/8/8/K6k wK - -;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
+      {"8/8/8/8/8/8/8/K6k w KX -;", false, "8/8/8/8/8/8/8/K6k", true, "K", false, "", "", ""},
+      {"8/8/8/8/8/8/8/K6k w - x3;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
+      {epNoCapture + " w - e6;", false, epNoCapture, true, "", false, "", "", ""},  // no pawn in front
+      {"8/8/8/8/8/8/8/K6k w - a1;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},  // off the board
+      {"7/8/8/8/8/8/8/K6k w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},     // "/" after 7 files
+      {"8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},  // rank 1 missing
+      {"8/8/8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},  // below rank 1
+      {"44R/8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},  // past file h
+      // Short fields: the record ends at its line end.
+      {"8/8/8/8/8/8/8/K6k w", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
+      {"8/8/8/8/8/8/8/K6k w KQ", false, "8/8/8/8/8/8/8/K6k", true, "KQ", false, "", "", ""},
+      {"8/8/8/8/8/8/8/K6k w - d", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
+      {"8/8/8/8/8/8/8/K6k w - - bm", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line);
+    ASSERT_TRUE(Load(c.Line + "\r\n"));
+    EXPECT_TRUE(Msgs.Calls.empty());
+    ASSERT_EQ(Epd.RecordCount(), 1);
+    const TEPDRec& r = *Epd.First;
+    EXPECT_EQ(r.Valid, c.Valid);
+    EXPECT_EQ(EPDPlacement(r), c.Placement);
+    EXPECT_EQ(r.WhiteToMove, c.WhiteToMove);
+    EXPECT_EQ(Rights(r), c.Rights);
+    EXPECT_EQ(r.EnPassant, c.EnPassant);
+    EXPECT_EQ(r.EnPassantSquare, c.Square);
+    EXPECT_EQ(r.BestMove, c.BestMove);
+    EXPECT_EQ(r.Id, c.Id);
+  }
+}
+
+TEST_F(EpdFile, OperationPieces) {
+  // A later " bm" piece appends to the best move; " id" takes the text up to a double quote.
+  ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - - bm e4; bm d5; id \"say \"hi\"\"; ce 35;\n"));
+  const TEPDRec& r = *Epd.First;
+  EXPECT_EQ(r.BestMove, "e4d5");
+  EXPECT_EQ(r.Id, "say ");
+  EXPECT_EQ(r.RecordText, "8/8/8/8/8/8/8/K6k w - - bm e4;");
+  EXPECT_EQ(r.EnPassantFile, 0);
+  // The id operand is read up to the 259th character of its piece.
+  ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(400, 'x') + "\";\n"));
+  EXPECT_EQ(Epd.First->Id, std::string(254, 'x'));
+}
+
+TEST_F(EpdFile, LineEndsAndRecordSeparation) {
+  const std::string a = "8/8/8/8/8/8/8/K6k w - - bm Ka2;";
+  const std::string b = "8/8/8/8/8/8/8/k6K b - - bm Kb1;";
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {"CR LF", a + "\r\n" + b + "\r\n"},
+      {"LF", a + "\n" + b},
+      {"CR", a + "\r" + b + "\r"},
+      {"blank after the last semicolon", a + " \r\n" + b + " \n"},
+      {"blank lines and blanks between", "\n\n" + a + "  \n   \n\n" + b + "\n\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" + a + "\n" + b + "\n"},
+      {"Ctrl+Z ends the file", a + "\n" + b + "\n\x1A" + "garbage"},
+      {"two records on one line", a + b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Load(c.Bytes));
+    auto recs = Records();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_TRUE(recs[0]->Valid);
+    EXPECT_EQ(recs[0]->BestMove, "Ka2");
+    EXPECT_TRUE(recs[1]->Valid);
+    EXPECT_EQ(recs[1]->BestMove, "Kb1");
+    EXPECT_EQ(recs[1]->Prev, recs[0]);
+    EXPECT_EQ(Epd.Current, recs[1]);  // the last record read
+  }
+}
+
+TEST_F(EpdFile, MajorErrorsEndTheLoad) {
+  const std::string good = "8/8/8/8/8/8/8/K6k w - -;\n";
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int RecordsKept;
+  };
+  const Case cases[] = {
+      {"placement digit 9", good + "9/8/8/8/8/8/8/8 w - -;\n", 2},
+      {"placement without a blank", good + "8/8/8/8/8/8/8/8;\n", 2},
+      {"placement ends with the line", good + "8/8/8/8/8/8/8/8\n", 2},
+      {"operation before the first record", " bm e4;\n" + good, 0},
+      {"other first character", "x" + good, 0},
+      {"tab before an operation", "8/8/8/8/8/8/8/K6k w - -;\tbm e4;\n", 1},
+      {"semicolon alone", good + ";\n", 2},
+      {"piece over 1025 characters", good + "8/8/8/8/8/8/8/K6k w - - bm " + std::string(1000, 'a') + ";", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string path = Write(c.Bytes, "bad.epd");
+    Epd.Clear();
+    Msgs.Calls.clear();
+    EXPECT_FALSE(Epd.LoadFromFile(path));
+    ASSERT_EQ(Msgs.Calls.size(), 1u);
+    EXPECT_EQ(Msgs.Calls[0].Msg, path + " does not seem to\r\n be a valid EPD file.");
+    EXPECT_EQ(Msgs.Calls[0].Type, platform::mtError);
+    EXPECT_EQ(Msgs.Calls[0].Buttons, platform::mbOKOnly);
+    EXPECT_EQ(Epd.RecordCount(), c.RecordsKept);
+    if (c.RecordsKept == 2) {
+      EXPECT_FALSE(Epd.Current->Valid);  // the record that caused it
+    }
+  }
+  // A piece of exactly 1025 characters is still read.
+  std::string rec = "8/8/8/8/8/8/8/K6k w - - bm e4";
+  EXPECT_TRUE(Load(rec + std::string(1024 - rec.size(), ' ') + ";"));
+}
+
+TEST_F(EpdFile, TheSixthMinorErrorAborts) {
+  const std::string bad = "8/8/8/8/8/8/8/K6k x - -;\n";
+  const std::string good = "8/8/8/8/8/8/8/K6k w - -;\n";
+  std::string five = good;
+  for (int i = 0; i < 5; ++i) five += bad;
+  ASSERT_TRUE(Load(five + good));
+  EXPECT_TRUE(Msgs.Calls.empty());
+  auto recs = Records();
+  ASSERT_EQ(recs.size(), 7u);
+  int invalid = 0;
+  for (auto* r : recs) invalid += !r->Valid;
+  EXPECT_EQ(invalid, 5);
+
+  std::string path = Write(five + good + bad + good, "six.epd");
+  Epd.Clear();
+  Msgs.Calls.clear();
+  EXPECT_FALSE(Epd.LoadFromFile(path));
+  ASSERT_EQ(Msgs.Calls.size(), 1u);
+  EXPECT_EQ(Msgs.Calls[0].Msg, path + " does not seem to\r\n be a valid EPD file.");
+  EXPECT_EQ(Epd.RecordCount(), 8);  // the record after the sixth fault is not read
+  EXPECT_FALSE(Epd.Current->Valid);
+}
+
+TEST_F(EpdFile, EmptyAndMissingFiles) {
+  for (const char* bytes : {"", "\r\n\r\n", "   \n\t\n"}) {
+    EXPECT_TRUE(Load(bytes));
+    EXPECT_EQ(Epd.First, nullptr);
+    EXPECT_EQ(Epd.Current, nullptr);
+    EXPECT_TRUE(Msgs.Calls.empty());
+  }
+  EXPECT_FALSE(Epd.LoadFromFile(PathOf("missing.epd")));
+  ASSERT_EQ(Msgs.Calls.size(), 1u);
+  EXPECT_EQ(Msgs.Calls[0].Msg, "File not found!");
+  Msgs.Calls.clear();
+  EXPECT_FALSE(Epd.LoadFromFile(Dir));
+  ASSERT_EQ(Msgs.Calls.size(), 1u);
+  EXPECT_EQ(Msgs.Calls[0].Msg, "Access to file denied. Try again later.");
+}
+
+TEST_F(EpdFile, ListOperations) {
+  ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - - bm a;\n8/8/8/8/8/8/8/K6k w - - bm b;\n8/8/8/8/8/8/8/K6k w - - bm c;\n"));
+  EXPECT_EQ(Epd.RecordCount(), 3);
+  Epd.FirstRecord();
+  EXPECT_EQ(Epd.PlacementText(), "8/8/8/8/8/8/8/K6k");
+  EXPECT_TRUE(Epd.NextRecord());
+  Epd.DeleteCurrent();  // the middle one: the next becomes current
+  EXPECT_EQ(Epd.Current->BestMove, "c");
+  EXPECT_EQ(Epd.First->Next, Epd.Current);
+  EXPECT_EQ(Epd.Current->Prev, Epd.First);
+  EXPECT_FALSE(Epd.NextRecord());
+  Epd.DeleteCurrent();  // the last one: the previous becomes current
+  EXPECT_EQ(Epd.Current, Epd.First);
+  EXPECT_EQ(Epd.Current->BestMove, "a");
+  Epd.DeleteCurrent();  // the only one
+  EXPECT_EQ(Epd.First, nullptr);
+  EXPECT_EQ(Epd.Current, nullptr);
+  Epd.DeleteCurrent();
+  EXPECT_EQ(Epd.RecordCount(), 0);
+  EXPECT_EQ(Epd.PlacementText(), "");
+  EXPECT_FALSE(Epd.NextRecord());
+}
+
+TEST(EpdLine, WrittenFromTheFields) {
+  auto make = [](bool white, const char* square, bool ep) {
+    TEPDRec r;
+    r.Squares[4][0] = 1;   // White king e1
+    r.Squares[4][7] = 7;   // Black king e8
+    r.Squares[3][4] = 12;  // Black pawn d5
+    r.Squares[2][3] = 6;   // White pawn c4
+    r.WhiteToMove = white;
+    r.EnPassant = ep;
+    r.EnPassantSquare = square;
+    return r;
+  };
+  struct Case {
+    TEPDRec Rec;
+    const char* Line;
+  };
+  TEPDRec full = make(true, "", false);
+  full.WhiteCastleShort = full.BlackCastleLong = true;
+  full.BestMove = "  Kf2 Kd2 ";
+  full.Id = " Opening \"test\" ";
+  TEPDRec idOnly = make(false, "", false);
+  idOnly.Id = "x";
+  const Case cases[] = {
+      {full, "4k3/8/8/3p4/2P5/8/8/4K3 w Kq - bm Kf2; id \"Opening \"test\"\";"},
+      {idOnly, "4k3/8/8/3p4/2P5/8/8/4K3 b - -; id \"x\";"},
+      {make(true, "d6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - d6;"},
+      {make(true, "D6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - d6;"},
+      {make(true, "d6", false), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},   // not set
+      {make(true, "e6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},    // no pawn that made the step
+      {make(true, "d3", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},    // wrong rank for the side
+      {make(false, "c3", true), "4k3/8/8/3p4/2P5/8/8/4K3 b - c3;"},
+      {make(true, "d", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},
+      {make(true, "i6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EPDLine(c.Rec), c.Line);
+  EXPECT_EQ(EPDPlacement(TEPDRec{}), "8/8/8/8/8/8/8/8");
+}
+
+TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
+  TEPDRec* a = new TEPDRec;
+  const char* back = "RNBQKBNR";
+  for (int f = 0; f < 8; ++f) {
+    a->Squares[f][0] = uint8_t(std::string("KQBNRP").find(back[f]) + 1);
+    a->Squares[f][1] = 6;
+    a->Squares[f][6] = 12;
+    a->Squares[f][7] = uint8_t(std::string("KQBNRP").find(back[f]) + 7);
+  }
+  a->WhiteToMove = true;
+  a->WhiteCastleShort = a->WhiteCastleLong = a->BlackCastleShort = a->BlackCastleLong = true;
+  a->BestMove = "e4";
+  a->Id = "Opening test";
+  TEPDRec* b = new TEPDRec;
+  b->Squares[0][0] = 1;
+  b->Squares[7][7] = 7;
+  b->Squares[3][4] = 12;
+  b->Squares[4][4] = 6;
+  b->WhiteToMove = true;
+  b->EnPassant = true;
+  b->EnPassantSquare = "d6";
+  b->Id = "He said \"no\" twice";
+  a->Next = b;
+  b->Prev = a;
+  Epd.First = Epd.Current = a;
+  std::string path = PathOf("made.epd");
+  Epd.SaveToFile(path);
+  EXPECT_EQ(Epd.Current, Epd.First);
+  EXPECT_EQ(ReadBack(path), std::string(kStart) + " w KQkq - bm e4; id \"Opening test\";\r\n"
+                            "7k/8/8/3pP3/8/8/8/K7 w - d6; id \"He said \"no\" twice\";\r\n");
+  TEPD back2;
+  ASSERT_TRUE(back2.LoadFromFile(path));
+  ASSERT_EQ(back2.RecordCount(), 2);
+  const TEPDRec* r[] = {back2.First, back2.First->Next};
+  const TEPDRec* o[] = {a, b};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(r[i]->Valid);
+    EXPECT_EQ(std::memcmp(r[i]->Squares, o[i]->Squares, 64), 0);
+    EXPECT_EQ(r[i]->WhiteToMove, o[i]->WhiteToMove);
+    EXPECT_EQ(Rights(*r[i]), Rights(*o[i]));
+    EXPECT_EQ(r[i]->EnPassant, o[i]->EnPassant);
+    EXPECT_EQ(r[i]->EnPassantSquare, o[i]->EnPassantSquare);
+    EXPECT_EQ(r[i]->BestMove, o[i]->BestMove);
+  }
+  EXPECT_EQ(r[0]->Id, "Opening test");
+  EXPECT_EQ(r[1]->Id, "He said ");  // read back only up to the quote
+}
+
+TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {
+  const std::string withOps = "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"ops\"; ce 35; pv Kd2 Kd7; c0 \"a; b\";";
+  const std::string counters = "4k3/8/8/8/8/8/8/4K3 b - - 0 1;";
+  const std::string broken = "4k3/8/8/8/8/8/8/4K3 x - - bm Kd2;";
+  std::string path = Write(withOps + "\n" + counters + "\n" + broken + " \n");
+  ASSERT_TRUE(Epd.LoadFromFile(path));
+  ASSERT_EQ(Epd.RecordCount(), 3);
+  EXPECT_FALSE(Epd.First->Next->Next->Valid);
+  Epd.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path), withOps + "\r\n" + counters + "\r\n" + broken + "\r\n");
+
+  // Edited records are written from their fields, their other operations kept.
+  Epd.First->BestMove = "Ke2";
+  Epd.First->Next->WhiteToMove = true;
+  Epd.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path),
+            "4k3/8/8/8/8/8/8/4K3 w - - bm Ke2; id \"ops\"; ce 35; pv Kd2 Kd7; c0 \"a; b\";\r\n"
+            "4k3/8/8/8/8/8/8/4K3 w - -; 0 1;\r\n" +
+                broken + "\r\n");
+  TEPD again;
+  ASSERT_TRUE(again.LoadFromFile(path));
+  ASSERT_EQ(again.RecordCount(), 3);
+  EXPECT_EQ(again.First->BestMove, "Ke2");
+  EXPECT_EQ(again.First->Id, "ops");
+  EXPECT_TRUE(again.First->Next->WhiteToMove);
+  // Saving what was read back changes nothing.
+  std::string before = ReadBack(path);
+  again.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path), before);
+}
+
+TEST_F(EpdFile, AFailedSaveLeavesTheOldFile) {
+  std::string path = Write("8/8/8/8/8/8/8/K6k w - -;\r\n");
+  ASSERT_TRUE(Epd.LoadFromFile(path));
+  EXPECT_THROW(Epd.SaveToFile(PathOf("no/such/folder.epd")), platform::EInOutError);
+  // A folder in the way cannot be replaced by the file.
+  fs::create_directory(PathOf("folder.epd"));
+  EXPECT_THROW(Epd.SaveToFile(PathOf("folder.epd")), platform::EInOutError);
+  EXPECT_TRUE(fs::is_directory(PathOf("folder.epd")));
+  EXPECT_EQ(ReadBack(path), "8/8/8/8/8/8/8/K6k w - -;\r\n");
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(Dir)) entries += !e.path().filename().string().empty();
+  EXPECT_EQ(entries, 2);  // no temporary file left behind
+}
+
+}  // namespace
