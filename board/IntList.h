@@ -1,6 +1,8 @@
 #pragma once
 // A list of integers, as the PGN batch capture keeps its chosen game and position numbers.
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 class TIntegerList {
@@ -14,7 +16,10 @@ class TIntegerList {
   bool Contains(int value) const { return IndexOf(value) >= 0; }
   void SortAscending();
   void Clear() { items_.clear(); }
-  void Delete(int index) { items_.erase(items_.begin() + index); }
+  void Delete(int index) {
+    if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    items_.erase(items_.begin() + index);
+  }
 
  private:
   std::vector<int> items_;

@@ -1,13 +1,18 @@
 #include "board/QXUtil.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 
 #include "platform/Files.h"
 
 int RoundAway(double x) {
-  if (x > 0) return int(std::ceil(x));
-  return int(std::floor(x));
+  // Out-of-range values saturate instead of overflowing the conversion; NaN gives 0.
+  if (std::isnan(x)) return 0;
+  double r = x > 0 ? std::ceil(x) : std::floor(x);
+  if (r >= 2147483647.0) return INT_MAX;
+  if (r <= -2147483648.0) return INT_MIN;
+  return int(r);
 }
 
 std::string GetTempDir() {

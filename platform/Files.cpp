@@ -30,6 +30,11 @@ int FileErrorCode(int e) {
     case EISDIR:
     case EBUSY:
       return 5;
+    case ESRCH:
+    case EINTR:
+    case EIO:
+      // These errno values would read as one of the codes above.
+      return 1000 + e;
     default:
       return e;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // File reading and writing with the program's error codes: 2 not found, 3 invalid name, 4 too many open
-// files, 5 access denied; other errno values are passed on as they are.
+// files, 5 access denied; other errno values are passed on as they are, except those that would read as one of
+// these codes (ESRCH, EINTR, EIO), which become 1000 + errno.
 #include <stdexcept>
 #include <string>
 

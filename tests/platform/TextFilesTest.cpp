@@ -1,0 +1,208 @@
+// Windows-1252 text, file error codes and texts, whole-file reading and the atomic writer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+TEST(Cp1252, ConvertsToAndFromUtf8) {
+  struct Case {
+    std::string cp1252;
+    std::string utf8;
+  } cases[] = {
+      {"Plain ASCII\t\n", "Plain ASCII\t\n"},
+      {"\x80", "\xE2\x82\xAC"},           // euro sign
+      {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},   // S with caron, Y with diaeresis
+      {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
+      {"caf\xE9", "caf\xC3\xA9"},
+      {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined bytes keep their value
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);
+    EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+  EXPECT_TRUE(IsValidUtf8(Cp1252ToUtf8(all)));
+}
+
+TEST(Cp1252, CharactersOutsideTheCodePageAndBrokenUtf8) {
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");          // a CJK character
+  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");    // outside the basic plane
+  EXPECT_EQ(Utf8ToCp1252("\xC2\x80"), "?");              // U+0080 is no 1252 character
+  EXPECT_EQ(Utf8ToCp1252("caf\xE9"), "caf\xE9");         // not UTF-8: taken as 1252 bytes
+  EXPECT_EQ(Utf8ToCp1252("\xC3"), "\xC3");               // cut short
+}
+
+TEST(Utf8, ValidityAndDisplayText) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"Kasparov", true},
+      {"R\xC3\xA9ti", true},
+      {"\xE2\x82\xAC", true},
+      {"\xF4\x8F\xBF\xBF", true},   // highest code point
+      {"R\xE9ti", false},           // Windows-1252
+      {"\xC3", false},              // truncated
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // lone continuation
+      {"\xFF", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+  EXPECT_EQ(DisplayText("R\xC3\xA9ti"), "R\xC3\xA9ti");
+  EXPECT_EQ(DisplayText("R\xE9ti"), "R\xC3\xA9ti");
+  // One bad byte makes the whole text 1252, so valid sequences beside it are read as 1252 too.
+  EXPECT_EQ(DisplayText("\xC3\xA9\xE9"), "\xC3\x83\xC2\xA9\xC3\xA9");
+}
+
+TEST(FileErrors, CodesAndTexts) {
+  struct Case {
+    int err;
+    int code;
+    const char* text;
+  } cases[] = {
+      {ENOENT, 2, "File not found!"},
+      {ENAMETOOLONG, 3, "Invalid file name!"},
+      {ENOTDIR, 3, "Invalid file name!"},
+      {EINVAL, 3, "Invalid file name!"},
+      {EMFILE, 4, "Too many open files. Try again later."},
+      {ENFILE, 4, "Too many open files. Try again later."},
+      {EACCES, 5, "Access to file denied. Try again later."},
+      {EPERM, 5, "Access to file denied. Try again later."},
+      {EROFS, 5, "Access to file denied. Try again later."},
+      {EISDIR, 5, "Access to file denied. Try again later."},
+      // errno values that would otherwise read as one of the codes above
+      {EIO, 1000 + EIO, "Unknown file error ocurred: 1005"},
+      {EINTR, 1000 + EINTR, "Unknown file error ocurred: 1004"},
+      {ESRCH, 1000 + ESRCH, "Unknown file error ocurred: 1003"},
+      {ENOSPC, ENOSPC, "Unknown file error ocurred: 28"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileErrorCode(c.err), c.code) << c.err;
+    EXPECT_EQ(FileErrorText(c.code), c.text) << c.err;
+  }
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("filetest-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string P(const std::string& name) { return (dir_ / name).string(); }
+  size_t Entries() { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+  fs::path dir_;
+};
+
+TEST_F(FileTest, ReadWholeFileReportsTheCode) {
+  WriteFileAtomic(P("plain"), "abc");
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {P("missing"), 2},
+      {"", 2},
+      {P("plain/below"), 3},               // a file used as a folder
+      {P(std::string(5000, 'n')), 3},     // a name too long
+      {dir_.string(), 5},                  // a folder
+  };
+  for (const Case& c : cases) {
+    std::string data = "untouched";
+    EXPECT_EQ(ReadWholeFile(c.path, data), c.code) << c.path.substr(0, 80);
+    EXPECT_EQ(data, "untouched");
+  }
+  try {
+    ReadWholeFileOrThrow(P("missing"));
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 2);
+    EXPECT_STREQ(e.what(), "File not found!");
+  }
+  std::string big(3 * 1024 * 1024 + 7, 'x');
+  big[12345] = '\0';
+  WriteFileAtomic(P("big"), big);
+  EXPECT_EQ(ReadWholeFileOrThrow(P("big")), big);
+}
+
+TEST_F(FileTest, AtomicWriterReplacesAndKeepsTheMode) {
+  WriteFileAtomic(P("f"), "first");
+  ::chmod(P("f").c_str(), 0640);
+  WriteFileAtomic(P("f"), "second");
+  EXPECT_EQ(ReadWholeFileOrThrow(P("f")), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(P("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  WriteFileAtomic(P("f"), "");
+  EXPECT_EQ(ReadWholeFileOrThrow(P("f")), "");
+  EXPECT_EQ(Entries(), 1u);  // no temporary file left behind
+}
+
+TEST_F(FileTest, FailedAtomicWriteLeavesTheOldStateAndNoTemporary) {
+  fs::create_directories(dir_ / "target" / "inner");  // a non-empty folder cannot be replaced by a file
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {P("target"), 5},
+      {P("nofolder/f"), 2},
+      {"", 2},
+  };
+  for (const Case& c : cases) {
+    try {
+      WriteFileAtomic(c.path, "data");
+      ADD_FAILURE() << c.path << ": no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, c.code) << c.path;
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(DirectoryExists(P("target/inner")));
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST(FileNames, PartsInTheDelphiWay) {
+  struct Case {
+    const char* path;
+    const char* ext;
+    const char* name;
+    const char* dir;
+  } cases[] = {
+      {"/a/b.c/pic.bmp", ".bmp", "pic.bmp", "/a/b.c/"},
+      {"/a/b.c/pic", "", "pic", "/a/b.c/"},
+      {"pic.", ".", "pic.", ""},
+      {"a.tar.gz", ".gz", "a.tar.gz", ""},
+      {"/", "", "", "/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFilePath(c.path), c.dir) << c.path;
+  }
+  EXPECT_EQ(ChangeFileExt("/x.y/a.bmp", ".gif"), "/x.y/a.gif");
+  EXPECT_EQ(ChangeFileExt("/x.y/a", ".gif"), "/x.y/a.gif");
+  EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(ExpandFileName(""), "");
+}
+
+}  // namespace
