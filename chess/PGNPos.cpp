@@ -1,0 +1,480 @@
+#include "chess/PGNPos.h"
+
+#include <cstring>
+#include <string>
+
+#include "board/QXUtil.h"
+#include "chess/QXPgn.h"
+
+namespace {
+
+inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The token that starts at Index (0-based) of Text: a variation "(..)" with nested parentheses, a comment
+// "{..}" (braces do not nest), or the characters up to the next blank. An unclosed variation or comment runs
+// to the end of the text. Index moves past the token and the one character after it.
+std::string_view NextToken(std::string_view text, size_t& index) {
+  const size_t start = index;
+  size_t end;
+  if (text[start] == '(') {
+    int depth = 0;
+    end = text.size();
+    for (size_t j = start; j < text.size(); ++j) {
+      if (text[j] == '(') {
+        ++depth;
+      } else if (text[j] == ')' && --depth == 0) {
+        end = j + 1;
+        break;
+      }
+    }
+  } else if (text[start] == '{') {
+    size_t close = text.find('}', start + 1);
+    end = close == std::string_view::npos ? text.size() : close + 1;
+  } else {
+    size_t blank = text.find(' ', start);
+    end = blank == std::string_view::npos ? text.size() : blank;
+  }
+  index = end + 1;
+  return text.substr(start, end - start);
+}
+
+enum TTokenKind { tkMoveNumber = 0, tkBlackMoveNumber = 1, tkMove = 2, tkResult = 3, tkGlyph = 4,
+                  tkComment = 5, tkOther = 6 };
+
+// "0-0" or "0-0-0", possibly followed by check marks and annotation signs.
+bool IsZeroCastling(std::string_view t) {
+  while (!t.empty() && (t.back() == '+' || t.back() == '#' || t.back() == '!' || t.back() == '?'))
+    t.remove_suffix(1);
+  return t == "0-0" || t == "0-0-0";
+}
+
+// The kind of a token by its first character. A token that starts with a move number loses that prefix
+// (12.e4 is the move e4).
+int TokenKind(std::string_view& token, std::string_view result) {
+  if (token.empty()) return tkOther;  // two blanks in a row
+  const char c = token[0];
+  switch (c) {
+    case '$':
+      return tkGlyph;
+    case '(':
+    case '{':
+      return tkComment;
+    case 'B':
+    case 'K':
+    case 'N':
+    case 'O':
+    case 'Q':
+    case 'R':
+      return tkMove;
+    case '0':
+      return IsZeroCastling(token) ? tkMove : tkOther;
+  }
+  if (c >= 'a' && c <= 'h') return tkMove;
+  if (c < '1' || c > '9') return tkOther;
+  if (token == result) return tkResult;
+  size_t n = 0;
+  size_t lastDot = std::string_view::npos;
+  while (n < token.size() && ((token[n] >= '0' && token[n] <= '9') || token[n] == '.')) {
+    if (token[n] == '.') lastDot = n;
+    ++n;
+  }
+  // 12.0-0: the zeros after the move number's dot belong to the castling.
+  if (lastDot != std::string_view::npos && IsZeroCastling(token.substr(lastDot + 1))) {
+    token.remove_prefix(lastDot + 1);
+    return tkMove;
+  }
+  if (n == token.size()) {
+    size_t dot = token.find('.');
+    return dot != std::string_view::npos && token.find('.', dot + 1) != std::string_view::npos
+               ? tkBlackMoveNumber
+               : tkMoveNumber;
+  }
+  token.remove_prefix(n);
+  return TokenKind(token, result);
+}
+
+int PromotionCode(char c) {
+  switch (c) {
+    case 'Q': return 2;
+    case 'B': return 3;
+    case 'N': return 4;
+    case 'R': return 5;
+  }
+  return 0;
+}
+
+void EraseFirst(std::string& s, char c) {
+  size_t p = s.find(c);
+  if (p != std::string::npos) s.erase(p, 1);
+}
+
+// Plays Move (already checked) on Prev into Pos; Pos.LastMove holds Move.
+void ApplyMove(const TChessPosition& Prev, TChessPosition& Pos, const TBoardMove& Move) {
+  std::memcpy(Pos.Squares, Prev.Squares, sizeof(TSquares));
+  auto& sq = Pos.Squares;
+  const int ff = Move.FromFile, fr = Move.FromRank, tf = Move.ToFile, tr = Move.ToRank;
+  const bool sourceOnBoard = unsigned(ff) < 8u && unsigned(fr) < 8u;
+  if (sourceOnBoard) sq[ff][fr] = 0;
+
+  if (Move.Piece == 1 && ff == 4 && fr == 0 && tr == 0) {
+    if (tf == 6) {
+      sq[7][0] = 0;
+      sq[5][0] = 5;
+    } else if (tf == 2) {
+      sq[0][0] = 0;
+      sq[3][0] = 5;
+    }
+  } else if (Move.Piece == 7 && ff == 4 && fr == 7 && tr == 7) {
+    if (tf == 6) {
+      sq[7][7] = 0;
+      sq[5][7] = 11;
+    } else if (tf == 2) {
+      sq[0][7] = 0;
+      sq[3][7] = 11;
+    }
+  }
+  if (Move.EnPassant && Prev.EnPassantFile >= 0 && Prev.EnPassantRank >= 0 && unsigned(fr) < 8u)
+    sq[tf][fr] = 0;
+  sq[tf][tr] = int8_t(Move.PromotionPiece > 0 ? Move.PromotionPiece : Move.Piece);
+
+  if (Prev.WhiteToMove) {
+    Pos.WhiteToMove = false;
+    Pos.MoveNumber = Prev.MoveNumber + 1;
+  } else {
+    Pos.WhiteToMove = true;
+    Pos.MoveNumber = Prev.MoveNumber;
+  }
+
+  Pos.WhiteInCheck = Pos.BlackInCheck = false;
+  if (Move.CheckMark == '+' || Move.CheckMark == '#') {
+    if (Prev.WhiteToMove) Pos.BlackInCheck = true;
+    else Pos.WhiteInCheck = true;
+  }
+
+  Pos.WhiteCastleShort = Prev.WhiteCastleShort;
+  Pos.WhiteCastleLong = Prev.WhiteCastleLong;
+  Pos.BlackCastleShort = Prev.BlackCastleShort;
+  Pos.BlackCastleLong = Prev.BlackCastleLong;
+  switch (Move.Piece) {
+    case 1:
+      if (ff == 4 && fr == 0) Pos.WhiteCastleShort = Pos.WhiteCastleLong = false;
+      break;
+    case 5:
+      if (ff == 0 && fr == 0) Pos.WhiteCastleLong = false;
+      if (ff == 7 && fr == 0) Pos.WhiteCastleShort = false;
+      break;
+    case 7:
+      if (ff == 4 && fr == 7) Pos.BlackCastleShort = Pos.BlackCastleLong = false;
+      break;
+    case 11:
+      if (ff == 0 && fr == 7) Pos.BlackCastleLong = false;
+      if (ff == 7 && fr == 7) Pos.BlackCastleShort = false;
+      break;
+  }
+
+  Pos.EnPassant = false;
+  Pos.EnPassantFile = -1;
+  Pos.EnPassantRank = -1;
+  if (Move.Piece == 6 || Move.Piece == 12) {
+    Pos.HalfMoveClock = 0;
+    if (ff == tf && (tr - fr == 2 || fr - tr == 2)) {
+      Pos.EnPassant = true;
+      Pos.EnPassantFile = tf;
+      Pos.EnPassantRank = Move.Piece == 6 ? tr - 1 : tr + 1;
+    }
+  } else {
+    Pos.HalfMoveClock = Move.Captured ? 0 : Prev.HalfMoveClock + 1;
+  }
+}
+
+}  // namespace
+
+int CoordValue(char Ch) {
+  if (Ch >= '1' && Ch <= '8') return Ch - '1';
+  if (Ch >= 'a' && Ch <= 'h') return Ch - 'a';
+  return -1;
+}
+
+void ParseSquare(std::string_view Text, int& File, int& Rank) {
+  File = Rank = -1;
+  if (Text.size() == 1) {
+    const char c = Text[0];
+    if (c >= '1' && c <= '8') Rank = CoordValue(c);
+    else if (c >= 'a' && c <= 'h') File = CoordValue(c);
+  } else if (Text.size() == 2) {
+    File = CoordValue(Text[0]);
+    Rank = CoordValue(Text[1]);
+  }
+}
+
+TPGNPos::~TPGNPos() {
+  ClearPositions();
+  ClearMoves();
+}
+
+TChessPosition* TPGNPos::NewPosition() {
+  const size_t block = FUsed / kBlockSize;
+  if (block == FBlocks.size()) FBlocks.emplace_back(new TChessPosition[kBlockSize]);
+  TChessPosition* p = &FBlocks[block][FUsed % kBlockSize];
+  ++FUsed;
+  *p = TChessPosition();
+  return p;
+}
+
+void TPGNPos::ClearPositions() {
+  FUsed = 0;
+  FirstPos = nullptr;
+  CurrentPos = nullptr;
+}
+
+void TPGNPos::ClearMoves() {
+  FMoves.clear();
+  FirstMove = nullptr;
+  CurrentMove = nullptr;
+}
+
+int TPGNPos::PositionCount() const {
+  int n = 0;
+  for (const TChessPosition* p = FirstPos; p; p = p->Next) ++n;
+  return n;
+}
+
+void TPGNPos::FirstPosition() { CurrentPos = FirstPos; }
+
+void TPGNPos::LastPosition() {
+  while (NextPosition()) {
+  }
+}
+
+bool TPGNPos::NextPosition() {
+  if (!CurrentPos || !CurrentPos->Next) return false;
+  CurrentPos = CurrentPos->Next;
+  return true;
+}
+
+bool TPGNPos::PrevPosition() {
+  if (!CurrentPos || !CurrentPos->Prev) return false;
+  CurrentPos = CurrentPos->Prev;
+  return true;
+}
+
+bool TPGNPos::Forward(int N) {
+  bool ok = true;
+  for (int i = 0; i < N && ok; ++i) ok = NextPosition();
+  return ok;
+}
+
+bool TPGNPos::Backward(int N) {
+  bool ok = true;
+  for (int i = 0; i < N && ok; ++i) ok = PrevPosition();
+  return ok;
+}
+
+bool TPGNPos::GoToPosition(int N) {
+  FirstPosition();
+  if (N < 0) return false;
+  for (int i = 0; i < N; ++i)
+    if (!NextPosition()) return false;
+  return true;
+}
+
+int TPGNPos::PositionsAfter() const {
+  if (!CurrentPos) return -1;
+  int n = 0;
+  for (const TChessPosition* p = CurrentPos->Next; p; p = p->Next) ++n;
+  return n;
+}
+
+int TPGNPos::PositionsBefore() const {
+  if (!CurrentPos) return -1;
+  int n = 0;
+  for (const TChessPosition* p = CurrentPos->Prev; p; p = p->Prev) ++n;
+  return n;
+}
+
+void TPGNPos::SetStartPosition() {
+  TChessPosition* p = CurrentPos;
+  if (!p) return;
+  static constexpr int8_t kBackRank[8] = {5, 4, 3, 2, 1, 3, 4, 5};
+  std::memset(p->Squares, 0, sizeof(TSquares));
+  for (int f = 0; f < 8; ++f) {
+    p->Squares[f][0] = kBackRank[f];
+    p->Squares[f][1] = 6;
+    p->Squares[f][6] = 12;
+    p->Squares[f][7] = int8_t(kBackRank[f] + 6);
+  }
+  p->MoveNumber = 0;
+  p->WhiteToMove = true;
+  p->WhiteInCheck = p->BlackInCheck = false;
+  p->WhiteCastleShort = p->WhiteCastleLong = p->BlackCastleShort = p->BlackCastleLong = true;
+  p->EnPassant = false;
+  p->EnPassantFile = -1;
+  p->EnPassantRank = -1;
+  p->HalfMoveClock = 0;
+}
+
+bool TPGNPos::BuildMoveList(const TPGNRec* Game, bool WhiteFirst) {
+  if (!Game) return false;
+  ClearMoves();
+  int32_t number = 1;
+  bool isWhite = WhiteFirst;
+  const std::string_view text = Trimmed(Game->MoveText);
+  size_t index = 0;
+  while (index + 1 < text.size()) {
+    std::string_view token = NextToken(text, index);
+    const int kind = TokenKind(token, Game->Result);
+    if (kind == tkResult) break;
+    if (kind != tkMove) continue;
+    TMove& m = FMoves.emplace_back();
+    m.Number = number;
+    m.SAN = token;
+    m.IsWhite = isWhite;
+    if (!isWhite) ++number;
+    isWhite = !isWhite;
+  }
+  for (size_t i = 0; i < FMoves.size(); ++i) {
+    FMoves[i].Prev = i > 0 ? &FMoves[i - 1] : nullptr;
+    FMoves[i].Next = i + 1 < FMoves.size() ? &FMoves[i + 1] : nullptr;
+  }
+  FirstMove = FMoves.empty() ? nullptr : &FMoves[0];
+  CurrentMove = FirstMove;
+  return true;
+}
+
+bool TPGNPos::ParseSAN(std::string_view SAN, TBoardMove& Move, bool IsWhite) {
+  Move.Piece = 0;
+  Move.Captured = false;
+  Move.EnPassant = false;
+  Move.CheckMark = ' ';
+  Move.PromotionPiece = 0;
+
+  std::string s;
+  s.reserve(SAN.size());
+  for (char c : SAN)
+    if (c != '!' && c != '?') s += c;
+
+  if (s.find('+') != std::string::npos) {
+    Move.CheckMark = '+';
+    EraseFirst(s, '+');
+  }
+  if (s.find('#') != std::string::npos) {
+    Move.CheckMark = '#';
+    EraseFirst(s, '#');
+  }
+
+  if (!s.empty() && s.find('=') == std::string::npos && PromotionCode(s.back()) > 0)
+    s.insert(s.size() - 1, 1, '=');
+  const size_t eq = s.find('=');
+  if (eq != std::string::npos) {
+    if (eq + 1 >= s.size()) return false;
+    const int code = PromotionCode(s[eq + 1]);
+    if (code == 0) return false;
+    Move.PromotionPiece = IsWhite ? code : code + 6;
+    s.erase(eq + 1, 1);
+    std::erase(s, '=');
+  }
+
+  // Castling written with zeros reads like castling written with the letter O.
+  if (s == "0-0") s = "O-O";
+  else if (s == "0-0-0") s = "O-O-O";
+
+  if (s.empty()) return false;
+  int piece;
+  switch (s[0]) {
+    case 'K':
+    case 'O': piece = 1; break;
+    case 'Q': piece = 2; break;
+    case 'B': piece = 3; break;
+    case 'N': piece = 4; break;
+    case 'R': piece = 5; break;
+    default:
+      if (s[0] < 'a' || s[0] > 'h') return false;
+      piece = 6;
+  }
+  Move.Piece = IsWhite ? piece : piece + 6;
+
+  const int back = IsWhite ? 0 : 7;
+  if (s == "O-O" || s == "O-O-O") {
+    Move.FromFile = 4;
+    Move.FromRank = back;
+    Move.ToFile = s.size() == 3 ? 6 : 2;
+    Move.ToRank = back;
+    return true;
+  }
+
+  if (piece != 6) s.erase(0, 1);
+  const size_t x = s.find('x');
+  if (x != std::string::npos) {
+    s.erase(x, 1);
+    Move.Captured = true;
+  }
+  EraseFirst(s, '-');
+  if (s.size() >= 2 && s.compare(s.size() - 2, 2, "ep") == 0) s.resize(s.size() - 2);
+
+  const std::string_view t(s);
+  switch (t.size()) {
+    case 2:
+      Move.FromFile = Move.FromRank = -1;
+      ParseSquare(t, Move.ToFile, Move.ToRank);
+      return Move.ToFile >= 0 && Move.ToRank >= 0;
+    case 3:
+      ParseSquare(t.substr(0, 1), Move.FromFile, Move.FromRank);
+      ParseSquare(t.substr(1), Move.ToFile, Move.ToRank);
+      return Move.ToFile >= 0 && Move.ToRank >= 0 && (Move.FromFile >= 0 || Move.FromRank >= 0);
+    case 4:
+      ParseSquare(t.substr(0, 2), Move.FromFile, Move.FromRank);
+      ParseSquare(t.substr(2), Move.ToFile, Move.ToRank);
+      return Move.ToFile >= 0 && Move.ToRank >= 0;
+  }
+  return false;
+}
+
+bool TPGNPos::LoadGame(const TPGNRec* Game) {
+  if (!Game) return false;
+  ClearPositions();
+  bool result = true;
+  try {
+    TChessPosition* first = NewPosition();
+    bool whiteFirst = true;
+    if (Game->SetUp) {
+      if (!FENToPosition(Game->FEN, *first)) throw EIllegalMoveData("Illegal FEN data in PGN archive.");
+      whiteFirst = first->WhiteToMove;
+    }
+    BuildMoveList(Game, whiteFirst);
+    CurrentMove = FirstMove;
+    FirstPos = CurrentPos = first;
+    if (!Game->SetUp) SetStartPosition();
+    first->LastMoveText = "-";
+
+    if (Trimmed(Game->MoveText) != Game->Result) {
+      for (; CurrentMove; CurrentMove = CurrentMove->Next) {
+        const TMove& m = *CurrentMove;
+        TBoardMove move;
+        if (!ParseSAN(m.SAN, move, m.IsWhite)) throw EIllegalMoveData("Illegal move data in PGN archive.");
+        if (m.IsWhite ? CurrentPos->BlackInCheck : CurrentPos->WhiteInCheck)
+          throw EIllegalMoveData("Illegal move data in PGN archive.");
+        if (!IsLegalMove(*CurrentPos, move))
+          throw EIllegalMoveData("Illegal move data: " + std::string(m.SAN));
+        TChessPosition* next = NewPosition();
+        next->Prev = CurrentPos;
+        CurrentPos->Next = next;
+        next->LastMove = move;
+        ApplyMove(*CurrentPos, *next, move);
+        next->LastMoveText.assign(m.SAN);
+        CurrentPos = next;
+      }
+    }
+  } catch (const EIllegalMoveData& e) {
+    result = false;
+    BeepMessageDlg(e.what(), platform::mtError, platform::mbOKOnly, 0);
+  }
+  CurrentPos = FirstPos;
+  ClearMoves();
+  return result;
+}
