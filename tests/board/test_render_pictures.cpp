@@ -1,0 +1,62 @@
+// Pictures of the rendered board for a person to look at: the default board and a busy diagram with every
+// kind of decoration, written into the build folder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/QXChessBrd.h"
+#include "platform/qt/Graphics.h"
+
+namespace {
+
+std::string OutPath(const std::string& name) { return std::string(DRAVIK_BINARY_DIR) + "/" + name; }
+
+TBitmap Render(TqxChessBrd& board) {
+  board.RenderBoard();
+  TBitmap out(board.GetWidth(), board.GetHeight());
+  board.DrawTo(out, 0, 0);
+  return out;
+}
+
+TEST(RenderPictures, DefaultBoardIsSavedForALook) {
+  TqxChessBrd board;
+  TBitmap out = Render(board);
+  EXPECT_EQ(out.Width(), 328);
+  EXPECT_EQ(out.Height(), 328);
+  EXPECT_TRUE(out.SavePng(OutPath("render_default.png")));
+}
+
+TEST(RenderPictures, BusyDiagramIsSavedForALook) {
+  TqxChessBrd board;
+  board.SetSquareSize(44);
+  board.SetPieceStyle(psHastings);
+  board.SetCoordenateOrientation(CoordBit(North) | CoordBit(West) | CoordBit(East) | CoordBit(South));
+  board.SetCoordenateInCapitals(true);
+  board.SetCoordenateBackColor(0xE0F0F0);
+  board.GetBorder().Clear();
+  board.GetBorder().Add({1, clBlack, clBlack});
+  board.GetBorder().Add({3, clSilver, clGray});
+  board.GetBorder().Add({1, clBlack, clBlack});
+  board.SetGridLineWidth(1);
+  board.SetGridLineColor(clGray);
+  board.SetDarkShading(shDiagonalLR);
+  board.SetDarkShadingColor(clGray);
+  board.SetDarkSquares(clWhite);
+  board.SetPiece(2, 3, pcWhiteCross);
+  board.SetPiece(3, 3, pcWhiteDot);
+  board.SetPiece(4, 4, pcBlackCross);
+  board.SetPiece(5, 4, pcBlackDot);
+  board.HighlightSquare(clYellow, true, false, TPoint(4, 1));
+  board.HighlightSquare(0x80FF80, false, false, TPoint(4, 3));
+  board.ToggleFocus(TPoint(6, 0));
+  TBitmap out = Render(board);
+  EXPECT_TRUE(out.SavePng(OutPath("render_busy.png")));
+  board.SetPieceStyle(psLinares);
+  board.SetView(vwBlackUnder);
+  board.SetLightShading(shHorizontal);
+  board.SetDarkShading(shNone);
+  board.SetDarkSquares(0x60A0C0);
+  EXPECT_TRUE(Render(board).SavePng(OutPath("render_busy_linares.png")));
+}
+
+}  // namespace
