@@ -1,0 +1,128 @@
+// Reading a GIF stream into an image: header, frames with their extensions, descriptors, colour tables and
+// pixels, and the trailer.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <istream>
+
+#include "gif/GIFDecoder.h"
+#include "gif/GIFPicture.h"
+
+void TGIFPicture::LoadFromStream(std::istream& stream) {
+  Progress(this, psStarting, 0, false, "Loading...");
+  Reset();
+  const size_t start = StreamPosition(stream);
+  try {
+    FHeader->LoadFromStream(stream);
+    FFrames->LoadFromStream(stream, this);
+    TGIFTrailer trailer(this);
+    trailer.LoadFromStream(stream);
+  } catch (...) {
+    SetStreamPosition(stream, start);
+    Progress(this, psEnding, 0, true, "Loading...");
+    throw;
+  }
+  Progress(this, psEnding, 100, true, "Loading...");
+}
+
+void TGIFHeader::LoadFromStream(std::istream& stream) {
+  const size_t start = StreamPosition(stream);
+  char sig[6];
+  ReadExact(stream, sig, 6);
+  const auto isGIF = [&] {
+    return std::toupper(uint8_t(sig[0])) == 'G' && std::toupper(uint8_t(sig[1])) == 'I' &&
+           std::toupper(uint8_t(sig[2])) == 'F';
+  };
+  if (!isGIF()) {
+    SetStreamPosition(stream, start + 4);
+    ReadExact(stream, sig, 6);
+    if (!isGIF()) RaiseGIFError("Invalid GIF signature");
+  }
+  uint8_t d[7];
+  ReadExact(stream, d, 7);
+  Width = uint16_t(d[0] | (d[1] << 8));
+  Height = uint16_t(d[2] | (d[3] << 8));
+  Packed = d[4];
+  BackgroundIndex = d[5];
+  AspectRatio = d[6];
+  if (Packed & 0x80)
+    ColorMap.LoadFromStream(stream, 1 << ((Packed & 7) + 1));
+  else
+    ColorMap.Reset();
+}
+
+void TGIFTrailer::LoadFromStream(std::istream& stream) {
+  uint8_t b = 0;
+  if (TryReadByte(stream, b) && b != 0x3B) ReportWarning(1, "Invalid Image trailer");
+}
+
+namespace {
+// Reads bytes until one is not 0; false at the end of the stream.
+bool NextNonZero(std::istream& stream, uint8_t& b) {
+  while (TryReadByte(stream, b))
+    if (b != 0) return true;
+  return false;
+}
+}  // namespace
+
+void TGIFPictureList::LoadFromStream(std::istream& stream, TGIFPicture* image) {
+  uint8_t b = 0;
+  if (!NextNonZero(stream, b)) return;
+  const size_t size = StreamSize(stream);
+  while (b != 0x3B) {
+    SetStreamPosition(stream, StreamPosition(stream) - 1);
+    if (b != 0x21 && b != 0x2C) {
+      ReportWarning(1, "Unknown GIF block type");
+      return;
+    }
+    auto frame = std::make_unique<TGIFSubImage>(image);
+    frame->LoadFromStream(stream);
+    AppendItem(frame.release());
+    if (image)
+      image->Progress(this, psRunning, GIFMulDiv(int64_t(StreamPosition(stream)), 100, int64_t(size)), false,
+                      "Loading...");
+    if (!NextNonZero(stream, b)) return;
+  }
+  SetStreamPosition(stream, StreamPosition(stream) - 1);
+}
+
+void TGIFSubImage::LoadFromStream(std::istream& stream) {
+  Reset();
+  FExtensions->LoadFromStream(stream, this);
+  uint8_t b = 0;
+  if (!TryReadByte(stream, b)) return;
+  SetStreamPosition(stream, StreamPosition(stream) - 1);
+  if (b == 0x3B || b == 0) return;
+  uint8_t d[10];
+  ReadExact(stream, d, 10);
+  FSeparator = d[0];
+  FLeft = uint16_t(d[1] | (d[2] << 8));
+  FTop = uint16_t(d[3] | (d[4] << 8));
+  FWidth = uint16_t(d[5] | (d[6] << 8));
+  FHeight = uint16_t(d[7] | (d[8] << 8));
+  FPacked = d[9];
+  if (FWidth == 0 || FHeight == 0) {
+    FHeight = uint16_t(FImage ? FImage->Height() : 0);
+    FWidth = uint16_t(FImage ? FImage->Width() : 0);
+    ReportWarning(1, "Image exceeds Logical Screen size");
+  }
+  if (FPacked & 0x80) FColorMap.LoadFromStream(stream, 1 << ((FPacked & 7) + 1));
+  DecodeImageData(*this, stream);
+}
+
+void DecodeImageData(TGIFSubImage& frame, std::istream& stream) {
+  const size_t pixels = size_t(frame.Width()) * size_t(frame.Height());
+  // No descriptor may make us allocate without bound: a frame above 2^28 pixels is refused, and so is one
+  // above 2^24 pixels that its data could not fill even at the densest LZW code (4096 pixels per 2 bits).
+  if (pixels > GIFMaxReadPixels) RaiseGIFError("Image too large");
+  if (pixels > (size_t(1) << 24) && pixels / 16384 > StreamRemaining(stream)) RaiseGIFError("Premature end of data");
+  frame.AllocatePixels();
+  uint8_t* data = frame.Data();
+  const uint8_t fill =
+      frame.GraphicControlExtension() && frame.Transparent() ? frame.GraphicControlExtension()->TransparentIndex() : 0;
+  if (data && fill != 0) std::memset(data, fill, frame.DataSize());
+  TGIFPicture* image = frame.Image();
+  TGIFWarningHandler warn;
+  if (image) warn = [image, &frame](int severity, const std::string& text) { image->ReportWarning(&frame, severity, text); };
+  DecodeGIFImageData(stream, data, size_t(frame.Width()), size_t(frame.Height()), frame.Interlaced(), warn);
+}
