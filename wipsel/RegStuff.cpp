@@ -1,0 +1,66 @@
+#include "wipsel/RegStuff.h"
+
+#include <vector>
+
+#include "board/strings.h"
+
+using platform::HKEY;
+using platform::TRegDataType;
+using platform::TRegistry;
+
+namespace {
+
+// True when Key names no key below the root.
+bool NamesRoot(const std::string& key) { return key.find_first_not_of('\\') == std::string::npos; }
+
+std::string UpperCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+// The key's default value when it is text; "" otherwise.
+std::string DefaultText(TRegistry& reg, const std::string& key) {
+  std::string text;
+  if (reg.OpenKey(key, false)) {
+    if (reg.GetDataType("") == TRegDataType::rdString) text = reg.ReadString("");
+    reg.CloseKey();
+  }
+  return text;
+}
+
+}  // namespace
+
+void DeleteKeyTree(const std::string& key, HKEY root) {
+  if (NamesRoot(key)) return;
+  TRegistry reg;
+  reg.SetRootKey(root);
+  if (!reg.KeyExists(key)) return;
+  std::vector<std::string> names;
+  if (reg.OpenKey(key, false)) {
+    if (reg.HasSubKeys()) {
+      reg.GetKeyNames(names);
+      for (const std::string& name : names) DeleteKeyTree(key + "\\" + name, root);
+    }
+    reg.CloseKey();
+  }
+  reg.DeleteKey(key);
+}
+
+void RemoveAssociation(const std::string& ext, const std::string& programFileName) {
+  TRegistry reg;
+  reg.SetRootKey(platform::HKEY_CLASSES_ROOT);
+  const std::string extKey = "." + ext;
+  if (!reg.KeyExists(extKey)) return;
+  const std::string typeName = DefaultText(reg, extKey);
+  // Without a type name the extension points nowhere; "" would stand for the whole root.
+  if (NamesRoot(typeName)) return;
+  const std::string commandKey = typeName + "\\Shell\\Open\\Command";
+  if (!reg.KeyExists(typeName) || !reg.KeyExists(commandKey)) return;
+  const std::string command = UpperCase(DefaultText(reg, commandKey));
+  if (PosText(command, UpperCase(programFileName)) <= 0) return;
+  DeleteKeyTree(extKey, platform::HKEY_CLASSES_ROOT);
+  DeleteKeyTree(typeName, platform::HKEY_CLASSES_ROOT);
+  DeleteKeyTree("Software\\Classes\\" + extKey, platform::HKEY_LOCAL_MACHINE);
+  DeleteKeyTree("Software\\Classes\\" + typeName, platform::HKEY_LOCAL_MACHINE);
+}
