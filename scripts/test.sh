@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers in build/test and runs every test
-# headless, each with a timeout.
+# headless, each with a timeout. DRAVIK_JOBS limits the parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+jobs="${DRAVIK_JOBS:-$(nproc)}"
+# The tests never touch the settings, cache or desktop files of the person running them.
+scratch="$PWD/build/test/xdg"
+mkdir -p "$scratch/config" "$scratch/cache" "$scratch/data"
+export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_DATA_HOME="$scratch/data"
+unset DRAVIK_REGISTRY
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_TESTS=ON >/dev/null
-cmake --build build/test -j "$(nproc)"
+cmake --build build/test -j "$jobs"
 cd build/test
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
