@@ -466,8 +466,11 @@ TEST(DiagramFile, CorruptFilesAreRefusedAndChangeNothing) {
     platform::ScopedService use(msgs);
     EXPECT_FALSE(b.LoadFromFile(path, h, f));
     ASSERT_EQ(msgs.Calls.size(), 1u);
-    if (c.MessageIsPrefix) EXPECT_EQ(msgs.Calls[0].Msg.rfind(c.Message, 0), 0u) << msgs.Calls[0].Msg;
-    else EXPECT_EQ(msgs.Calls[0].Msg, c.Message);
+    if (c.MessageIsPrefix) {
+      EXPECT_EQ(msgs.Calls[0].Msg.rfind(c.Message, 0), 0u) << msgs.Calls[0].Msg;
+    } else {
+      EXPECT_EQ(msgs.Calls[0].Msg, c.Message);
+    }
     EXPECT_EQ(msgs.Calls[0].Type, platform::mtError);
     EXPECT_EQ(msgs.Calls[0].Buttons, platform::mbOKOnly);
     EXPECT_EQ(b.SaveToBytes(220, h, f), before);
