@@ -198,7 +198,9 @@ std::string TqxChessBrd::SaveToBytes(uint16_t Version, const THeaderFooterInfo& 
   for (int f = 0; f < 8; ++f)
     for (int r = 0; r < 8; ++r) {
       const TSquareInfo& s = Squares[f][r];
-      w.I32(uint32_t(s.Piece));
+      // A code outside 0..16 (a caller may put any code on a square) is stored as an empty square, so
+      // that the file stays readable.
+      w.I32(uint32_t(s.Piece >= 0 && s.Piece <= pcMaxCode ? s.Piece : 0));
       w.Bool(s.IsLight);
       w.Zeros(3);
       w.I32(uint32_t(s.Rect.Left));
@@ -512,6 +514,7 @@ bool TqxChessBrd::LoadFromFile(const std::string& FileName, THeaderFooterInfo& H
   if (!platform::FileExists(FileName)) return false;
   std::string message;
   try {
+    // A file that exists but cannot be read is reported with the text of its file error code.
     LoadFromBytes(platform::ReadWholeFileOrThrow(FileName), Header, Footer);
     return true;
   } catch (const EZDGFileError& e) {

@@ -138,6 +138,13 @@ TEST(DiagramFile, RoundTrips) {
          b.SetDarkSquareBitmap(&dark);
          b.SetDarkSquareAutoFit(true);
        }},
+      {"4- and 32-bit pictures", [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
+         TBitmap light = Picture(pf4bit, 3, 7);
+         TBitmap dark = Picture(pf32bit, 40, 40);
+         b.SetLightSquareBitmap(&light);
+         b.SetDarkSquareBitmap(&dark);
+         b.SetLightSquareAutoFit(true);
+       }},
       {"only a dark picture", [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
          TBitmap dark = Picture(pf1bit, 9, 2);
          b.SetDarkSquareBitmap(&dark);
@@ -260,6 +267,22 @@ TEST(DiagramFile, HeaderTextAndFontNameFields) {
   loaded.LoadFromBytes(bytes, h2, f2);
   EXPECT_EQ(h2.Text, std::string(255, 'a'));
   EXPECT_EQ(loaded.GetFont().Name, "Arial");
+}
+
+TEST(DiagramFile, AnyCodeOnASquareStillSavesALoadableFile) {
+  TqxChessBrd b;
+  b.ToggleFocus(TPoint(4, 3));
+  b.ToggleFocus(TPoint(0, 0));
+  b.SetFocusedPiece(42);
+  b.Squares[7][7].Piece = -3;
+  std::string bytes = b.SaveToBytes(220, THeaderFooterInfo(), THeaderFooterInfo());
+  TqxChessBrd loaded;
+  THeaderFooterInfo h, f;
+  ASSERT_NO_THROW(loaded.LoadFromBytes(bytes, h, f));
+  EXPECT_EQ(loaded.Squares[4][3].Piece, 0);
+  EXPECT_EQ(loaded.Squares[0][0].Piece, 0);
+  EXPECT_EQ(loaded.Squares[7][7].Piece, 0);
+  EXPECT_EQ(loaded.Squares[0][1].Piece, pcWhitePawn);
 }
 
 TEST(DiagramFile, OutOfRangeHeaderValuesAreSavedWithinTheReadersRanges) {
@@ -428,6 +451,10 @@ std::vector<Corrupt> CorruptFiles() {
       {"picture the bitmap reader refuses", sig + B({200}) + bmp.substr(0, 14) + std::string(bmp.size() - 14, '\xFF'),
        "Unknown error ocurred: ", true},
   };
+  // The stated length is too short for the pixels: the rest would be read as further records.
+  std::string shortLength = bmp;
+  shortLength.replace(2, 4, Le32(uint32_t(bmp.size() - 6)));
+  v.push_back({"picture length shorter than its pixels", sig + B({200}) + shortLength, "Unknown error ocurred: ", true});
   std::string hugeLength = bmp;
   hugeLength.replace(2, 4, Le32(0xFFFFFFF0));
   v.push_back({"picture length near 4 GB", sig + B({201}) + hugeLength});
