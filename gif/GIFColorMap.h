@@ -15,14 +15,6 @@
 
 #include "gif/GIFTypes.h"
 
-// One colour table entry in the order of the GIF file.
-struct TGIFColor {
-  uint8_t Red = 0;
-  uint8_t Green = 0;
-  uint8_t Blue = 0;
-  bool operator==(const TGIFColor&) const = default;
-};
-
 // One colour-table entry of a device-independent bitmap (blue, green, red, reserved).
 struct TRGBQuad {
   uint8_t rgbBlue = 0;

@@ -16,6 +16,14 @@ class GIFException : public std::runtime_error {
 // Entry flag of a logical palette: the entry is never collapsed onto another one.
 constexpr uint8_t PC_NOCOLLAPSE = 4;
 
+// One colour table entry in the order of the GIF file.
+struct TGIFColor {
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  bool operator==(const TGIFColor&) const = default;
+};
+
 // One entry of a logical palette.
 struct TPaletteEntry {
   uint8_t peRed = 0;
