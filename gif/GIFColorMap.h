@@ -15,14 +15,6 @@
 
 #include "gif/GIFTypes.h"
 
-// One colour-table entry of a device-independent bitmap (blue, green, red, reserved).
-struct TRGBQuad {
-  uint8_t rgbBlue = 0;
-  uint8_t rgbGreen = 0;
-  uint8_t rgbRed = 0;
-  uint8_t rgbReserved = 0;
-};
-
 // One entry of the usage array that CountPixelUse fills: a use count and the table index it belongs to.
 struct TUsageEntry {
   int32_t Count = 0;

@@ -6,9 +6,16 @@
 #include <vector>
 
 #include "platform/Color.h"
+#include "platform/qt/Graphics.h"
 
 // The codec's own error; its message is the text the codec raises.
-class GIFException : public std::runtime_error {
+class GIFException : public EInvalidGraphic {
+ public:
+  using EInvalidGraphic::EInvalidGraphic;
+};
+
+// A memory block of the codec could not be had.
+class EOutOfMemory : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -22,6 +29,14 @@ struct TGIFColor {
   uint8_t Green = 0;
   uint8_t Blue = 0;
   bool operator==(const TGIFColor&) const = default;
+};
+
+// One colour-table entry of a device-independent bitmap (blue, green, red, reserved).
+struct TRGBQuad {
+  uint8_t rgbBlue = 0;
+  uint8_t rgbGreen = 0;
+  uint8_t rgbRed = 0;
+  uint8_t rgbReserved = 0;
 };
 
 // One entry of a logical palette.
