@@ -1,12 +1,16 @@
 #include "chess/QXPgn.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "board/QXUtil.h"
 #include "platform/Files.h"
@@ -15,7 +19,8 @@ namespace {
 
 // Reads the whole file into Buf (with one spare byte behind the data), in large blocks. Throws
 // platform::EInOutError with the program's file error code.
-void ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& buf, size_t& size) {
+template <class Block>
+void ReadFileBuffer(const std::string& path, Block& buf, size_t& size) {
   auto fail = [](int code) { throw platform::EInOutError(code, platform::FileErrorText(code)); };
   if (path.empty()) fail(2);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -28,20 +33,32 @@ void ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& buf, size_
   if (::fstat(fd, &st) != 0) fail(platform::FileErrorCode(errno));
   if (S_ISDIR(st.st_mode)) fail(5);
   size_t capacity = st.st_size > 0 ? size_t(st.st_size) : 0;
-  buf.reset(new char[capacity + 1]);
+  buf = Block(capacity + 1);
   size_t used = 0;
   constexpr size_t kBlock = size_t(8) << 20;
   for (;;) {
     if (used == capacity) {
-      // The file grew since it was measured (or its size is not known): make room.
-      size_t bigger = capacity + kBlock;
-      std::unique_ptr<char[]> grown(new char[bigger + 1]);
-      if (used) std::memcpy(grown.get(), buf.get(), used);
-      buf.swap(grown);
+      // The whole measured size is read: look for more only with a small probe, so the usual case
+      // never copies the buffer.
+      char probe[4096];
+      ssize_t n = ::read(fd, probe, sizeof probe);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(platform::FileErrorCode(errno));
+      }
+      if (n == 0) break;
+      // The file grew since it was measured: make room.
+      size_t bigger = capacity + size_t(n) + kBlock;
+      Block grown(bigger + 1);
+      if (used) std::memcpy(grown.Data(), buf.Data(), used);
+      std::memcpy(grown.Data() + used, probe, size_t(n));
+      used += size_t(n);
+      buf = std::move(grown);
       capacity = bigger;
+      continue;
     }
     size_t want = capacity - used < kBlock ? capacity - used : kBlock;
-    ssize_t n = ::read(fd, buf.get() + used, want);
+    ssize_t n = ::read(fd, buf.Data() + used, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(platform::FileErrorCode(errno));
@@ -88,18 +105,76 @@ constexpr TagPrefix kTags[] = {
 
 }  // namespace
 
+TPGN::TBlock::TBlock(size_t size) {
+  constexpr size_t kLarge = size_t(2) << 20;
+  if (size >= kLarge) {
+    // Map a little more, so that the block can start on a large-page boundary.
+    FLen = (size + 2 * kLarge - 1) & ~(kLarge - 1);
+    void* p = ::mmap(nullptr, FLen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    FBase = p;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~uintptr_t(kLarge - 1);
+    FData = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(FData, FLen - size_t(FData - static_cast<char*>(p)), MADV_HUGEPAGE);
+#endif
+  } else {
+    FData = new char[size ? size : 1];
+  }
+}
+
+TPGN::TBlock& TPGN::TBlock::operator=(TBlock&& o) noexcept {
+  if (this != &o) {
+    this->~TBlock();
+    FBase = o.FBase;
+    FLen = o.FLen;
+    FData = o.FData;
+    o.FBase = nullptr;
+    o.FData = nullptr;
+  }
+  return *this;
+}
+
+TPGN::TBlock::~TBlock() {
+  if (FBase) ::munmap(FBase, FLen);
+  else delete[] FData;
+  FBase = nullptr;
+  FData = nullptr;
+}
+
 TPGN::~TPGN() { Clear(); }
 
 void TPGN::Clear() {
   First = nullptr;
   Current = nullptr;
-  FGames.clear();
-  FText.reset();
+  // Records hold only views and pointers: nothing to destroy one by one.
+  FChunks.clear();
+  FCount = 0;
+  FText = TBlock();
+}
+
+namespace {
+// The chunk of a record index and its place in it.
+inline void ChunkOf(size_t index, size_t first, size_t& chunk, size_t& offset) {
+  chunk = size_t(std::bit_width(index / first + 1)) - 1;
+  offset = index - first * ((size_t(1) << chunk) - 1);
+}
+}  // namespace
+
+TPGNRec* TPGN::NewRecord() {
+  static_assert(std::is_trivially_destructible_v<TPGNRec>);
+  size_t chunk, offset;
+  ChunkOf(FCount, kFirstChunk, chunk, offset);
+  if (chunk == FChunks.size()) FChunks.emplace_back((kFirstChunk << chunk) * sizeof(TPGNRec));
+  ++FCount;
+  return new (FChunks[chunk].Data() + offset * sizeof(TPGNRec)) TPGNRec();
 }
 
 TPGNRec* TPGN::Game(int Index) {
-  if (Index < 0 || size_t(Index) >= FGames.size()) return nullptr;
-  return &FGames[size_t(Index)];
+  if (Index < 0 || size_t(Index) >= FCount) return nullptr;
+  size_t chunk, offset;
+  ChunkOf(size_t(Index), kFirstChunk, chunk, offset);
+  return reinterpret_cast<TPGNRec*>(FChunks[chunk].Data()) + offset;
 }
 
 bool TPGN::NextGame() {
@@ -135,7 +210,7 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
   try {
     size_t size = 0;
     ReadFileBuffer(FileName, FText, size);
-    char* buf = FText.get();
+    char* buf = FText.Data();
     // Ctrl+Z ends the file.
     if (const void* eof = std::memchr(buf, 26, size)) size = size_t(static_cast<const char*>(eof) - buf);
     const char* p = buf;
@@ -161,14 +236,14 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
       size_t len = size_t(le - ls);
       if (*ls == '[') {
         if (state != stTags) {
-          TPGNRec& r = FGames.emplace_back();
+          TPGNRec* r = NewRecord();
           if (rec) {
-            rec->Next = &r;
-            r.Prev = rec;
+            rec->Next = r;
+            r->Prev = rec;
           } else {
-            First = &r;
+            First = r;
           }
-          rec = &r;
+          rec = r;
           Current = rec;
           state = stTags;
         }

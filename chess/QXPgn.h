@@ -7,8 +7,7 @@
 // little more than its own size. The views stay valid until Clear, the next LoadFromFile or the destructor.
 // A record built by hand (tests, callers) may point its fields at any text that outlives the record.
 #include <cstddef>
-#include <deque>
-#include <memory>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,7 +53,7 @@ class TPGN {
   // Disposes of every record; First and Current become nullptr.
   void Clear();
   // The number of games; O(1).
-  int GameCount() const { return int(FGames.size()); }
+  int GameCount() const { return int(FCount); }
   // The game at a 0-based index, nullptr when out of range; O(1).
   TPGNRec* Game(int Index);
   void FirstGame() { Current = First; }
@@ -69,6 +68,30 @@ class TPGN {
   static std::string TagValue(std::string_view Line);
 
  private:
-  std::unique_ptr<char[]> FText;  // the file's bytes; the records' views point into it
-  std::deque<TPGNRec> FGames;     // stable addresses, O(1) count and index
+  // A block of memory that the file's text or the records live in (large pages where the system has them:
+  // a big file is touched page by page, and small pages make that many times slower).
+  class TBlock {
+   public:
+    TBlock() = default;
+    explicit TBlock(size_t size);
+    TBlock(TBlock&& o) noexcept : FBase(o.FBase), FLen(o.FLen), FData(o.FData) {
+      o.FBase = nullptr;
+      o.FData = nullptr;
+    }
+    TBlock& operator=(TBlock&& o) noexcept;
+    ~TBlock();
+    char* Data() const { return FData; }
+
+   private:
+    void* FBase = nullptr;
+    size_t FLen = 0;
+    char* FData = nullptr;
+  };
+  // Chunk k holds kFirstChunk << k records, so small files stay small and large ones need few chunks.
+  static constexpr size_t kFirstChunk = 256;
+  TPGNRec* NewRecord();
+
+  TBlock FText;                  // the file's bytes; the records' views point into it
+  std::vector<TBlock> FChunks;   // the records: stable addresses, O(1) index
+  size_t FCount = 0;
 };
