@@ -2,6 +2,7 @@
 // (the ECO lines of /usr/share/pgn-extract/eco.pgn when present, each continued by random legal moves),
 // then measures:
 //   - listing the file into TPGN: wall time and the memory it takes (peak and kept);
+//   - replaying every game with TPGNPos;
 //   - pgn-extract -s validating the same file, run here side by side.
 // Build optimised: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BENCH=ON
 //                  cmake --build build/bench --target bench_pgn && build/bench/bench/bench_pgn
@@ -23,7 +24,9 @@
 
 #include "bench/BenchUtil.h"
 #include "bench/GameGen.h"
+#include "chess/PGNPos.h"
 #include "chess/QXPgn.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -135,6 +138,18 @@ const char* kSurnames[] = {"Andersen", "Brink",  "Castell", "Dvorak", "Eriksen",
                            "Olsen",    "Petrov", "Quist",   "Rossi",  "Santos",  "Tanaka",  "Urban",
                            "Varga",    "Weber",  "Xu",      "Young",  "Zeller",  "M\xC3\xBCller"};
 
+// Counts the error boxes of failed games instead of showing them.
+class CountingMessages : public platform::IMessageService {
+ public:
+  int Count = 0;
+  std::string FirstMessage;
+  int MessageDlg(const std::string& msg, platform::TMsgDlgType, platform::TMsgDlgButtons, int) override {
+    if (Count++ == 0) FirstMessage = msg;
+    return platform::mrOk;
+  }
+  void ShowMessage(const std::string& msg) override { MessageDlg(msg, platform::mtInformation, 0, 0); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +178,7 @@ int main(int argc, char** argv) {
   std::vector<gamegen::Game> corpus;
   corpus.reserve(size_t(corpusSize));
   for (int i = 0; i < corpusSize; ++i) {
-    int plies = std::uniform_int_distribution<int>(14, 54)(rng);
+    int plies = std::uniform_int_distribution<int>(14, 56)(rng);
     if (!eco.empty()) corpus.push_back(ContinueLine(eco[size_t(i) % eco.size()], rng, plies));
     else corpus.push_back(gamegen::RandomGame(rng, plies, true));
   }
@@ -231,10 +246,33 @@ int main(int argc, char** argv) {
               best, timeOk ? "OK" : "MISSED", peakMB, keptMB, 2 * fileMB, memOk ? "OK" : "MISSED");
   ok = ok && timeOk && memOk && count == games;
 
+  // Replaying every game.
+  double replay = -1;
+  {
+    TPGN pgn;
+    if (!pgn.LoadFromFile(file)) return 1;
+    CountingMessages msgs;
+    platform::Services::SetMessages(&msgs);
+    TPGNPos pos;
+    long positions = 0;
+    int failed = 0;
+    auto t = bench::Now();
+    for (TPGNRec* g = pgn.First; g; g = g->Next) {
+      if (!pos.LoadGame(g)) ++failed;
+      positions += pos.PositionCount();
+    }
+    replay = bench::Seconds(t);
+    platform::Services::SetMessages(nullptr);
+    std::printf("replay: %.3f s for %d games, %ld positions, %d games failed%s%s\n", replay, pgn.GameCount(),
+                positions, failed, failed ? "; first message: " : "", msgs.FirstMessage.c_str());
+    ok = ok && failed == 0;
+  }
+
   // pgn-extract validating the same file.
   std::string tool = bench::FindProgram("pgn-extract");
   if (tool.empty()) {
-    std::printf("pgn-extract not found (install package pgn-extract); its figure is missing\n");
+    std::printf("pgn-extract not found (install package pgn-extract); the comparison is missing\n");
+    ok = false;
   } else {
     std::string log = file + ".log";
     std::string cmd = "'" + tool + "' -s -o/dev/null '" + file + "' 2>'" + log + "'";
@@ -243,6 +281,11 @@ int main(int argc, char** argv) {
     double s = bench::Seconds(t);
     std::printf("pgn-extract -s: %.3f s (exit %d, %zu lines of diagnostics in %s)\n", s, WEXITSTATUS(rc),
                 bench::CountLines(log), log.c_str());
+    double ratio = replay > 0 ? s / replay : 0;
+    bool fast = ratio >= 3.0;
+    std::printf("REPLAY: %.3f s against pgn-extract %.3f s: %.1fx faster (needed 3x) %s\n", replay, s, ratio,
+                fast ? "OK" : "MISSED");
+    ok = ok && fast;
     if (!keep) std::filesystem::remove(log);
   }
   if (!keep) std::filesystem::remove(file);
