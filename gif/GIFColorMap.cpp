@@ -176,6 +176,16 @@ void TGIFColorMap::LoadQuads(const TRGBQuad* quads, int n) {
   TableChanged();
 }
 
+void TGIFColorMap::LoadSectionColors(const TBitmap& bitmap) {
+  Reset();
+  const std::vector<TColor>& colors = bitmap.Palette();
+  std::vector<TRGBQuad> quads;
+  for (size_t i = 0; i < std::min<size_t>(colors.size(), GIFMaxColors); ++i)
+    quads.push_back(TRGBQuad{GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0});
+  LoadQuads(quads.data(), int(quads.size()));
+  TableChanged();
+}
+
 TGIFPalette TGIFColorMap::MakePalette() const {
   TGIFPalette palette;
   palette.reserve(size_t(FCount));

@@ -109,6 +109,8 @@ class TGIFColorMap {
   void LoadPalette(const TGIFPalette& palette);
   void LoadTriples(const TGIFColor* table, int n);
   void LoadQuads(const TRGBQuad* quads, int n);
+  // The colour table of a palette-format bitmap (up to 256 entries; none for 24 and 32 bits); TableChanged.
+  void LoadSectionColors(const TBitmap& bitmap);
   // A logical palette of Count entries, each flagged no-collapse; empty for an empty table.
   TGIFPalette MakePalette() const;
 

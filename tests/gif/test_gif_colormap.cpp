@@ -190,6 +190,14 @@ TEST(GIFColorMap, LoadersCopyAndPaletteRoundTrip) {
   map.LoadQuads(quads, 2);
   EXPECT_EQ(Colors(map), (std::vector<TColor>{RGB(30, 20, 10), RGB(60, 50, 40)}));
 
+  TBitmap four(2, 2, pf4bit);
+  map.LoadSectionColors(four);
+  EXPECT_EQ(Colors(map), TBitmap::DefaultPalette(pf4bit));
+  TBitmap truecolor(2, 2, pf24bit);
+  map.LoadSectionColors(truecolor);
+  EXPECT_EQ(map.Count(), 0);
+
+  map.LoadQuads(quads, 2);
   map.SetSorted(true);
   TGIFLocalColorMap copy;
   copy.Assign(map);
