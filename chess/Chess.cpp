@@ -1,5 +1,6 @@
 #include "chess/Chess.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -23,16 +24,27 @@ inline bool IsOpponent(const TChessPosition& Pos, int code) {
 
 // Whether the king of the colour stands attacked on the given squares. The king counted is the last one met
 // scanning a1, b1 .. h1, a2 .. h8; without a king the answer is no.
+static_assert(std::endian::native == std::endian::little, "the king search reads a file as one word");
+
 bool KingAttackedOn(const TSquares& sq, bool white) {
   const int king = white ? 1 : 7;
+  // Each file is eight bytes, rank 1 lowest: find the king file by file a word at a time. Of several kings the
+  // one on the highest rank counts, and on that rank the one on the highest file.
   int kf = -1, kr = -1;
-  for (int r = 7; r >= 0 && kf < 0; --r)
-    for (int f = 7; f >= 0; --f)
-      if (sq[f][r] == king) {
-        kf = f;
-        kr = r;
-        break;
-      }
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t pattern = 0x0101010101010101ull * uint64_t(king);
+  for (int f = 0; f < 8; ++f) {
+    uint64_t word;
+    std::memcpy(&word, sq[f], 8);
+    const uint64_t x = word ^ pattern;
+    const uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);  // the high bit of every byte equal to king
+    if (zeros == 0) continue;
+    const int r = (63 - __builtin_clzll(zeros)) >> 3;
+    if (r >= kr) {
+      kr = r;
+      kf = f;
+    }
+  }
   if (kf < 0) return false;
   const int off = white ? 6 : 0;  // attacker code = kind + off
 

@@ -218,12 +218,16 @@ TPGNPos::~TPGNPos() {
   ClearMoves();
 }
 
-TChessPosition* TPGNPos::NewPosition() {
+TChessPosition* TPGNPos::NewPosition(bool zeroed) {
   const size_t block = FUsed / kBlockSize;
   if (block == FBlocks.size()) FBlocks.emplace_back(new TChessPosition[kBlockSize]);
   TChessPosition* p = &FBlocks[block][FUsed % kBlockSize];
   ++FUsed;
-  *p = TChessPosition();
+  if (zeroed) {
+    *p = TChessPosition();
+  } else {
+    p->Prev = p->Next = nullptr;
+  }
   return p;
 }
 
@@ -440,7 +444,7 @@ bool TPGNPos::LoadGame(const TPGNRec* Game) {
   ClearPositions();
   bool result = true;
   try {
-    TChessPosition* first = NewPosition();
+    TChessPosition* first = NewPosition(true);
     bool whiteFirst = true;
     if (Game->SetUp) {
       if (!FENToPosition(Game->FEN, *first)) throw EIllegalMoveData("Illegal FEN data in PGN archive.");
@@ -450,7 +454,7 @@ bool TPGNPos::LoadGame(const TPGNRec* Game) {
     CurrentMove = FirstMove;
     FirstPos = CurrentPos = first;
     if (!Game->SetUp) SetStartPosition();
-    first->LastMoveText = "-";
+    first->LastMoveText.assign(1, '-');
 
     if (Trimmed(Game->MoveText) != Game->Result) {
       for (; CurrentMove; CurrentMove = CurrentMove->Next) {
@@ -461,7 +465,8 @@ bool TPGNPos::LoadGame(const TPGNRec* Game) {
           throw EIllegalMoveData("Illegal move data in PGN archive.");
         if (!IsLegalMove(*CurrentPos, move))
           throw EIllegalMoveData("Illegal move data: " + std::string(m.SAN));
-        TChessPosition* next = NewPosition();
+        // Every field of a position after a move is written below, so its record needs no clearing first.
+        TChessPosition* next = NewPosition(false);
         next->Prev = CurrentPos;
         CurrentPos->Next = next;
         next->LastMove = move;

@@ -85,7 +85,8 @@ class TPGNPos {
   static bool ParseSAN(std::string_view SAN, TBoardMove& Move, bool IsWhite);
 
  private:
-  TChessPosition* NewPosition();
+  // A record from the blocks, all zero when Zeroed, else with only its links cleared.
+  TChessPosition* NewPosition(bool Zeroed);
 
   // Position records are handed out from blocks that are kept between games, so replaying game after game
   // allocates nothing once the longest game so far fits.

@@ -205,6 +205,10 @@ const AttackCase kAttacks[] = {
     {"OwnPieceNoThreat", "7k/8/8/8/8/8/8/R3K3 w - - 0 1", true, false},
     {"AdjacentKing", "8/8/8/8/8/8/4k3/4K3 w - - 0 1", true, true},
     {"BlackKingByRook", "k6R/8/8/8/8/8/8/4K3 b - - 0 1", false, true},
+    // Of two kings of one colour the one met last from a1 rank by rank counts.
+    {"TwoKingsHigherRankCounts", "K7/8/8/8/8/8/8/1K5r w - - 0 1", true, false},
+    {"TwoKingsHigherFileCounts", "8/8/8/8/8/8/8/K1K4r w - - 0 1", true, true},
+    {"TwoKingsLowerFileIgnored", "8/8/8/8/8/8/8/r1K3K1 w - - 0 1", true, false},
 };
 
 class Attack : public ::testing::TestWithParam<AttackCase> {};
