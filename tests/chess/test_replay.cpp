@@ -349,6 +349,25 @@ TEST_F(Replay, NextGameReplacesChain) {
   EXPECT_EQ(Pgn.PositionCount(), 0);
 }
 
+// Games longer than one block of position records, loaded one after another into the same object.
+TEST_F(Replay, LongGamesReuseRecords) {
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
+  Game longGame(text, "*");
+  Game shortGame("1. e4", "*");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(Pgn.LoadGame(&longGame.Rec));
+    ASSERT_EQ(Pgn.PositionCount(), 601);
+    EXPECT_EQ(chesstest::PositionText(*Last()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 600 300");
+    int k = 0;
+    for (const TChessPosition* p = Pgn.FirstPos; p; p = p->Next, ++k) ASSERT_EQ(p->HalfMoveClock, k);
+    ASSERT_TRUE(Pgn.LoadGame(&shortGame.Rec));
+    EXPECT_EQ(Pgn.PositionCount(), 2);
+    EXPECT_EQ(Last()->LastMoveText, "e4");
+    EXPECT_EQ(Last()->Next, nullptr);
+  }
+}
+
 TEST_F(Replay, Walking) {
   Game g("1. e4 e5 2. Nf3 Nc6", "*");
   ASSERT_TRUE(Pgn.LoadGame(&g.Rec));
