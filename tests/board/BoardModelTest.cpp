@@ -245,8 +245,8 @@ TEST(BoardModel, PieceOperations) {
 
 TEST(BoardModel, SwapPieceColour) {
   const int pairs[][2] = {{0, 0}, {1, 7}, {6, 12}, {7, 1}, {12, 6}, {13, 15}, {14, 16}, {15, 13}, {16, 14}};
+  TqxChessBrd b;
   for (auto& p : pairs) {
-    TqxChessBrd b;
     b.Squares[4][3].Piece = p[0];
     b.SwapPieceColour(e4);
     EXPECT_EQ(b.Squares[4][3].Piece, p[1]) << p[0];

@@ -472,19 +472,24 @@ std::vector<Corrupt> CorruptFiles() {
 
 TEST(DiagramFile, CorruptFilesAreRefusedAndChangeNothing) {
   TempDir dir;
+  // One board for all cases (building its piece images is not free), put back into the same state each time.
+  TqxChessBrd b;
+  b.SetSquareSize(40);
+  b.ToggleFocus(TPoint(3, 3));
+  TBitmap light = Picture(pf8bit, 4, 4);
+  b.SetLightSquareBitmap(&light);
+  THeaderFooterInfo h0 = SampleHeader(), f0;
+  f0.Text = "foot";
+  const std::string before = b.SaveToBytes(220, h0, f0);
   for (const Corrupt& c : CorruptFiles()) {
     SCOPED_TRACE(c.Name);
     std::string path = dir.File("bad.zdg");
     platform::WriteFileAtomic(path, c.Data);
-
-    TqxChessBrd b;
-    b.SetSquareSize(40);
-    b.ToggleFocus(TPoint(3, 3));
-    TBitmap light = Picture(pf8bit, 4, 4);
-    b.SetLightSquareBitmap(&light);
-    THeaderFooterInfo h = SampleHeader(), f;
-    f.Text = "foot";
-    std::string before = b.SaveToBytes(220, h, f);
+    THeaderFooterInfo h = h0, f = f0;
+    b.OnInvalidate = nullptr;
+    b.OnPieceStyleChange = nullptr;
+    b.LoadFromBytes(before, h, f);
+    ASSERT_EQ(b.SaveToBytes(220, h, f), before);
     int repaints = 0, events = 0;
     b.OnInvalidate = [&] { ++repaints; };
     b.OnPieceStyleChange = [&](TqxChessBrd*) { ++events; };

@@ -67,10 +67,12 @@ TEST(TextForms, PlacementReader) {
       {" 8/8/8/8/8/8/8/8", false},
       {"8/8/8/8/8/8/8/4x3", false},
   };
+  TqxChessBrd b;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    TqxChessBrd b;
+    b.SetStartPosition();
     b.SetPiece(4, 4, pcBlackDot);
+    b.UnfocusAll();
     b.ToggleFocus(TPoint(0, 0));
     Codes before = Pieces(b);
     int repaints = 0;
@@ -82,7 +84,6 @@ TEST(TextForms, PlacementReader) {
       EXPECT_EQ(Pieces(b), before);
     }
   }
-  TqxChessBrd b;
   b.SetPiece(4, 4, pcBlackDot);
   ASSERT_TRUE(b.SetPlacementFromFEN("8/8/8/8/8/8/8/8"));
   EXPECT_TRUE(b.IsEmpty());  // crosses and dots go as well
@@ -98,12 +99,12 @@ TEST(TextForms, PlacementMatchesIndependentWriterOnRandomBoards) {
       platform::ReadWholeFileOrThrow(std::string(DRAVIK_SOURCE_DIR) + "/tests/board/data/placement_pairs.txt"));
   std::string line;
   int count = 0;
+  TqxChessBrd b, back;  // reused: building a board's piece images is not free
   while (std::getline(lines, line)) {
     size_t tab = line.find('\t');
     ASSERT_NE(tab, std::string::npos);
     std::istringstream nums(line.substr(0, tab));
     std::string fen = line.substr(tab + 1);
-    TqxChessBrd b;
     Codes codes{};
     for (int i = 0; i < 64; ++i) {
       nums >> codes[size_t(i)];
@@ -112,7 +113,7 @@ TEST(TextForms, PlacementMatchesIndependentWriterOnRandomBoards) {
     std::string s;
     b.GetFENPlacement(s);
     EXPECT_EQ(s, fen) << line;
-    TqxChessBrd back;
+    back.SetStartPosition();
     ASSERT_TRUE(back.SetPlacementFromFEN(fen)) << fen;
     for (int& c : codes)
       if (c > 12) c = 0;
@@ -170,16 +171,16 @@ TEST(TextForms, SetupTextReader) {
       {"Ke1", false},
       {"wKe1/bKe8e", false},  // a last file letter is dropped
   };
+  TqxChessBrd b;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    TqxChessBrd b;
+    b.SetStartPosition();
     Codes before = Pieces(b);
     EXPECT_EQ(b.SetPlacementFromSetup(c.Text), c.Valid);
     if (!c.Valid) {
       EXPECT_EQ(Pieces(b), before);
     }
   }
-  TqxChessBrd b;
   ASSERT_TRUE(b.SetPlacementFromSetup("x wKe1,Pa2,e4/bKe8,Pe4 tail"));
   TqxChessBrd want;
   Board({{"e1", 1}, {"a2", 6}, {"e4", 12}, {"e8", 7}}, &want);  // e4 named twice: the later piece
