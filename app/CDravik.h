@@ -1,0 +1,251 @@
+#pragma once
+// The main window: the one board that is the document, the menu bar, the commands and pieces toolbars, the
+// status bar, the shared dialogs and the 100 ms state timer. Its life cycle finishes the program's start-up
+// (show handler, then the after-show event) and writes the remaining settings when it closes.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/QXChessBrd.h"
+
+class QAction;
+class QActionGroup;
+class QColorDialog;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class BoardView;
+class TUndoList;
+
+class TfrmCDravik : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The creation handler: builds the window and its components, creates the undo list and reads the
+  // recent-file lists. The settings are read afterwards, by the program entry.
+  explicit TfrmCDravik(QWidget* parent = nullptr);
+  ~TfrmCDravik() override;  // the destruction handler
+
+  // ---- Operations offered to the commands ----
+  // Caption := title + " - " + file name (or "Untitled") + "*" while modified.
+  void UpdateCaption();
+  // The first change after a load or save sets Modified and rewrites the caption.
+  void MarkModified();
+  // MarkModified, then one undo snapshot of board, header and footer: how every edit ends.
+  void EditEnding();
+  void SetCurrentFile(const std::string& path);  // CurrentFile := Path, Modified := false; no caption update
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void CentreBoardPanel();
+  void UpdateKeyIndicators();
+  // The piece on the first selected square in the order a1, b1 .. h1, a2 .. h8, crosses and dots read as 0;
+  // 0 when nothing is selected.
+  int FirstFocusedPiece() const;
+  // Whether the main window itself holds the keyboard focus (some commands act only then).
+  bool HoldsFocus() const;
+
+  // ---- Life cycle ----
+  void FormShow();
+  void WMAfterShow();
+  void FormResize();
+  bool FormCloseQuery();
+  void FormClose();
+
+  // ---- State refresh ----
+  void tmrButtonsEnableTimer();
+  void mnuFileClick();
+  void mnuEditClick();
+  void mnuOptionsClick();
+  void mnuBrdClick();
+  void popBoardPopup();
+
+  // ---- Commands of this window ----
+  void mnuOptionsCmdToolbarClick();
+  void mnuOptionsPieceToolbarClick();
+  void mnuOptionsAnimateClick();
+  void mnuOptionsAnimSpeedClick();
+  void mnuHelpAboutClick();
+  void mnuFilePreviewClick();
+  void mnuConfigHeaderClick();
+  void mnuConfigBoardClick();
+  void mnuConfigFooterClick();
+  void mnuFileExitClick();
+  void AppHint(const QString& hint);
+  void AppMinimize();
+  void AppRestore();
+
+  // ---- Board events handled here ----
+  void qxChessBrd1Resize(int newWidth, int newHeight);
+  void qxChessBrd1PieceStyleChange();
+
+  // ---- Document commands ----
+  void OpenChessFile(const std::string& path);
+  void mnuFileNewClick();
+  void mnuFileOpenClick();
+  void mnuFileSaveClick();
+  void mnuFileSaveAsClick();
+  void mnuFileSaveEPDClick();
+  void DropFileTarget1Drop(const std::vector<std::string>& files);
+  // ---- Board editing commands ----
+  void BuildPieceButtonGlyphs();
+  void PieceButtonClick(int piece);
+  void mnuEditUndoClick();
+  void mnuEditRedoClick();
+  void mnuBrdDefectClick();
+  void mnuBrdDeleteClick();
+  void mnuBrdWKClick(int piece);
+  void mnuBrdHLClearClick();
+  void mnuBrdHLMergeClick();
+  void mnuBrdHLUnmergeClick();
+  void mnuBrdHLSettingClick(int preset);  // 1..4
+  void mnuBrdHLCustomColorClick();
+  void mnuBrdSelAllClick();
+  void mnuBrdUnselAllClick();
+  void spbClearBoardClick();
+  void spbStartPosClick();
+  void mnuBrdSwitchClick();
+  void mnuBrdStyleClick(TPieceStyle style);
+  void popDefectClick();
+  void popDeleteClick();
+  void popWKClick(int piece);
+  void popHLClearClick();
+  void popHLMergeClick();
+  void popHLUnmergeClick();
+  void popHLSettingClick(int preset);
+  void popHLCustomColorClick();
+  void popSelectClick();
+  void popUnAllClick();
+  void qxChessBrd1LeftClick(TPoint square, bool focused, bool highLighted, bool merged, int piece, int x, int y);
+  void qxChessBrd1RightClick(TPoint square, bool focused, bool highLighted, bool merged, int piece, int x, int y);
+  void qxChessBrd1Move(TPoint source, TPoint destination, int piece);
+  void qxChessBrd1FocusChange();
+  void qxChessBrd1Promotion(int& promPiece, bool& cancel);
+  // ---- Picture, clipboard and printing ----
+  void spbSaveImgClick();
+  void mnuOptionsJPGClick();
+  void ImageScalingClick(int index);
+  void PrintScalingClick(int index);
+  void mnuEditCutClick();
+  void spbClipboardClick();
+  void mnuEditPasteClick();
+  void spbPasteClick();
+  void SetClipboardFormat(int format);
+  void mnuEditEmptyClick();
+  void mnuFilePrintSetupClick();
+  void spbPrintClick();
+  // ---- File associations, help and tips ----
+  void CheckAssociations();
+  void HelpQuit();
+  void mnuHelpContentsClick();
+  void mnuHelpSearchClick();
+  void mnuHelpHelpClick();
+  void mnuHelpQuickStartClick();
+  void TipoftheDay1Click();
+  void mnuHelpHomepageClick();
+  void mnuHelpEmailClick();
+  void mnuOptionsSoundsClick();
+
+  // ---- Components ----
+  std::unique_ptr<TqxChessBrd> qxChessBrd1;  // the document
+  BoardView* boardView = nullptr;              // the widget that shows qxChessBrd1
+  QFrame* Bevel1 = nullptr;
+  QWidget* pnlToolbar = nullptr;
+  QWidget* pnlFakeCoolBar = nullptr;
+  QScrollArea* scbMainArea = nullptr;
+  QWidget* pnlBoard = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusPanels[4] = {};
+  QToolButton *spbNew = nullptr, *spbOpenFile = nullptr, *spbSaveEPD = nullptr, *spbSaveImg = nullptr,
+              *spbCut = nullptr, *spbClipboard = nullptr, *spbPaste = nullptr, *spbUndo = nullptr,
+              *spbRedo = nullptr, *spbPrint = nullptr, *spbPreview = nullptr, *spbStartPos = nullptr,
+              *spbClearBoard = nullptr, *spbFlipBoard = nullptr, *spbHeader = nullptr, *spbCustomize = nullptr,
+              *spbFooter = nullptr;
+  QToolButton* SpeedButtons[12] = {};  // SpeedButton1 .. SpeedButton12, tags 1..12
+  QTimer* tmrButtonsEnable = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* SaveDialog2 = nullptr;
+  QFileDialog* SaveDlgZDG = nullptr;
+  QFileDialog* QXSaveDialog1 = nullptr;
+  QColorDialog* ColorDialog1 = nullptr;
+
+  // Menus and their items (object names as below).
+  QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuOptions = nullptr, *mnuBrd = nullptr, *mnuConfig = nullptr,
+        *mnuHelp = nullptr, *popBoard = nullptr;
+  QMenu *mnuFileReopen = nullptr, *mnuEditClipFormat = nullptr, *mnuOptionsImageScale = nullptr,
+        *mnuOptionsPrintScale = nullptr, *mnuOptionsToolbars = nullptr;
+  QAction *mnuFileNew = nullptr, *mnuFileOpen = nullptr, *mnuFileSave = nullptr, *mnuFileSaveAs = nullptr,
+          *mnuFileSaveEPD = nullptr, *mnuFileSaveImg = nullptr, *mnuFilePrintSetup = nullptr,
+          *mnuFilePreview = nullptr, *mnuFilePrint = nullptr, *mnuFileExit = nullptr;
+  QAction *mnuEditUndo = nullptr, *mnuEditRedo = nullptr, *mnuEditCut = nullptr, *mnuEditCopy = nullptr,
+          *mnuEditPaste = nullptr, *mnuEditEmpty = nullptr;
+  QAction* mnuEditClipFormats[7] = {};  // Bmp1, Bmp4, Bmp8, BmpT, EPD, Plain, Setup (format 0..6)
+  QAction *mnuOptionsAnimate = nullptr, *mnuOptionsAnimSpeed = nullptr, *mnuOptionsJPG = nullptr,
+          *mnuOptionsCmdToolbar = nullptr, *mnuOptionsPieceToolbar = nullptr, *mnuOptionsSounds = nullptr;
+  QAction* mnuOptionsImageScales[8] = {};
+  QAction* mnuOptionsPrintScales[12] = {};
+  // One set of board items for the Board menu (index 0) and one for the pop-up (index 1).
+  struct BoardItems {
+    QAction *Defect = nullptr, *Delete = nullptr, *HLClear = nullptr, *HLMerge = nullptr, *HLUnmerge = nullptr,
+            *HLCustomColor = nullptr, *Clear = nullptr, *Switch = nullptr, *StartPos = nullptr,
+            *Smart = nullptr, *Hastings = nullptr, *Linares = nullptr, *SelAll = nullptr, *UnselAll = nullptr;
+    QAction* HLSettings[4] = {};
+    QMenu *HL = nullptr, *InsertWhite = nullptr, *InsertBlack = nullptr, *Style = nullptr;
+  } Brd, Pop;
+  QAction *popConfigure = nullptr, *popSelect = nullptr, *popUnselect = nullptr;
+  QAction *mnuConfigHeader = nullptr, *mnuConfigBoard = nullptr, *mnuConfigFooter = nullptr;
+  QAction *mnuHelpContents = nullptr, *mnuHelpSearch = nullptr, *mnuHelpHelp = nullptr,
+          *mnuHelpQuickStart = nullptr, *TipoftheDay1 = nullptr, *mnuHelpHomepage = nullptr,
+          *mnuHelpEmail = nullptr, *mnuHelpAbout = nullptr;
+
+  // ---- Fields ----
+  TUndoList* UndoList = nullptr;
+  bool TryingOtherKind = false;
+  std::string HelpFile;  // the program folder + "DRAVIK.HLP"
+  // The square last right-clicked and its state as the board reported it.
+  TPoint PopupSquare;
+  bool PopupFocused = false;
+  bool PopupHighlighted = false;
+  bool PopupMerged = false;
+  int PopupPiece = 0;
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildComponents();
+  void BuildToolbars();
+  void BuildMenus();
+  void BuildBoardItems(QMenu* menu, BoardItems& items, bool popup);
+  void ConnectBoard();
+  void SetPieceButtonMode(bool pushMode);
+  bool AnyPieceButtonDown() const;
+
+  bool shownOnce_ = false;
+  bool pieceButtonsPush_ = false;
+  bool closing_ = false;
+};
+
+// The main window, the application's first window.
+extern TfrmCDravik* frmCDravik;
+// False until the show handler has applied the stored bounds; resizes before that store nothing.
+extern bool TrackGeometry;
+// The path last handed to the open dispatcher.
+extern std::string LastOpenedFile;
+// Which band the header and footer dialog edits: true the header, false the footer.
+extern bool HeaderMode;
+// The command-line arguments after the program name; the first is made absolute at start-up.
+extern std::vector<std::string> ParamStr;
+
+// The event the show handler posts to the window to finish start-up once it is on screen.
+constexpr int WM_AFTERSHOW = 1024 + 1;  // WM_USER + 1

@@ -1,0 +1,46 @@
+// The main window's board editing commands: piece buttons, the Board menu, the board pop-up, the board's
+// events, Undo and Redo. Every command that changes the diagram ends with EditEnding. The handlers left empty
+// here are filled in with the board editing commands.
+#include "app/CDravik.h"
+#include "app/GenUtil.h"
+#include "app/uUndoList.h"
+
+void TfrmCDravik::BuildPieceButtonGlyphs() {}
+
+void TfrmCDravik::PieceButtonClick(int) {}
+
+void TfrmCDravik::mnuEditUndoClick() { UndoList->Undo(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer); }
+
+void TfrmCDravik::mnuEditRedoClick() { UndoList->Redo(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer); }
+
+void TfrmCDravik::qxChessBrd1Move(TPoint, TPoint, int) { EditEnding(); }
+
+void TfrmCDravik::qxChessBrd1FocusChange() { EditEnding(); }
+
+void TfrmCDravik::mnuBrdDefectClick() {}
+void TfrmCDravik::mnuBrdDeleteClick() {}
+void TfrmCDravik::mnuBrdWKClick(int) {}
+void TfrmCDravik::mnuBrdHLClearClick() {}
+void TfrmCDravik::mnuBrdHLMergeClick() {}
+void TfrmCDravik::mnuBrdHLUnmergeClick() {}
+void TfrmCDravik::mnuBrdHLSettingClick(int) {}
+void TfrmCDravik::mnuBrdHLCustomColorClick() {}
+void TfrmCDravik::mnuBrdSelAllClick() {}
+void TfrmCDravik::mnuBrdUnselAllClick() {}
+void TfrmCDravik::spbClearBoardClick() {}
+void TfrmCDravik::spbStartPosClick() {}
+void TfrmCDravik::mnuBrdSwitchClick() {}
+void TfrmCDravik::mnuBrdStyleClick(TPieceStyle) {}
+void TfrmCDravik::popDefectClick() {}
+void TfrmCDravik::popDeleteClick() {}
+void TfrmCDravik::popWKClick(int) {}
+void TfrmCDravik::popHLClearClick() {}
+void TfrmCDravik::popHLMergeClick() {}
+void TfrmCDravik::popHLUnmergeClick() {}
+void TfrmCDravik::popHLSettingClick(int) {}
+void TfrmCDravik::popHLCustomColorClick() {}
+void TfrmCDravik::popSelectClick() {}
+void TfrmCDravik::popUnAllClick() {}
+void TfrmCDravik::qxChessBrd1LeftClick(TPoint, bool, bool, bool, int, int, int) {}
+void TfrmCDravik::qxChessBrd1RightClick(TPoint, bool, bool, bool, int, int, int) {}
+void TfrmCDravik::qxChessBrd1Promotion(int&, bool&) {}

@@ -1,0 +1,127 @@
+#include "app/uUndoList.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Files.h"
+#include "platform/Services.h"
+
+namespace {
+
+constexpr uint16_t SnapshotVersion = 220;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+TUndoList::TUndoList(const std::string& folder) {
+  Folder = folder;
+  if (!Folder.empty() && Folder.back() == '/') Folder.pop_back();
+}
+
+TUndoList::~TUndoList() {
+  Clear();
+  if (!PrivateFolder.empty()) ::rmdir(PrivateFolder.c_str());
+}
+
+std::string TUndoList::NewFileName() {
+  if (PrivateFolder.empty() || !platform::DirectoryExists(PrivateFolder)) {
+    std::string templ = Folder + "/dravik-undo-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+      int code = platform::FileErrorCode(errno);
+      throw platform::EInOutError(code, "Cannot create the undo folder in \"" + Folder + "\": " +
+                                            platform::FileErrorText(code));
+    }
+    PrivateFolder = buf.data();
+  }
+  platform::IRandomService& random = platform::Services::Random();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string letters(8, 'A');
+    for (char& c : letters) {
+      int r = random.Random(52);
+      c = r < 26 ? char('A' + r) : char('a' + r - 26);
+    }
+    std::string path = PrivateFolder + "/" + letters + ".tmp";
+    // Names are kept distinct without regard to case, as a case-blind file system would.
+    bool taken = false;
+    for (const std::string& f : Files)
+      if (Lower(f) == Lower(path)) taken = true;
+    if (taken) continue;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      int code = platform::FileErrorCode(errno);
+      throw platform::EInOutError(code, "Cannot create \"" + path + "\": " + platform::FileErrorText(code));
+    }
+  }
+  throw platform::EInOutError(5, "Cannot create an undo snapshot in \"" + PrivateFolder + "\".");
+}
+
+void TUndoList::AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, const THeaderFooterInfo& footer) {
+  std::string path = NewFileName();
+  try {
+    board.SaveToFile(path, SnapshotVersion, header, footer);
+  } catch (...) {
+    platform::DeleteFile(path);
+    throw;
+  }
+  if (Current < Count())
+    DropRedoSteps();
+  else if (Current >= MaxSteps)
+    DeleteStep(1);
+  Files.push_back(path);
+  ++Current;
+}
+
+void TUndoList::DeleteStep(int index) {
+  if (index < 1 || index > Count()) return;
+  std::string path = Files[size_t(index - 1)];
+  Files.erase(Files.begin() + (index - 1));
+  platform::DeleteFile(path);
+  if (index <= Current) {
+    --Current;
+    if (Current == 0 && !Files.empty()) Current = 1;
+  }
+}
+
+void TUndoList::DropRedoSteps() {
+  while (Current < Count()) DeleteStep(Current + 1);
+}
+
+bool TUndoList::Load(int index, TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer) {
+  THeaderFooterInfo h = header, f = footer;
+  if (!board.LoadFromFile(Files[size_t(index - 1)], h, f)) return false;
+  header = h;
+  footer = f;
+  return true;
+}
+
+void TUndoList::Undo(TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer) {
+  if (!CanUndo()) return;
+  if (Load(Current - 1, board, header, footer)) --Current;
+}
+
+void TUndoList::Redo(TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer) {
+  if (!CanRedo()) return;
+  if (Load(Current + 1, board, header, footer)) ++Current;
+}
+
+void TUndoList::Clear() {
+  while (!Files.empty()) DeleteStep(1);
+  Current = 0;
+}
