@@ -51,7 +51,6 @@ struct HourGlass {
   ~HourGlass() { QApplication::restoreOverrideCursor(); }
 };
 
-QString Q(const char* s) { return QString::fromLatin1(s); }
 
 // Toolbar glyphs, drawn in a 16 x 16 box.
 QIcon ToolGlyph(const char* name) {

@@ -1,0 +1,13 @@
+#pragma once
+// The program entry of the editor.
+#include <string>
+#include <vector>
+
+// Creates the windows in their order (main window, EPD browser, PGN browser, tip window), prepares the TEMP
+// folder and reads the settings. Nothing is shown yet. Args are the command-line arguments after the program
+// name; the first is made absolute here, before anything changes folders.
+void CreateApplicationWindows(const std::vector<std::string>& args);
+// Frees the windows in the reverse order.
+void FreeApplicationWindows();
+// Initialises the application, runs start-up and the message loop; returns when the loop ends.
+int ProgramMain(int argc, char** argv);

@@ -1,0 +1,104 @@
+#pragma once
+// Shared set-up of the editor tests: a private settings store, program folder and temporary folders, the
+// services doubled, and the settings records back at their defaults.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/GenUtil.h"
+#include "platform/Doubles.h"
+#include "platform/Registry.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "dravik-apptest-XXXXXX").string();
+    path_ = ::mkdtemp(templ.data()) ? templ : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Every test gets its own store file, program folder (with the shipped default diagram) and temp folders.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_ = fs::current_path().string();
+    setenv("DRAVIK_REGISTRY", (dir_ / "registry").c_str(), 1);
+    fs::create_directories(dir_ / "prog");
+    fs::create_directories(dir_ / "tmp");
+    paths_.Dir = dir_ / "prog/";
+    paths_.File = dir_ / "prog/dravik";
+    paths_.SysTemp = dir_ / "tmp/";
+    paths_.ProgTemp = dir_ / "cache/TEMP/";
+    platform::Services::SetPaths(&paths_);
+    platform::Services::SetMessages(&messages_);
+    platform::Services::SetSound(&sound_);
+    platform::Services::SetTiming(&timing_);
+    ProgramSettings = TProgramSettings();
+    BoardSettings = TBoardSettings();
+  }
+  void TearDown() override {
+    platform::Services::SetPaths(nullptr);
+    platform::Services::SetMessages(nullptr);
+    platform::Services::SetSound(nullptr);
+    platform::Services::SetTiming(nullptr);
+    unsetenv("DRAVIK_REGISTRY");
+    std::error_code ec;
+    fs::current_path(cwd_, ec);
+  }
+  // Puts the shipped default diagram into the program folder.
+  void ShipDefaultDiagram() {
+    fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", paths_.Dir + "default.zdg",
+                  fs::copy_options::overwrite_existing);
+  }
+
+  static std::optional<int> StoredInt(const std::string& key, const std::string& name) {
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name)) return std::nullopt;
+    return reg.ReadInteger(name);
+  }
+  static std::optional<std::string> StoredString(const std::string& key, const std::string& name) {
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name)) return std::nullopt;
+    return reg.ReadString(name);
+  }
+  static void StoreInt(const std::string& key, const std::string& name, int value) {
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    reg.OpenKey(key, true);
+    reg.WriteInteger(name, value);
+  }
+  static void StoreString(const std::string& key, const std::string& name, const std::string& value) {
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    reg.OpenKey(key, true);
+    reg.WriteString(name, value);
+  }
+
+  TempDir dir_;
+  platform::FakePaths paths_;
+  platform::FakeMessages messages_;
+  platform::FakeSound sound_;
+  platform::FakeTiming timing_;
+  std::string cwd_;
+};
+
+}  // namespace apptest

@@ -1,0 +1,253 @@
+// Start-up settings: every value's default, check and write-back; the recent-file lists; the sound player.
+#include <functional>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+using apptest::AppTest;
+using Opt = std::optional<int>;
+
+const std::string Main = RegMainKey;
+const std::string HL = RegHighLightKey;
+const std::string Brd = RegBoardKey;
+
+// One stored integer or Boolean value: what LoadSettings makes of it and what the store holds afterwards.
+struct IntCase {
+  const char* Label;
+  std::string Key;
+  const char* Name;
+  Opt Stored;     // nullopt: missing
+  int Expected;   // the field after LoadSettings (Booleans as 0/1)
+  Opt After;      // the stored value afterwards; nullopt: still missing
+  std::function<int()> Field;
+};
+
+int I(int v) { return v; }
+
+std::vector<IntCase> IntCases() {
+  auto& ps = ProgramSettings;
+  auto& bs = BoardSettings;
+  auto imageScale = [&] { return ps.ImageScaleIndex; };
+  auto printScale = [&] { return ps.PrintScaleIndex; };
+  auto jpg = [&] { return ps.JPGQuality; };
+  auto clip = [&] { return ps.ClipboardFormat; };
+  auto tip = [&] { return ps.TipIndex; };
+  auto speed = [&] { return bs.AnimationSpeed; };
+  return {
+      {"ImageScale missing", Main, "ImageScale", {}, 4, 4, imageScale},
+      {"ImageScale 9", Main, "ImageScale", 9, 4, 4, imageScale},
+      {"ImageScale -1", Main, "ImageScale", -1, 4, 4, imageScale},
+      {"ImageScale 7", Main, "ImageScale", 7, 7, 7, imageScale},
+      {"PrintScale missing", Main, "PrintScale", {}, 4, 4, printScale},
+      {"PrintScale 12", Main, "PrintScale", 12, 4, 4, printScale},
+      {"PrintScale 11", Main, "PrintScale", 11, 11, 11, printScale},
+      {"JPG Quality missing", Main, "JPG Quality", {}, 81, 81, jpg},
+      {"JPG Quality 0", Main, "JPG Quality", 0, 81, 81, jpg},
+      {"JPG Quality 101", Main, "JPG Quality", 101, 81, 81, jpg},
+      {"JPG Quality 1", Main, "JPG Quality", 1, 1, 1, jpg},
+      {"JPG Quality 100", Main, "JPG Quality", 100, 100, 100, jpg},
+      {"Clipboard Format missing", Main, "Clipboard Format", {}, 3, 3, clip},
+      {"Clipboard Format 7", Main, "Clipboard Format", 7, 3, 3, clip},
+      {"Clipboard Format 0", Main, "Clipboard Format", 0, 0, 0, clip},
+      {"TipIndex missing", Main, "TipIndex", {}, 0, 0, tip},
+      {"TipIndex 25", Main, "TipIndex", 25, 0, 0, tip},
+      {"TipIndex 24", Main, "TipIndex", 24, 24, 24, tip},
+      {"AnimationSpeed missing", Brd, "AnimationSpeed", {}, 45, 45, speed},
+      {"AnimationSpeed 51", Brd, "AnimationSpeed", 51, 45, 45, speed},
+      {"AnimationSpeed 0", Brd, "AnimationSpeed", 0, 0, 0, speed},
+      {"HLColor1 missing", HL, "HLColor1", {}, 255, 255, [&] { return int(bs.HLColor1); }},
+      {"HLColor2 missing", HL, "HLColor2", {}, 65280, 65280, [&] { return int(bs.HLColor2); }},
+      {"HLColor3 missing", HL, "HLColor3", {}, 128, 128, [&] { return int(bs.HLColor3); }},
+      {"HLColor4 missing", HL, "HLColor4", {}, 32768, 32768, [&] { return int(bs.HLColor4); }},
+      {"HLColor4 any value", HL, "HLColor4", 0x123456, 0x123456, 0x123456, [&] { return int(bs.HLColor4); }},
+      {"HLMerge1 missing", HL, "HLMerge1", {}, 0, 0, [&] { return I(bs.HLMerge1); }},
+      {"HLMerge3 stored", HL, "HLMerge3", 1, 1, 1, [&] { return I(bs.HLMerge3); }},
+      {"Animate missing", Brd, "Animate", {}, 1, 1, [&] { return I(bs.Animate); }},
+      {"Animate 0", Brd, "Animate", 0, 0, 0, [&] { return I(bs.Animate); }},
+      {"PlaySounds missing", Main, "PlaySounds", {}, 1, 1, [&] { return I(ps.PlaySounds); }},
+      {"PlaySounds 5 reads true", Main, "PlaySounds", 5, 1, 5, [&] { return I(ps.PlaySounds); }},
+      {"AskPGNReg missing", Main, "AskPGNReg", {}, 1, 1, [&] { return I(ps.AskPGNReg); }},
+      {"AskEPDReg 0", Main, "AskEPDReg", 0, 0, 0, [&] { return I(ps.AskEPDReg); }},
+      {"DoPGNReg missing", Main, "DoPGNReg", {}, 1, 1, [&] { return I(ps.DoPGNReg); }},
+      {"DoEPDReg missing", Main, "DoEPDReg", {}, 1, 1, [&] { return I(ps.DoEPDReg); }},
+      {"ShowTool missing, not written", Main, "ShowTool", {}, 1, {}, [&] { return I(ps.ShowTool); }},
+      {"ShowCool 0", Main, "ShowCool", 0, 0, 0, [&] { return I(ps.ShowCool); }},
+      {"ShowTips missing", Main, "ShowTips", {}, 1, 1, [&] { return I(ps.ShowTips); }},
+      {"ShowTips 0", Main, "ShowTips", 0, 0, 0, [&] { return I(ps.ShowTips); }},
+  };
+}
+
+class LoadSettingsTest : public AppTest {};
+
+TEST_F(LoadSettingsTest, EachValueGetsItsDefaultCheckAndWriteBack) {
+  for (const IntCase& c : IntCases()) {
+    SCOPED_TRACE(c.Label);
+    ProgramSettings = TProgramSettings();
+    BoardSettings = TBoardSettings();
+    std::filesystem::remove(dir_ / "registry");
+    if (c.Stored) StoreInt(c.Key, c.Name, *c.Stored);
+    LoadSettings();
+    EXPECT_EQ(c.Field(), c.Expected);
+    EXPECT_EQ(StoredInt(c.Key, c.Name), c.After);
+  }
+}
+
+TEST_F(LoadSettingsTest, ScaleFactorsFollowTheirIndex) {
+  StoreInt(Main, "ImageScale", 9);
+  StoreInt(Main, "PrintScale", 11);
+  LoadSettings();
+  EXPECT_EQ(ProgramSettings.ImageScaleFactor, 1.0f);
+  EXPECT_EQ(ProgramSettings.PrintScaleFactor, 6.0f);
+  StoreInt(Main, "ImageScale", 0);
+  LoadSettings();
+  EXPECT_EQ(ProgramSettings.ImageScaleFactor, 0.4f);
+}
+
+TEST_F(LoadSettingsTest, FoldersDefaultToTheProgramFolderWithoutWriting) {
+  StoreString(Main, "OpenPath", "/data/games/");
+  LoadSettings();
+  EXPECT_EQ(ProgramSettings.OpenPath, "/data/games/");
+  for (auto [field, name] : {std::pair{&ProgramSettings.SavePath, "SavePath"},
+                             {&ProgramSettings.SaveZDGPath, "SaveZDGPath"},
+                             {&ProgramSettings.SaveEPDPath, "SaveEPDPath"},
+                             {&ProgramSettings.BackGroundPath, "BackGroundPath"}}) {
+    EXPECT_EQ(*field, paths_.Dir) << name;
+    EXPECT_FALSE(StoredString(Main, name)) << name;
+  }
+}
+
+TEST_F(LoadSettingsTest, MissingShowTipsStartsTheTipsAtTheFirst) {
+  StoreInt(Main, "TipIndex", 7);
+  LoadSettings();
+  EXPECT_TRUE(ProgramSettings.ShowTips);
+  EXPECT_EQ(ProgramSettings.TipIndex, 7);  // the stored index is read after the default
+}
+
+// Window bounds: the check of the edges uses the width and height settled just before.
+TEST_F(LoadSettingsTest, WindowBoundsAreKeptOnTheScreen) {
+  int sw = 0, sh = 0;
+  ScreenSize(sw, sh);
+  ASSERT_GT(sw, 400);
+  ASSERT_GT(sh, 400);
+  struct Case {
+    const char* Label;
+    Opt Left, Top, Width, Height;
+    int ExpLeft, ExpTop, ExpWidth, ExpHeight;
+  };
+  const Case cases[] = {
+      {"empty store: created size, centred", {}, {}, {}, {}, (sw - 443) / 2, (sh - 511) / 2, 443, 511},
+      {"too small", 0, 0, 200, 200, 0, 0, 301, 351},
+      {"larger than the screen", 0, 0, sw + 10, sh + 10, 0, 0, sw, sh},
+      {"left edge negative", -5, 10, 400, 400, (sw - 400) / 2, 10, 400, 400},
+      {"right edge past the screen", sw - 399, 10, 400, 400, (sw - 400) / 2, 10, 400, 400},
+      {"top edge negative", 10, -1, 400, 400, 10, (sh - 400) / 2, 400, 400},
+      {"bottom edge past the screen", 10, sh - 399, 400, 400, 10, (sh - 400) / 2, 400, 400},
+      {"fits exactly", sw - 400, sh - 400, 400, 400, sw - 400, sh - 400, 400, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::filesystem::remove(dir_ / "registry");
+    if (c.Left) StoreInt(Main, "Left", *c.Left);
+    if (c.Top) StoreInt(Main, "Top", *c.Top);
+    if (c.Width) StoreInt(Main, "Width", *c.Width);
+    if (c.Height) StoreInt(Main, "Height", *c.Height);
+    LoadSettings();
+    const TProgramSettings& ps = ProgramSettings;
+    EXPECT_EQ(ps.Left, c.ExpLeft);
+    EXPECT_EQ(ps.Top, c.ExpTop);
+    EXPECT_EQ(ps.Width, c.ExpWidth);
+    EXPECT_EQ(ps.Height, c.ExpHeight);
+    // Whatever was replaced is written back under its own name.
+    EXPECT_EQ(StoredInt(Main, "Left"), c.ExpLeft);
+    EXPECT_EQ(StoredInt(Main, "Top"), c.ExpTop);
+    EXPECT_EQ(StoredInt(Main, "Width"), c.ExpWidth);
+    EXPECT_EQ(StoredInt(Main, "Height"), c.ExpHeight);
+  }
+}
+
+TEST_F(LoadSettingsTest, ValueOfTheWrongTypeIsNotHidden) {
+  StoreString(Main, "JPG Quality", "high");
+  EXPECT_THROW(LoadSettings(), platform::ERegistryException);
+}
+
+// ---- Recent-file lists ----
+
+class RecentFilesTest : public AppTest {};
+
+TEST_F(RecentFilesTest, ListStopsAtItsFirstGapAndSavingLeavesExactlyTheList) {
+  StoreString(Main, "PGN1", "/g/a.pgn");
+  StoreString(Main, "PGN2", "/g/b.pgn");
+  StoreString(Main, "PGN4", "/g/d.pgn");
+  StoreString(Main, "ZDG1", "/d/x.zdg");
+  LoadRecentFiles();
+  EXPECT_EQ(ProgramSettings.PGNFiles, (std::vector<std::string>{"/g/a.pgn", "/g/b.pgn"}));
+  EXPECT_TRUE(ProgramSettings.EPDFiles.empty());
+  EXPECT_EQ(ProgramSettings.ZDGFiles, (std::vector<std::string>{"/d/x.zdg"}));
+
+  ProgramSettings.ZDGFiles.clear();
+  ProgramSettings.EPDFiles = {"/e/1.epd"};
+  SaveRecentFiles();
+  EXPECT_EQ(StoredString(Main, "PGN1"), "/g/a.pgn");
+  EXPECT_EQ(StoredString(Main, "PGN2"), "/g/b.pgn");
+  EXPECT_FALSE(StoredString(Main, "PGN4"));
+  EXPECT_FALSE(StoredString(Main, "ZDG1"));
+  EXPECT_EQ(StoredString(Main, "EPD1"), "/e/1.epd");
+}
+
+TEST_F(RecentFilesTest, AddingAKnownPathMovesItsOwnSpellingToTheTop) {
+  ProgramSettings.PGNFiles = {"/g/a.pgn", "/g/b.pgn", "/g/c.pgn", "/g/Games.PGN", "/g/e.pgn"};
+  AddRecentFile("/G/GAMES.pgn", 1);
+  EXPECT_EQ(ProgramSettings.PGNFiles,
+            (std::vector<std::string>{"/g/Games.PGN", "/g/a.pgn", "/g/b.pgn", "/g/c.pgn", "/g/e.pgn"}));
+}
+
+TEST_F(RecentFilesTest, FullListsDropTheirOldestEntry) {
+  struct Case {
+    int Kind;
+    std::vector<std::string>* List;
+    int Max;
+  };
+  for (const Case& c : {Case{0, &ProgramSettings.EPDFiles, 5}, Case{1, &ProgramSettings.PGNFiles, 5},
+                        Case{2, &ProgramSettings.ZDGFiles, 6}, Case{9, &ProgramSettings.ZDGFiles, 6}}) {
+    SCOPED_TRACE(c.Kind);
+    c.List->clear();
+    for (int i = 1; i <= c.Max + 1; ++i) AddRecentFile("/f/" + std::to_string(i), c.Kind);
+    ASSERT_EQ(int(c.List->size()), c.Max);
+    EXPECT_EQ(c.List->front(), "/f/" + std::to_string(c.Max + 1));
+    EXPECT_EQ(c.List->back(), "/f/2");
+  }
+}
+
+TEST_F(RecentFilesTest, RemovingIgnoresLetterCaseAndTakesTheFirstMatch) {
+  ProgramSettings.PGNFiles = {"/g/A.pgn", "/g/b.pgn", "/g/a.PGN"};
+  ProgramSettings.EPDFiles = {"/g/a.pgn"};
+  RemoveRecentFile("/G/a.pgn", true);
+  EXPECT_EQ(ProgramSettings.PGNFiles, (std::vector<std::string>{"/g/b.pgn", "/g/a.PGN"}));
+  EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
+  RemoveRecentFile("/g/none.epd", false);
+  RemoveRecentFile("/g/A.PGN", false);
+  EXPECT_TRUE(ProgramSettings.EPDFiles.empty());
+}
+
+// ---- Sounds ----
+
+TEST_F(AppTest, SoundsPlayOnlyWithADeviceAndSoundsOn) {
+  struct Case {
+    bool Device, On, Plays;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    sound_.Played.clear();
+    sound_.Device = c.Device;
+    ProgramSettings.PlaySounds = c.On;
+    PlayWave("hit.wav");
+    EXPECT_EQ(sound_.Played, c.Plays ? std::vector<std::string>{"hit.wav"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(AppTest, ShippedSoundsExist) {
+  for (const char* name : {"camra2.wav", "sfit2.wav", "hit.wav", "wow.wav", "chirt.wav", "birdie.wav"})
+    EXPECT_TRUE(std::filesystem::exists(std::string(DRAVIK_SOURCE_DIR) + "/data/sounds/" + name)) << name;
+}
+
+}  // namespace
