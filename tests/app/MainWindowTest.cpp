@@ -12,6 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "app/Animation.h"
+#include "app/BoardView.h"
 #include "app/CDravik.h"
 #include "app/ProgramMain.h"
 #include "app/Tips.h"
