@@ -153,6 +153,7 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   palette_ = other.palette_;
   transparent_ = other.transparent_;
   transparentColor_ = other.transparentColor_;
+  lastColour_ = clNone;
   return *this;
 }
 
@@ -174,8 +175,14 @@ void TBitmap::SetSize(int width, int height) {
   TBitmap old(*this);
   Allocate(width, height, pf_);
   if (palette_.empty() && BitsPerPixel(pf_) <= 8) palette_ = DefaultPalette(pf_);
+  const bool indexed = !palette_.empty();
+  const int white = indexed ? NearestIndex(clWhite) : 0;
   for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) RawSet(x, y, (x < old.width_ && y < old.height_) ? old.RawGet(x, y) : clWhite);
+    for (int x = 0; x < width_; ++x) {
+      const bool kept = x < old.width_ && y < old.height_;
+      if (indexed) SetPixelIndex(x, y, kept ? old.PixelIndex(x, y) : white);
+      else RawSet(x, y, kept ? old.RawGet(x, y) : clWhite);
+    }
 }
 
 void TBitmap::Clear() {
@@ -190,6 +197,7 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
   TBitmap old(*this);
   Allocate(old.width_, old.height_, pf);
   palette_ = DefaultPalette(pf);
+  lastColour_ = clNone;
   TColor lastColour = clNone;
   int lastIndex = 0;
   bool palettised = !palette_.empty();
@@ -222,6 +230,7 @@ void TBitmap::SetPalette(const std::vector<TColor>& colours) {
   int bpp = BitsPerPixel(pf_);
   if (bpp > 8) return;
   palette_ = colours;
+  lastColour_ = clNone;
   for (TColor& c : palette_) c &= 0xFFFFFF;
   palette_.resize(size_t(1) << bpp, clBlack);
 }
@@ -229,6 +238,7 @@ void TBitmap::SetPalette(const std::vector<TColor>& colours) {
 int TBitmap::NearestIndex(TColor c) const {
   if (palette_.empty()) return -1;
   c = ColorToRGB(c);
+  if (c == lastColour_) return lastIndex_;
   int best = 0;
   int bestDist = 1 << 30;
   for (size_t i = 0; i < palette_.size(); ++i) {
@@ -239,6 +249,8 @@ int TBitmap::NearestIndex(TColor c) const {
       if (d == 0) break;
     }
   }
+  lastColour_ = c;
+  lastIndex_ = best;
   return best;
 }
 
@@ -474,6 +486,7 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
   rowBytes_ = result.rowBytes_;
   bits_ = std::move(result.bits_);
   palette_ = std::move(result.palette_);
+  lastColour_ = clNone;
 }
 
 std::string TBitmap::SaveToStream() const {
@@ -508,6 +521,8 @@ std::string TBitmap::SaveToStream() const {
     s.append(reinterpret_cast<const char*>(bits_.data()) + size_t(y) * rowBytes_, size_t(rowBytes_));
   return s;
 }
+
+std::string TBitmap::SaveToDIB() const { return SaveToStream().substr(14); }
 
 void TBitmap::SaveToStream(std::vector<uint8_t>& bytes) const {
   std::string s = SaveToStream();

@@ -215,6 +215,8 @@ class TBitmap {
   void LoadFromStream(const std::vector<uint8_t>& bytes);
   std::string SaveToStream() const;
   void SaveToStream(std::vector<uint8_t>& bytes) const;
+  // The same picture without the 14-byte file header: info header, colour table, rows (CF_DIB).
+  std::string SaveToDIB() const;
   void LoadFromFile(const std::string& path);  // file errors raise platform EInOutError
   void SaveToFile(const std::string& path) const;  // written atomically
 
@@ -242,6 +244,9 @@ class TBitmap {
   bool transparent_ = false;
   TColor transparentColor_ = clDefault;
   std::unique_ptr<TCanvas> canvas_;
+  // The last colour looked up in the colour table, so runs of one colour are found once.
+  mutable TColor lastColour_ = clNone;
+  mutable int lastIndex_ = 0;
 };
 
 // A list of equally sized images, each with a mask (pixels of the mask are left out when drawn).

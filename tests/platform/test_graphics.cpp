@@ -221,6 +221,17 @@ TEST(GraphicsBmp, WrittenHeaderIsTheStandardOne) {
   EXPECT_EQ(uint8_t(s[14 + 40 + 13 * 4 + 0]), 0xFF);  // entry 13 magenta: blue, green, red
   EXPECT_EQ(uint8_t(s[14 + 40 + 13 * 4 + 1]), 0x00);
   EXPECT_EQ(uint8_t(s[14 + 40 + 13 * 4 + 2]), 0xFF);
+  EXPECT_EQ(b.SaveToDIB(), s.substr(14));  // the clipboard form: no file header
+}
+
+TEST(GraphicsBitmap, LargePaletteBitmapsAreQuickToSizeAndFill) {
+  // Sizing and filling look a colour up once per run, not once per pixel.
+  TBitmap b(2000, 2000, pf8bit);
+  b.Canvas().Brush.Color = RGB(10, 200, 30);
+  b.Canvas().FillRect(Rect(0, 0, 2000, 2000));
+  b.SetSize(2100, 2000);
+  EXPECT_EQ(b.GetPixel(1999, 1999), b.Palette()[size_t(b.NearestIndex(RGB(10, 200, 30)))]);
+  EXPECT_EQ(b.GetPixel(2050, 5), clWhite);
 }
 
 TEST(GraphicsBmp, ReadsTheFormsOtherProgramsWrite) {
