@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <vector>
+#include <algorithm>
 #include <type_traits>
 
 #include "board/QXUtil.h"
@@ -17,63 +19,138 @@
 
 namespace {
 
-// Reads the whole file into Buf (with one spare byte behind the data), in large blocks. Throws
-// platform::EInOutError with the program's file error code.
-template <class Block>
-void ReadFileBuffer(const std::string& path, Block& buf, size_t& size) {
-  auto fail = [](int code) { throw platform::EInOutError(code, platform::FileErrorText(code)); };
-  if (path.empty()) fail(2);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(platform::FileErrorCode(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(platform::FileErrorCode(errno));
-  if (S_ISDIR(st.st_mode)) fail(5);
-  size_t capacity = st.st_size > 0 ? size_t(st.st_size) : 0;
-  buf = Block(capacity + 1);
-  size_t used = 0;
-  constexpr size_t kBlock = size_t(8) << 20;
-  for (;;) {
-    if (used == capacity) {
-      // The whole measured size is read: look for more only with a small probe, so the usual case
-      // never copies the buffer.
-      char probe[4096];
-      ssize_t n = ::read(fd, probe, sizeof probe);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail(platform::FileErrorCode(errno));
-      }
-      if (n == 0) break;
-      // The file grew since it was measured: make room.
-      size_t bigger = capacity + size_t(n) + kBlock;
-      Block grown(bigger + 1);
-      if (used) std::memcpy(grown.Data(), buf.Data(), used);
-      std::memcpy(grown.Data() + used, probe, size_t(n));
-      used += size_t(n);
-      buf = std::move(grown);
-      capacity = bigger;
-      continue;
-    }
-    size_t want = capacity - used < kBlock ? capacity - used : kBlock;
-    ssize_t n = ::read(fd, buf.Data() + used, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(platform::FileErrorCode(errno));
-    }
-    if (n == 0) break;
-    used += size_t(n);
-  }
-  size = used;
-}
+[[noreturn]] void FileFail(int code) { throw platform::EInOutError(code, platform::FileErrorText(code)); }
 
-inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 inline bool EndsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
-// Writes the tag value of Line to Out and gives its length. Out may be Line itself or lie before it: every
-// byte is read before anything is written at or past it.
+// The lines of a file, read in large blocks. A line ends at CR, LF or NUL (CR LF gives an empty line in
+// between, which the reader skips anyway); Ctrl+Z ends the file; a UTF-8 byte-order mark is dropped. A line
+// handed out stays valid until the next call.
+class TLineSource {
+ public:
+  explicit TLineSource(const std::string& path) {
+    if (path.empty()) FileFail(2);
+    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0) FileFail(platform::FileErrorCode(errno));
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0) Fail(errno);
+    if (S_ISDIR(st.st_mode)) {
+      ::close(FFd);
+      FFd = -1;
+      FileFail(5);
+    }
+    FRegular = S_ISREG(st.st_mode) && st.st_size > 0;  // some system files show size 0
+    FRemaining = FRegular ? size_t(st.st_size) : 0;
+    FCap = FRegular ? std::min(kBlock, FRemaining + 1) : size_t(1) << 16;
+    FBuf = pgn_detail::TBlock(FCap);
+    if (FRegular) {
+      FBound = FRemaining;  // what grows while it is read is not read
+    } else {
+      // A pipe or device has no size to bound the output by: take it in whole first.
+      while (!FEof) Fill();
+      FBound = FHave;
+    }
+  }
+  ~TLineSource() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TLineSource(const TLineSource&) = delete;
+  TLineSource& operator=(const TLineSource&) = delete;
+
+  // At least the number of bytes the lines will hold, line ends included.
+  size_t Bound() const { return FBound; }
+
+  bool Next(const char*& ls, const char*& le) {
+    if (FFirst) {
+      FFirst = false;
+      while (FHave < 3 && !FEof) Fill();
+      if (FHave >= 3 && std::memcmp(FBuf.Data(), "\xEF\xBB\xBF", 3) == 0) FPos = FScanned = 3;
+    }
+    for (;;) {
+      const char* b = FBuf.Data();
+      size_t q = FScanned;
+      while (q < FHave && !EndsLine(b[q])) ++q;
+      if (q < FHave) {
+        ls = b + FPos;
+        le = b + q;
+        FPos = FScanned = q + 1;
+        return true;
+      }
+      FScanned = q;
+      if (!FEof) {
+        Fill();
+        continue;
+      }
+      if (FPos < FHave) {
+        ls = b + FPos;
+        le = b + FHave;
+        FPos = FScanned = FHave;
+        return true;
+      }
+      return false;
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t(8) << 20;
+
+  [[noreturn]] void Fail(int e) {
+    ::close(FFd);
+    FFd = -1;
+    FileFail(platform::FileErrorCode(e));
+  }
+
+  void Fill() {
+    if (FPos > 0) {
+      std::memmove(FBuf.Data(), FBuf.Data() + FPos, FHave - FPos);
+      FHave -= FPos;
+      FScanned -= FPos;
+      FPos = 0;
+    }
+    if (FHave == FCap) {  // a line longer than the buffer
+      pgn_detail::TBlock bigger(FCap * 2);
+      std::memcpy(bigger.Data(), FBuf.Data(), FHave);
+      FBuf = std::move(bigger);
+      FCap *= 2;
+    }
+    size_t want = FCap - FHave;
+    if (FRegular) want = std::min(want, FRemaining);
+    if (want == 0) {
+      FEof = true;
+      return;
+    }
+    ssize_t n;
+    do n = ::read(FFd, FBuf.Data() + FHave, want);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) Fail(errno);
+    if (n == 0) {
+      FEof = true;
+      return;
+    }
+    if (FRegular) FRemaining -= size_t(n);
+    char* fresh = FBuf.Data() + FHave;
+    if (const void* z = std::memchr(fresh, 26, size_t(n))) {
+      n = static_cast<const char*>(z) - fresh;
+      FEof = true;
+    }
+    FHave += size_t(n);
+  }
+
+  int FFd = -1;
+  bool FRegular = false;
+  bool FEof = false;
+  bool FFirst = true;
+  size_t FRemaining = 0;
+  size_t FBound = 0;
+  pgn_detail::TBlock FBuf;
+  size_t FCap = 0;
+  size_t FHave = 0;     // bytes in FBuf
+  size_t FPos = 0;      // start of the next line
+  size_t FScanned = 0;  // bytes from FPos on known to hold no line end
+};
+
+inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+// Writes the tag value of Line to Out (room for the line's length) and gives its length.
 size_t ExtractTagValue(const char* line, size_t len, char* out) {
   const char* end = line + len;
   const char* q1 = static_cast<const char*>(std::memchr(line, '"', len));
@@ -105,7 +182,9 @@ constexpr TagPrefix kTags[] = {
 
 }  // namespace
 
-TPGN::TBlock::TBlock(size_t size) {
+namespace pgn_detail {
+
+TBlock::TBlock(size_t size) {
   constexpr size_t kLarge = size_t(2) << 20;
   if (size >= kLarge) {
     // Map a little more, so that the block can start on a large-page boundary.
@@ -123,7 +202,7 @@ TPGN::TBlock::TBlock(size_t size) {
   }
 }
 
-TPGN::TBlock& TPGN::TBlock::operator=(TBlock&& o) noexcept {
+TBlock& TBlock::operator=(TBlock&& o) noexcept {
   if (this != &o) {
     this->~TBlock();
     FBase = o.FBase;
@@ -135,12 +214,14 @@ TPGN::TBlock& TPGN::TBlock::operator=(TBlock&& o) noexcept {
   return *this;
 }
 
-TPGN::TBlock::~TBlock() {
+TBlock::~TBlock() {
   if (FBase) ::munmap(FBase, FLen);
   else delete[] FData;
   FBase = nullptr;
   FData = nullptr;
 }
+
+}  // namespace pgn_detail
 
 TPGN::~TPGN() { Clear(); }
 
@@ -150,7 +231,7 @@ void TPGN::Clear() {
   // Records hold only views and pointers: nothing to destroy one by one.
   FChunks.clear();
   FCount = 0;
-  FText = TBlock();
+  FText = pgn_detail::TBlock();
 }
 
 namespace {
@@ -208,28 +289,18 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
   Clear();
   bool result = true;
   try {
-    size_t size = 0;
-    ReadFileBuffer(FileName, FText, size);
-    char* buf = FText.Data();
-    // Ctrl+Z ends the file.
-    if (const void* eof = std::memchr(buf, 26, size)) size = size_t(static_cast<const char*>(eof) - buf);
-    const char* p = buf;
-    const char* end = buf + size;
-    // A UTF-8 byte-order mark is not part of the text.
-    if (size >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) p += 3;
-
-    // Tag values and movetext are written back into the buffer at W, which never passes the line being
-    // read: a value is shorter than its line, and a movetext line plus its blank is no longer than the line
-    // plus its line end (the spare byte behind the buffer covers a last line without one).
-    char* w = buf;
+    TLineSource lines(FileName);
+    // Tag values and movetext are copied into one block: a value is shorter than its line, and a movetext
+    // line with its blank is no longer than the line with its line end (one more byte for a last line
+    // without one), so the block never fills up.
+    FText = pgn_detail::TBlock(lines.Bound() + 2);
+    char* w = FText.Data();
     enum { stNone, stTags, stMoveText } state = stNone;
     TPGNRec* rec = nullptr;
     char* moveStart = nullptr;
-    while (p < end) {
-      const char* ls = p;
-      while (p < end && !EndsLine(*p)) ++p;
-      const char* le = p;
-      if (p < end) ++p;
+    const char* ls;
+    const char* le;
+    while (lines.Next(ls, le)) {
       while (ls < le && IsBlankOrControl(*ls)) ++ls;
       while (le > ls && IsBlankOrControl(le[-1])) --le;
       if (ls == le) continue;
@@ -269,7 +340,7 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
       } else {
         if (state == stNone) throw EPGNFileError("Illegal file contents.");
         if (state == stTags) moveStart = w;
-        std::memmove(w, ls, len);
+        std::memcpy(w, ls, len);
         w += len;
         *w++ = ' ';
         rec->MoveText = std::string_view(moveStart, size_t(w - moveStart));

@@ -37,6 +37,30 @@ struct TPGNRec {
   TPGNRec* Prev = nullptr;
 };
 
+namespace pgn_detail {
+
+// A block of memory that the file's text or the records live in (large pages where the system has them:
+// a big file is touched page by page, and small pages make that many times slower).
+class TBlock {
+ public:
+  TBlock() = default;
+  explicit TBlock(size_t size);
+  TBlock(TBlock&& o) noexcept : FBase(o.FBase), FLen(o.FLen), FData(o.FData) {
+    o.FBase = nullptr;
+    o.FData = nullptr;
+  }
+  TBlock& operator=(TBlock&& o) noexcept;
+  ~TBlock();
+  char* Data() const { return FData; }
+
+ private:
+  void* FBase = nullptr;
+  size_t FLen = 0;
+  char* FData = nullptr;
+};
+
+}  // namespace pgn_detail
+
 class TPGN {
  public:
   TPGNRec* First = nullptr;    // first game; nullptr when there is none
@@ -68,30 +92,11 @@ class TPGN {
   static std::string TagValue(std::string_view Line);
 
  private:
-  // A block of memory that the file's text or the records live in (large pages where the system has them:
-  // a big file is touched page by page, and small pages make that many times slower).
-  class TBlock {
-   public:
-    TBlock() = default;
-    explicit TBlock(size_t size);
-    TBlock(TBlock&& o) noexcept : FBase(o.FBase), FLen(o.FLen), FData(o.FData) {
-      o.FBase = nullptr;
-      o.FData = nullptr;
-    }
-    TBlock& operator=(TBlock&& o) noexcept;
-    ~TBlock();
-    char* Data() const { return FData; }
-
-   private:
-    void* FBase = nullptr;
-    size_t FLen = 0;
-    char* FData = nullptr;
-  };
   // Chunk k holds kFirstChunk << k records, so small files stay small and large ones need few chunks.
   static constexpr size_t kFirstChunk = 256;
   TPGNRec* NewRecord();
 
-  TBlock FText;                  // the file's bytes; the records' views point into it
-  std::vector<TBlock> FChunks;   // the records: stable addresses, O(1) index
+  pgn_detail::TBlock FText;                  // the file's bytes; the records' views point into it
+  std::vector<pgn_detail::TBlock> FChunks;   // the records: stable addresses, O(1) index
   size_t FCount = 0;
 };

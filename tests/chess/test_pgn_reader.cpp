@@ -270,6 +270,28 @@ TEST_F(PgnFile, FileOfUnknownSizeIsReadWhole) {
   }
 }
 
+TEST_F(PgnFile, LargeFileReadInBlocks) {
+  // Larger than one read block: lines cross block ends, and one line is longer than a block.
+  std::string bytes;
+  int games = 0;
+  while (bytes.size() < (size_t(9) << 20)) {
+    bytes += "[Event \"G" + std::to_string(games++) + "\"]\r\n[Result \"*\"]\r\n\r\n1. d4 d5 2. c4 *\r\n\r\n";
+  }
+  std::string huge;
+  while (huge.size() < (size_t(17) << 20)) huge += "1. Nf3 Nf6 2. Ng1 Ng8 ";
+  huge.pop_back();
+  bytes += "[Event \"Huge\"]\n" + huge + "\n[Event \"After\"]\n1. e4";
+  ASSERT_TRUE(Load(bytes));
+  ASSERT_EQ(Pgn.GameCount(), games + 2);
+  for (int i : {0, games / 2, games - 1}) {
+    EXPECT_EQ(Pgn.Game(i)->Event, "G" + std::to_string(i));
+    EXPECT_EQ(Pgn.Game(i)->MoveText, "1. d4 d5 2. c4 * ");
+  }
+  EXPECT_EQ(Pgn.Game(games)->MoveText, huge + " ");
+  EXPECT_EQ(Pgn.Game(games + 1)->Event, "After");
+  EXPECT_EQ(Pgn.Game(games + 1)->MoveText, "1. e4 ");
+}
+
 TEST_F(PgnFile, WalkingAndClearing) {
   ASSERT_TRUE(Load(Join(kTwoGames, "\n")));
   EXPECT_EQ(Pgn.Current, Pgn.First);
