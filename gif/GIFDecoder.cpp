@@ -32,8 +32,7 @@ class TGIFDecoder {
   // Skips what is left of the image data, up to and including its terminator.
   void Finish() {
     if (FTerminator) return;
-    SkipBytes(FStream, FBlockLeft);
-    FBlockLeft = 0;
+    FBlockLeft = 0;  // the rest of the current sub-block was read with it
     SkipSubBlocks(FStream);
     FTerminator = true;
   }
