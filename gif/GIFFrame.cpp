@@ -188,14 +188,10 @@ void TGIFSubImage::Assign(const TBitmap& source) {
   if (f == pf1bit || f == pf4bit || f == pf8bit) {
     FBitmap = std::make_unique<TBitmap>(source);
   } else {
-#ifdef DRAVIK_GIF_HAVE_REDUCE
     TBitmap copy(source);
     FBitmap = ReduceBitmapColors(copy, FImage ? FImage->ReduceMethod : rdNone,
                                  FImage ? FImage->DitherKind : TGIFDitherKind(0), TGIFPalette(),
                                  FImage ? FImage->ColorBits() : 8);
-#else
-    FBitmap = std::make_unique<TBitmap>(source);
-#endif
     f = FBitmap->PixelFormat();
   }
   AllocatePixels();
@@ -206,16 +202,18 @@ void TGIFSubImage::Assign(const TBitmap& source) {
       if (FBitmap->PixelFormat() != pf24bit) FBitmap->SetPixelFormat(pf24bit);
     }
     const TBitmap& bmp = *FBitmap;
-    const size_t w = FWidth;
+    // A reduction that gave no picture leaves the pixels at 0.
+    const size_t w = std::min<size_t>(FWidth, size_t(bmp.Width()));
+    const int rows = std::min<int>(FHeight, bmp.Height());
     if (f != pf24bit) FColorMap.LoadPalette(BitmapPalette(bmp));
     // The eight colours used last, newest first, with their table indexes.
     TColor cacheColor[8];
     int cacheIndex[8];
     int cacheCount = 0, cacheNext = 0;
-    for (int y = 0; y < FHeight; ++y) {
+    for (int y = 0; y < rows; ++y) {
       if (y % 32 == 0) Progress(psRunning, GIFMulDiv(y, 100, FHeight), false, "Converting...");
       const uint8_t* row = bmp.ScanLine(y);
-      uint8_t* dst = FData.data() + size_t(y) * w;
+      uint8_t* dst = FData.data() + size_t(y) * FWidth;
       switch (f) {
         case pf8bit: std::memcpy(dst, row, w); break;
         case pf4bit:

@@ -16,13 +16,7 @@
 #include "platform/Geometry.h"
 #include "platform/qt/Graphics.h"
 
-#if __has_include("gif/GIFReduce.h")
 #include "gif/GIFReduce.h"
-#define DRAVIK_GIF_HAVE_REDUCE 1
-#else
-enum TGIFReduceMethod : uint8_t { rdNone, rdWindows20, rdHalftone, rdWindowsGray, rdMonochrome, rdGrayScale, rdWeb216 };
-enum TGIFDitherKind : uint8_t { dkNearest };
-#endif
 
 class TGIFPicture;
 class TGIFSubImage;

@@ -193,9 +193,14 @@ TEST(GifWriter, EditorRoadDecodesInGiflib) {
   const TColor colours[] = {clWhite, clBlack, RGB(181, 136, 99), RGB(240, 217, 181)};
   for (int y = 0; y < bmp.Height(); ++y)
     for (int x = 0; x < bmp.Width(); ++x) bmp.SetPixel(x, y, colours[(x / 12 + y / 12) % 2 + ((x % 11 == 0) ? 2 : 0)]);
-  for (auto kind : {ekRLE, ekLZW}) {
+  struct Case {
+    TGIFEncoderKind Kind;
+    TGIFReduceMethod Reduce;
+  };
+  for (auto [kind, reduce] : {Case{ekRLE, rdNone}, Case{ekLZW, rdNone}, Case{ekRLE, rdWeb216}}) {
+    SCOPED_TRACE(int(reduce));
     TGIFPicture pic;
-    pic.ReduceMethod = rdNone;
+    pic.ReduceMethod = reduce;
     pic.EncoderKind = kind;
     pic.Assign(bmp);
     TGIFSubImage* f = pic.Frame(0);
@@ -208,6 +213,8 @@ TEST(GifWriter, EditorRoadDecodesInGiflib) {
     EXPECT_EQ(s.substr(0, 6), "GIF89a");
     const auto img = GiflibDecode(s);
     ASSERT_TRUE(img.Ok);
+    EXPECT_EQ(img.Pixels, std::vector<uint8_t>(f->Data(), f->Data() + f->DataSize()));
+    if (reduce != rdNone) continue;
     // Every pixel of giflib's decoding names the bitmap's colour in the written global table.
     const auto& table = pic.GlobalColorMap();
     for (int y = 0; y < bmp.Height(); ++y)
