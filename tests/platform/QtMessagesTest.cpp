@@ -1,0 +1,40 @@
+// The Qt message dialog answers with the modal-result numbers of the button pressed.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "platform/Services.h"
+#include "platform/qt/QtServices.h"
+
+using namespace platform;
+
+namespace {
+
+// Shows the dialog and presses Key in it once it is up.
+int Answer(TMsgDlgButtons buttons, Qt::Key key) {
+  InstallQtServices();
+  QTimer::singleShot(0, [key] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+  });
+  return Services::Messages().MessageDlg("Question?", mtConfirmation, buttons, 0);
+}
+
+TEST(QtMessages, EscapeAndEnterGiveTheExpectedButtons) {
+  struct Case {
+    TMsgDlgButtons buttons;
+    Qt::Key key;
+    int result;
+  } cases[] = {
+      {mbYesNoCancel, Qt::Key_Escape, mrCancel}, {mbYesNo, Qt::Key_Escape, mrNo},
+      {mbOKOnly, Qt::Key_Escape, mrOk},          {mbOKCancel, Qt::Key_Escape, mrCancel},
+      {mbYesNo, Qt::Key_Return, mrYes},          {mbOKCancel, Qt::Key_Return, mrOk},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Answer(c.buttons, c.key), c.result) << c.buttons << " " << c.key;
+}
+
+}  // namespace
