@@ -117,6 +117,11 @@ class TqxChessBrd {
   bool DragPending = false;      // a press armed a drag that starts once the pointer moves far enough
   bool DragImageActive = false;  // the drag image is shown
   bool Animating = false;        // an animation runs (guards against re-entry while it pumps messages)
+  bool Dragging = false;         // a drag runs: from the first DragOver to the drop or the cancel
+  bool DragAccepted = false;     // the last DragOver accepted the drop
+  TPoint DragPressPoint;         // where the press that armed the drag happened
+  // How far the pointer must move with the button held before an armed drag begins.
+  int DragThreshold = 5;
 
   // ---- Repaint hook and the control's surface ----
   // Called for every repaint request (the control invalidates itself); the widget wrapper connects it.
@@ -126,6 +131,11 @@ class TqxChessBrd {
   // Draws a bitmap straight onto the control's surface at (X, Y), outside a paint (drag feedback, frames
   // of a move animation); the widget wrapper connects it.
   std::function<void(const TBitmap& Bitmap, int X, int Y)> OnPaintDirect;
+  // Drag image feedback on the parent window, in the parent's client coordinates: the image (its magenta
+  // pixels transparent) with its hot spot, then every position, then the end of the drag.
+  std::function<void(const TBitmap& Image, TPoint HotSpot)> OnDragImageBegin;
+  std::function<void(int X, int Y)> OnDragImageMove;
+  std::function<void()> OnDragImageEnd;
   void Invalidate();
   bool GetUpdateLock() const { return UpdateLock; }
 
@@ -309,10 +319,14 @@ class TqxChessBrd {
   void DragOver(void* Source, int X, int Y, TDragState State, bool& Accept);
   void DragDrop(void* Source, int X, int Y);
   void DragCanceled();
+  // Ends a running drag as cancelled (Escape); nothing when no drag runs.
+  void CancelDrag();
 
   // ---- Move animation (QXChessBrdAnim.cpp) ----
   void AnimateMove(const TBoardMove& Move);
   void AnimateMoveBack(const TBoardMove& Move, int CapturedPiece);
+  // Alive while the board exists; code that pumps messages keeps a weak copy to notice its destruction.
+  std::weak_ptr<void> LifeToken() const { return FLifeToken; }
 
  protected:
   // Render helpers (QXChessBrdPaint.cpp).
@@ -333,6 +347,13 @@ class TqxChessBrd {
  private:
   void InitSquares();
   bool OnBoard(const TPoint& Sq) const { return Sq.X >= 0 && Sq.X < 8 && Sq.Y >= 0 && Sq.Y < 8; }
+  // Mouse and animation helpers (QXChessBrdMouse.cpp, QXChessBrdAnim.cpp).
+  void RedrawSquareDirect(const TPoint& Sq);
+  void EndDragImage();
+  TRect BoardArea() const;
+  void SlidePiece(TBitmap& Temp, const TRect& Area, int Piece, const TPoint& From, const TPoint& To, bool Forward,
+                  const std::weak_ptr<void>& Alive);
+  std::shared_ptr<void> FLifeToken = std::make_shared<int>(0);
 
   // Property values, in the board's order.
   bool FAnimate = false;
