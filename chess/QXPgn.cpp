@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <vector>
-#include <algorithm>
 #include <type_traits>
 
 #include "board/QXUtil.h"
@@ -30,15 +29,11 @@ class TLineSource {
  public:
   explicit TLineSource(const std::string& path) {
     if (path.empty()) FileFail(2);
-    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (FFd < 0) FileFail(platform::FileErrorCode(errno));
+    FFd.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd.Fd < 0) FileFail(platform::FileErrorCode(errno));
     struct stat st {};
-    if (::fstat(FFd, &st) != 0) Fail(errno);
-    if (S_ISDIR(st.st_mode)) {
-      ::close(FFd);
-      FFd = -1;
-      FileFail(5);
-    }
+    if (::fstat(FFd.Fd, &st) != 0) FileFail(platform::FileErrorCode(errno));
+    if (S_ISDIR(st.st_mode)) FileFail(5);
     FRegular = S_ISREG(st.st_mode) && st.st_size > 0;  // some system files show size 0
     FRemaining = FRegular ? size_t(st.st_size) : 0;
     FCap = FRegular ? std::min(kBlock, FRemaining + 1) : size_t(1) << 16;
@@ -50,9 +45,6 @@ class TLineSource {
       while (!FEof) Fill();
       FBound = FHave;
     }
-  }
-  ~TLineSource() {
-    if (FFd >= 0) ::close(FFd);
   }
   TLineSource(const TLineSource&) = delete;
   TLineSource& operator=(const TLineSource&) = delete;
@@ -94,12 +86,6 @@ class TLineSource {
  private:
   static constexpr size_t kBlock = size_t(8) << 20;
 
-  [[noreturn]] void Fail(int e) {
-    ::close(FFd);
-    FFd = -1;
-    FileFail(platform::FileErrorCode(e));
-  }
-
   void Fill() {
     if (FPos > 0) {
       std::memmove(FBuf.Data(), FBuf.Data() + FPos, FHave - FPos);
@@ -120,9 +106,9 @@ class TLineSource {
       return;
     }
     ssize_t n;
-    do n = ::read(FFd, FBuf.Data() + FHave, want);
+    do n = ::read(FFd.Fd, FBuf.Data() + FHave, want);
     while (n < 0 && errno == EINTR);
-    if (n < 0) Fail(errno);
+    if (n < 0) FileFail(platform::FileErrorCode(errno));
     if (n == 0) {
       FEof = true;
       return;
@@ -136,7 +122,12 @@ class TLineSource {
     FHave += size_t(n);
   }
 
-  int FFd = -1;
+  struct TFd {  // closed however the reading ends
+    int Fd = -1;
+    ~TFd() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } FFd;
   bool FRegular = false;
   bool FEof = false;
   bool FFirst = true;
