@@ -7,7 +7,8 @@ black cross, black dot). The files are 4-bit BMPs in the standard 16-colour VGA 
 outside the drawings. Only palette colours are written (no fringe), and aqua, the shading key of the board,
 never occurs.
 
-The piece shapes come from the chess glyphs of free fonts that Debian ships; they are drawn eight times too
+The piece shapes come from the chess glyphs of free fonts that Debian ships (the sans-serif set has a queen of
+its own, drawn here, as the font queen is too thin at this size); they are drawn eight times too
 large, filled and outlined, and brought down to the cell by counting how much of every pixel is covered.
 
 Needs python3-pil, fonts-dejavu-core, fonts-freefont-ttf and fonts-noto-core (Debian 12).
@@ -143,6 +144,43 @@ def shade(grid, black):
                 grid[j][i] = SILVER
 
 
+def drawn_queen(black):
+    """A queen of our own for the sans-serif set, whose font queen is too thin at this size: a crown of
+    five points with balls over a band and a foot, in the manner of the set's king."""
+    sil = Image.new("L", (BIG, BIG), 0)
+    d = ImageDraw.Draw(sil)
+    u = lambda v: int(round(v * K))
+    balls = [(4, 9.5), (9.6, 7), (16, 5.2), (22.4, 7), (28, 9.5)]
+    crown = [(8.5, 21.5), (4, 9.5), (11, 16.5), (9.6, 7), (13.8, 15.5), (16, 5.2), (18.2, 15.5), (22.4, 7),
+             (21, 16.5), (28, 9.5), (23.5, 21.5)]
+    d.polygon([(u(x), u(y)) for x, y in crown], fill=255)
+    for x, y in balls:
+        d.ellipse((u(x - 2.1), u(y - 2.1), u(x + 2.1), u(y + 2.1)), fill=255)
+    d.rectangle((u(8.5), u(21), u(23.5), u(25)), fill=255)
+    d.rounded_rectangle((u(6.5), u(25), u(25.5), u(30)), radius=u(1), fill=255)
+    detail = Image.new("L", (BIG, BIG), 0)
+    dd = ImageDraw.Draw(detail)
+    dd.line((u(8.5), u(21.5), u(23.5), u(21.5)), fill=255, width=u(1))
+    dd.line((u(6.5), u(25.5), u(25.5), u(25.5)), fill=255, width=u(1))
+    sil_c = coverage(sil).load()
+    det_c = coverage(detail).load()
+    inside = [[sil_c[i, j] >= 128 for i in range(CELL)] for j in range(CELL)]
+    grid = [[MAGENTA] * CELL for _ in range(CELL)]
+    for j in range(CELL):
+        for i in range(CELL):
+            if not inside[j][i]:
+                continue
+            edge = any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di])
+                       for di, dj in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            if edge:
+                grid[j][i] = BLACK
+            elif det_c[i, j] >= 128:
+                grid[j][i] = WHITE if black else BLACK
+            else:
+                grid[j][i] = BLACK if black else WHITE
+    return grid
+
+
 def extra_cell(kind, black):
     """Crosses and dots, drawn large and brought down like the pieces."""
     fill_img = Image.new("L", (BIG, BIG), 0)
@@ -223,7 +261,10 @@ def main():
         sheet = [[MAGENTA] * (6 * CELL) for _ in range(2 * CELL)]
         for row, black in ((0, False), (1, True)):
             for col in range(6):
-                cell = cell_pixels(WHITE_GLYPHS[col], BLACK_GLYPHS[col], black, params, font)
+                if name == "SMART" and col == 1:
+                    cell = drawn_queen(black)
+                else:
+                    cell = cell_pixels(WHITE_GLYPHS[col], BLACK_GLYPHS[col], black, params, font)
                 paste(sheet, cell, col, row)
         write_bmp4(os.path.join(out, name + ".bmp"), sheet)
         if previews:
