@@ -235,7 +235,7 @@ class Parser {
 
   std::unique_ptr<Tree> Run() {
     auto tree = std::make_unique<Tree>();
-    size_t pos = 0;
+    size_t pos = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a text editor's byte-order mark
     while (pos < text_.size()) {
       size_t end = text_.find_first_of("\r\n", pos);
       if (end == std::string::npos) end = text_.size();

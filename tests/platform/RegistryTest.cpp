@@ -289,7 +289,7 @@ TEST_F(Store, ClassesRootIsAViewOfMachineSoftwareClasses) {
 
 TEST_F(Store, HandEditedFileIsRead) {
   SetFileText(
-      "# edited by hand\r\n"
+      "\xEF\xBB\xBF# edited by hand, saved with a byte-order mark\r\n"
       "  ; indented comment\r\n"
       "[HKEY_CLASSES_ROOT\\.ZDG]\r\n"
       "@ = \"Chess Dravik Diagram\"\r\n"
