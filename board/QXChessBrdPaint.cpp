@@ -194,7 +194,7 @@ void TqxChessBrd::DrawPlainSquare(TCanvas& Canvas, const TPoint& Sq) {
   const TSquareInfo& info = Squares[Sq.X][Sq.Y];
   PrepareSquareBackground(info.IsLight);
   if (info.HighLighted) ApplyHighlight(info.HLColor, info.Merged);
-  if (info.Piece >= 1) PieceImages->Draw(SquareBitmap->Canvas(), 0, 0, info.Piece);
+  if (info.Piece >= 1 && info.Piece <= pcMaxCode) PieceImages->Draw(SquareBitmap->Canvas(), 0, 0, info.Piece);
   Canvas.Draw(info.Rect.Left, info.Rect.Top, *SquareBitmap);
 }
 
@@ -203,7 +203,9 @@ void TqxChessBrd::DrawShadedSquare(TCanvas& Canvas, const TPoint& Sq) {
   const TSquareInfo& info = Squares[Sq.X][Sq.Y];
   PrepareSquareBackground(info.IsLight);
   if (info.HighLighted) ApplyHighlight(info.HLColor, info.Merged);
-  (info.IsLight ? LightShadedImages : DarkShadedImages)->Draw(SquareBitmap->Canvas(), 0, 0, info.Piece);
+  // A code without an image (only SetFocusedPiece can put one) is drawn as an empty square.
+  const int image = info.Piece >= 0 && info.Piece <= pcMaxCode ? info.Piece : 0;
+  (info.IsLight ? LightShadedImages : DarkShadedImages)->Draw(SquareBitmap->Canvas(), 0, 0, image);
   BrushColorGuard guard(Canvas);
   Canvas.Brush.Color = info.IsLight ? FLightShadingColor : FDarkShadingColor;
   Canvas.BrushCopy(Rect(info.Rect.Left, info.Rect.Top, info.Rect.Left + S, info.Rect.Top + S), *SquareBitmap,

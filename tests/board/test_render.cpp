@@ -230,6 +230,22 @@ TEST(RenderSquares, BackgroundPicturesCroppedOrStretched) {
   EXPECT_EQ(out.GetPixel(a1.Left + 10, a1.Top + 20), big.GetPixel(20, 40) & 0x00FF00);
 }
 
+TEST(RenderSquares, ACodeOutsideTheArtworkDrawsAnEmptySquare) {
+  // SetFocusedPiece takes any code; such a square is drawn without a piece, plain or shaded.
+  Board b;
+  Plain(b);
+  b.ToggleFocus(TPoint(1, 0));
+  b.ToggleFocus(TPoint(0, 0));
+  b.SetFocusedPiece(99);
+  b.SetDarkShading(shVertical);
+  b.SetDarkShadingColor(clRed);
+  TBitmap out = b.Render();
+  EXPECT_TRUE(AllOf(out, b.RectOf(1, 0), 0xE0E0E0));
+  const TRect a1 = b.RectOf(0, 0);
+  EXPECT_EQ(out.GetPixel(a1.Left + 2, a1.Top), clRed);
+  EXPECT_EQ(out.GetPixel(a1.Left + 1, a1.Top), 0xC0C0C0);
+}
+
 TEST(RenderSquares, SelectedSquaresCarryADoubleBlackFrame) {
   Board b;
   Plain(b);
