@@ -1,11 +1,35 @@
 // The main window's board editing commands: piece buttons, the Board menu, the board pop-up, the board's
 // events, Undo and Redo. Every command that changes the diagram ends with EditEnding. The handlers left empty
 // here are filled in with the board editing commands.
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QToolButton>
+
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 #include "app/uUndoList.h"
+#include "platform/qt/Graphics.h"
 
-void TfrmCDravik::BuildPieceButtonGlyphs() {}
+// Each glyph is drawn on red, which then becomes the transparent part of the button's icon.
+void TfrmCDravik::BuildPieceButtonGlyphs() {
+  TBitmap glyph(32, 32);
+  for (int code = 1; code <= 12; ++code) {
+    TCanvas& canvas = glyph.Canvas();
+    const TColor saved = canvas.Brush.Color;
+    canvas.Brush.Color = clRed;
+    canvas.FillRect(Rect(0, 0, 32, 32));
+    canvas.Brush.Color = saved;
+    qxChessBrd1->DrawPieceGlyph(code, glyph);
+    QImage image = glyph.ToQImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == 0xFF0000) line[x] = 0;
+    }
+    SpeedButtons[code - 1]->setIcon(QIcon(QPixmap::fromImage(image)));
+  }
+}
 
 void TfrmCDravik::PieceButtonClick(int) {}
 
