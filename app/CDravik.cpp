@@ -242,9 +242,12 @@ TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
   tmrButtonsEnable->setInterval(100);
   connect(tmrButtonsEnable, &QTimer::timeout, this, [this]() { tmrButtonsEnableTimer(); });
   tmrButtonsEnable->start();
+  // Menu shortcuts see the same enabling as the opened menus.
+  qApp->installEventFilter(this);
 }
 
 TfrmCDravik::~TfrmCDravik() {
+  qApp->removeEventFilter(this);
   pnlBoard->removeEventFilter(this);
   delete boardView;  // it refers to the board, which goes first
   boardView = nullptr;
@@ -985,6 +988,17 @@ void TfrmCDravik::changeEvent(QEvent* e) {
 }
 
 bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && !mnuFile->isVisible() && !mnuEdit->isVisible() && !mnuOptions->isVisible() &&
+        !mnuBrd->isVisible()) {
+      mnuFileClick();
+      mnuEditClick();
+      mnuOptionsClick();
+      mnuBrdClick();
+    }
+    return false;
+  }
   if (watched == pnlBoard) {
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
       auto* d = static_cast<QDragMoveEvent*>(e);

@@ -7,6 +7,9 @@ class TTipForm : public QWidget {
   Q_OBJECT
  public:
   explicit TTipForm(QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* e) override;  // centres the window over the main window
 };
 
 extern TTipForm* TipForm;

@@ -512,4 +512,12 @@ TEST_F(MainWindowTest, UndoSnapshotsGoWithTheWindow) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST_F(MainWindowTest, MinimisingAndRestoringPlayTheirSounds) {
+  TfrmCDravik& w = Start();
+  sound_.Played.clear();
+  w.setWindowState(Qt::WindowMinimized);
+  w.setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(sound_.Played, (std::vector<std::string>{"Minimize", "RestoreUp"}));
+}
+
 }  // namespace

@@ -251,3 +251,20 @@ TEST_F(AppTest, ShippedSoundsExist) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's TEMP folder is created on the first start and becomes the current folder from the second on.
+using apptest::AppTest;
+
+TEST_F(AppTest, TempFolderIsCreatedThenEntered) {
+  const std::filesystem::path temp = paths_.ProgTemp;
+  const std::filesystem::path before = std::filesystem::current_path();
+  PrepareTempFolder();
+  EXPECT_TRUE(std::filesystem::is_directory(temp));
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  PrepareTempFolder();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(temp));
+}
+
+}  // namespace
