@@ -42,13 +42,6 @@ void TGIFWriter::Finish() {
 
 // ---- encoder base ----
 
-namespace {
-constexpr uint32_t CodeMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
-                                    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
-constexpr size_t PassStart[4] = {0, 4, 2, 1};
-constexpr size_t PassStep[4] = {8, 8, 4, 2};
-}  // namespace
-
 void TGIFEncoder::EncodeImage(std::ostream& stream, int bits, int colorLimit, const uint8_t* pixels,
                               bool interlaced, size_t height, size_t width) {
   FStream = &stream;
@@ -67,10 +60,6 @@ void TGIFEncoder::EncodeImage(std::ostream& stream, int bits, int colorLimit, co
   FFirstFree = FClearCode + 2;
   FBitBuffer = 0;
   FBitCount = 0;
-  FPixelsLeft = interlaced ? width : width * height;
-  FRow = 0;
-  FPass = 0;
-  FPosition = 0;
   FWriter = std::make_unique<TGIFWriter>(stream);
   try {
     if (pixels != nullptr && height > 0 && width > 0) EncodePixels();
@@ -83,50 +72,18 @@ void TGIFEncoder::EncodeImage(std::ostream& stream, int bits, int colorLimit, co
   ::WriteByte(stream, 0);
 }
 
-void TGIFEncoder::OutputCode(int code) {
-  if (FBitCount == 0)
-    FBitBuffer = uint32_t(code);
-  else
-    FBitBuffer = (uint32_t(code) << FBitCount) | (FBitBuffer & CodeMasks[FBitCount]);
-  FBitCount += FCodeSize;
-  while (FBitCount >= 8) {
+void TGIFEncoder::FlushBits() {
+  while (FBitCount > 0) {
     FWriter->WriteByte(uint8_t(FBitBuffer & 0xFF));
     FBitBuffer >>= 8;
     FBitCount -= 8;
   }
-  if (code == FEndCode) {
-    while (FBitCount > 0) {
-      FWriter->WriteByte(uint8_t(FBitBuffer & 0xFF));
-      FBitBuffer >>= 8;
-      FBitCount -= 8;
-    }
-    FBitCount = 0;
-  }
+  FBitCount = 0;
 }
 
 void TGIFEncoder::OutputClear() {
   FClearPending = true;
   OutputCode(FClearCode);
-}
-
-bool TGIFEncoder::NextPixel() {
-  ++FPosition;
-  if (--FPixelsLeft > 0) return true;
-  if (!FInterlaced) return false;
-  FPixelsLeft = FWidth;
-  FRow += PassStep[FPass];
-  while (FRow >= FHeight) {
-    if (++FPass > 3) return false;
-    FRow = PassStart[FPass];
-  }
-  FPosition = FRow * FWidth;
-  return true;
-}
-
-uint8_t TGIFEncoder::TakePixel() const {
-  const uint8_t p = FPixels[FPosition];
-  if (p >= FColorLimit) RaiseGIFError("Color not in color table");
-  return p;
 }
 
 // ---- run-length encoder ----
@@ -269,19 +226,25 @@ void TRLEEncoder::EncodePixels() {
   OutputClear();
   FRunPixel = -1;
   int64_t runLength = 0;
-  do {
-    const int p = TakePixel();
-    if (runLength > 0 && p != FRunPixel) {
-      EmitRun(runLength);
-      runLength = 0;
-    }
-    if (p == FRunPixel) {
-      ++runLength;
-    } else {
+  const int limit = FColorLimit;
+  ForEachRun([&](const uint8_t* px, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+      const int p = px[i];
+      if (p >= limit) RaiseGIFError("Color not in color table");
+      if (p == FRunPixel) {
+        size_t j = i + 1;
+        while (j < n && px[j] == p) ++j;
+        runLength += int64_t(j - i);
+        i = j;
+        continue;
+      }
+      if (runLength > 0) EmitRun(runLength);
       FRunPixel = p;
       runLength = 1;
+      ++i;
     }
-  } while (NextPixel());
+  });
   EmitRun(runLength);
 }
 
@@ -290,10 +253,6 @@ void TRLEEncoder::EncodePixels() {
 THashTable::THashTable() : FSlots(new uint32_t[Size]) { EmptyTable(); }
 
 void THashTable::EmptyTable() { std::memset(FSlots.get(), 0xFF, sizeof(uint32_t) * Size); }
-
-namespace {
-constexpr uint32_t EmptyKey = 0xFFFFF;
-}
 
 bool THashTable::StoreCode(uint32_t key, int code) {
   int s = HashOf(key);
@@ -307,65 +266,68 @@ bool THashTable::StoreCode(uint32_t key, int code) {
   return false;
 }
 
-int THashTable::FindCode(uint32_t key) const {
-  int s = HashOf(key);
-  for (int i = 0; i < Size; ++i) {
-    const uint32_t v = FSlots[s];
-    const uint32_t k = v >> 12;
-    if (k == key) return int(v & 0xFFF);
-    if (k == EmptyKey) return -1;
-    s = NextProbe(s);
-  }
-  return -1;
-}
-
-void TLZWEncoder::OutputCode(int code) {
-  TGIFEncoder::OutputCode(code);
-  if (FNextFree > FMaxCode || FClearPending) {
-    if (FClearPending) {
-      FCodeSize = FInitialCodeSize;
-      FMaxCode = MaxCodeFor(FInitialCodeSize);
-      FClearPending = false;
-    } else {
-      ++FCodeSize;
-      FMaxCode = FCodeSize == 12 ? 4096 : MaxCodeFor(FCodeSize);
-    }
-  }
-}
-
 void TLZWEncoder::OutputClear() {
   TGIFEncoder::OutputClear();
-  FHashTable->EmptyTable();
+  if (FCodeTable) FCodeTable->EmptyTable();
+  if (FHashTable) FHashTable->EmptyTable();
   FNextFree = FClearCode + 2;
 }
 
-void TLZWEncoder::EncodePixels() {
-  FHashTable = std::make_unique<THashTable>();
-  try {
-    OutputClear();
-    FPrefix = TakePixel();
-    while (NextPixel()) {
-      const int p = TakePixel();
-      const uint32_t key = (uint32_t(FPrefix) << 8) | uint32_t(p);
-      const int code = FHashTable->FindCode(key);
+template <class Table>
+void TLZWEncoder::EncodeWith(Table& table) {
+  OutputClear();
+  bool first = true;
+  const int limit = FColorLimit;
+  ForEachRun([&](const uint8_t* px, size_t n) {
+    size_t i = 0;
+    if (first) {
+      if (px[0] >= limit) RaiseGIFError("Color not in color table");
+      FPrefix = px[0];
+      first = false;
+      i = 1;
+    }
+    int prefix = FPrefix;
+    for (; i < n; ++i) {
+      const int p = px[i];
+      if (p >= limit) {
+        FPrefix = prefix;
+        RaiseGIFError("Color not in color table");
+      }
+      const uint32_t key = table.KeyOf(prefix, p);
+      const int code = table.FindCode(key);
       if (code >= 0) {
-        FPrefix = code;
+        prefix = code;
+        continue;
+      }
+      PutCode(prefix);
+      prefix = p;
+      if (FNextFree >= 4095) {
+        OutputClear();
       } else {
-        OutputCode(FPrefix);
-        FPrefix = p;
-        if (FNextFree >= 4095) {
-          OutputClear();
-        } else {
-          FHashTable->StoreCode(key, FNextFree);
-          ++FNextFree;
-        }
+        table.StoreCode(key, FNextFree);
+        ++FNextFree;
       }
     }
-    OutputCode(FPrefix);
+    FPrefix = prefix;
+  });
+  PutCode(FPrefix);
+}
+
+void TLZWEncoder::EncodePixels() {
+  try {
+    if (UseHashTable) {
+      FHashTable = std::make_unique<THashTable>();
+      EncodeWith(*FHashTable);
+    } else {
+      FCodeTable = std::make_unique<TLZWCodeTable>(FCodeSizeByte);
+      EncodeWith(*FCodeTable);
+    }
   } catch (...) {
+    FCodeTable.reset();
     FHashTable.reset();
     throw;
   }
+  FCodeTable.reset();
   FHashTable.reset();
 }
 

@@ -158,6 +158,24 @@ TEST(GifEncode, RunCostHelpers) {
   EXPECT_EQ(TRLEEncoder::CodesForRun(5051, 100), 101);
 }
 
+TEST(GifEncode, DirectAndHashedTablesGiveTheSameCodes) {
+  uint32_t seed = 40;
+  for (int colors : {2, 5, 16, 256})
+    for (auto pattern : {RunPattern::Noise, RunPattern::Ramps, RunPattern::LongRuns}) {
+      SCOPED_TRACE(testing::Message() << colors << " " << RunPatternName(pattern));
+      const auto frame = MakeFrame(211, 157, colors, pattern, ++seed);
+      std::string out[2];
+      for (int hashed = 0; hashed < 2; ++hashed) {
+        TLZWEncoder e;
+        e.UseHashTable = hashed == 1;
+        std::ostringstream s;
+        e.EncodeImage(s, IndexBitsFor(colors), colors, frame.Pixels.data(), false, 157, 211);
+        out[hashed] = s.str();
+      }
+      EXPECT_EQ(out[0], out[1]);
+    }
+}
+
 TEST(GifEncode, HashTableProbeWalkEnds) {
   THashTable t;
   // Fill the table until the probe walk of some key finds no room; neither store nor find may loop.
