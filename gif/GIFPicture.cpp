@@ -70,6 +70,11 @@ void TGIFPictureList::SaveToStream(std::ostream& stream) {
 
 TGIFHeader::TGIFHeader(TGIFPicture* image) : TGIFItem(image), ColorMap(image) { Reset(); }
 
+void TGIFHeader::SetImage(TGIFPicture* image) {
+  TGIFItem::SetImage(image);
+  ColorMap.SetImage(image);
+}
+
 void TGIFHeader::Reset() {
   ColorMap.Reset();
   Width = Height = 0;

@@ -18,6 +18,9 @@
 
 #include "gif/GIFReduce.h"
 
+inline TPixelFormat GetPixelFormat(const TBitmap& bitmap) { return bitmap.PixelFormat(); }
+inline void SetPixelFormat(TBitmap& bitmap, TPixelFormat format) { bitmap.SetPixelFormat(format); }
+
 class TGIFPicture;
 class TGIFSubImage;
 class TGIFList;
@@ -51,6 +54,8 @@ class TGIFItem {
   virtual void LoadFromFile(const std::string& fileName);
 
   TGIFPicture* Image() const { return FImage; }
+  // Moves the item (and what it holds) to another image.
+  virtual void SetImage(TGIFPicture* image) { FImage = image; }
 
  protected:
   TGIFPicture* FImage;
@@ -76,6 +81,11 @@ class TGIFList {
   // Takes the item out without freeing it (nothing when it is not in the list).
   void RemoveItem(TGIFItem* item);
   TGIFPicture* Image() const { return FImage; }
+  // Moves the list and its items to another image.
+  void SetImage(TGIFPicture* image) {
+    FImage = image;
+    for (auto* item : FItems) item->SetImage(image);
+  }
 
  protected:
   std::vector<TGIFItem*> FItems;
@@ -245,6 +255,7 @@ class TGIFHeader : public TGIFItem {
   void SaveToStream(std::ostream& stream) override;
   void LoadFromStream(std::istream& stream) override;
   TGIFVersionLevel RequiredVersion() const override;
+  void SetImage(TGIFPicture* image) override;
 
   uint16_t Width = 0, Height = 0;
   uint8_t Packed = 0, BackgroundIndex = 0, AspectRatio = 0;
@@ -323,6 +334,10 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   void UpdateDescriptorFlags();
   void SaveToStream(std::ostream& stream) override;
   void LoadFromStream(std::istream& stream) override;
+  void SetImage(TGIFPicture* image) override {
+    TGIFItem::SetImage(image);
+    FExtensions->SetImage(image);
+  }
 
   // TGIFColorMapFrame
   uint8_t* ColorMapPixels() override { return Data(); }
@@ -437,6 +452,9 @@ class TGIFPicture : public TGIFColorMapImage {
   void ColorMapChanged() override { DropPalette(); }
 
  private:
+  // Takes over the header and frames of another image (which is left empty).
+  void TakeOver(TGIFPicture& other);
+
   bool FDrawing = false;
   bool FPaletteQuery = false;
   std::unique_ptr<TGIFPictureList> FFrames;

@@ -8,21 +8,39 @@
 #include "gif/GIFDecoder.h"
 #include "gif/GIFPicture.h"
 
+// The stream is read into a scratch image, which replaces this one's content only when the whole stream was
+// read; a failed load leaves the image as it was and the stream where it stood.
 void TGIFPicture::LoadFromStream(std::istream& stream) {
   Progress(this, psStarting, 0, false, "Loading...");
-  Reset();
   const size_t start = StreamPosition(stream);
+  TGIFPicture scratch;
+  scratch.OnWarningMessage = OnWarningMessage;
+  scratch.OnProgress = OnProgress;
   try {
-    FHeader->LoadFromStream(stream);
-    FFrames->LoadFromStream(stream, this);
-    TGIFTrailer trailer(this);
+    scratch.FHeader->LoadFromStream(stream);
+    scratch.FFrames->LoadFromStream(stream, &scratch);
+    TGIFTrailer trailer(&scratch);
     trailer.LoadFromStream(stream);
   } catch (...) {
     SetStreamPosition(stream, start);
     Progress(this, psEnding, 0, true, "Loading...");
     throw;
   }
+  Reset();
+  TakeOver(scratch);
   Progress(this, psEnding, 100, true, "Loading...");
+}
+
+void TGIFPicture::TakeOver(TGIFPicture& other) {
+  std::swap(FHeader, other.FHeader);
+  std::swap(FFrames, other.FFrames);
+  FHeader->SetImage(this);
+  FFrames->SetImage(this);
+  other.FHeader->SetImage(&other);
+  other.FFrames->SetImage(&other);
+  DropImageBitmap();
+  DropPalette();
+  Changed();
 }
 
 void TGIFHeader::LoadFromStream(std::istream& stream) {

@@ -240,9 +240,14 @@ TEST(GifReader, DataEndingEarlyKeepsTheFill) {
   }
 }
 
-TEST(GifReader, FailedLoadKeepsTheStreamPosition) {
-  const std::string s = "abc" + std::string("NOTHING-HERE-AT-ALL");
+TEST(GifReader, FailedLoadKeepsTheImageAndTheStreamPosition) {
+  const std::string good = SamplePicture(16, 1);
   TGIFPicture pic;
+  {
+    std::istringstream in(good);
+    pic.LoadFromStream(in);
+  }
+  const std::string s = "abc" + std::string("NOTHING-HERE-AT-ALL");
   std::istringstream in(s);
   in.seekg(3);
   try {
@@ -252,10 +257,18 @@ TEST(GifReader, FailedLoadKeepsTheStreamPosition) {
     EXPECT_STREQ(e.what(), "Invalid GIF signature");
   }
   EXPECT_EQ(in.tellg(), 3);
-  const std::string cut = SamplePicture(16, 1).substr(0, 20);  // inside the global table
+  // a file that fails inside its second frame
+  const std::string cut = good.substr(0, good.size() - 1) + Bytes({0x2C, 0, 0, 0});
   std::istringstream in2(cut);
   EXPECT_THROW(pic.LoadFromStream(in2), GIFException);
   EXPECT_EQ(in2.tellg(), 0);
+  ASSERT_EQ(pic.Frames().ItemCount(), 1u);
+  EXPECT_EQ(pic.Frame(0)->Image(), &pic);
+  EXPECT_EQ(pic.Width(), 164);
+  std::ostringstream again;
+  pic.EncoderKind = ekRLE;
+  pic.SaveToStream(again);
+  EXPECT_EQ(again.str(), good);
 }
 
 TEST(GifReader, CorruptFiles) {
