@@ -25,7 +25,7 @@
 #include <fstream>
 
 #include "app/Animation.h"
-#include "app/BoardView.h"
+#include "board/BoardWidget.h"
 #include "app/GenUtil.h"
 #include "app/Pgn.h"
 #include "app/epd.h"
@@ -295,9 +295,8 @@ void TfrmCDravik::BuildComponents() {
 
   pnlBoard = new QWidget(area);
   pnlBoard->setObjectName("pnlBoard");
-  boardView = new BoardView(*qxChessBrd1, pnlBoard);
+  boardView = new TBoardWidget(pnlBoard, qxChessBrd1.get());
   boardView->move(0, 0);
-  boardView->resize(292, 292);
   pnlBoard->resize(292, 292);
   boardView->hide();
 
@@ -874,6 +873,7 @@ void TfrmCDravik::FormShow() {
   qxChessBrd1->SetVisible(true);
   boardView->show();
   boardView->RenderNow();
+  qxChessBrd1Resize(qxChessBrd1->GetWidth(), qxChessBrd1->GetHeight());
   TrackGeometry = true;
   ps.ArchiveOpen = false;
   QApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + WM_AFTERSHOW)));
@@ -1224,7 +1224,6 @@ void TfrmCDravik::AppRestore() { PlayWave("RestoreUp"); }
 
 void TfrmCDravik::qxChessBrd1Resize(int newWidth, int newHeight) {
   pnlBoard->resize(newWidth, newHeight);
-  boardView->resize(newWidth, newHeight);
   CentreBoardPanel();
 }
 

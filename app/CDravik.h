@@ -20,7 +20,7 @@ class QScrollArea;
 class QStatusBar;
 class QTimer;
 class QToolButton;
-class BoardView;
+class TBoardWidget;
 class TUndoList;
 
 class TfrmCDravik : public QMainWindow {
@@ -153,7 +153,7 @@ class TfrmCDravik : public QMainWindow {
 
   // ---- Components ----
   std::unique_ptr<TqxChessBrd> qxChessBrd1;  // the document
-  BoardView* boardView = nullptr;              // the widget that shows qxChessBrd1
+  TBoardWidget* boardView = nullptr;           // the widget that shows qxChessBrd1
   QFrame* Bevel1 = nullptr;
   QWidget* pnlToolbar = nullptr;
   QWidget* pnlFakeCoolBar = nullptr;

@@ -1,5 +1,9 @@
 #include "app/Tips.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "app/CDravik.h"
 
 TTipForm* TipForm = nullptr;
@@ -8,6 +12,15 @@ TTipForm::TTipForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   setObjectName("TipForm");
   setWindowTitle("Tip of the day");
   resize(304, 190);
+  auto* layout = new QVBoxLayout(this);
+  auto* title = new QLabel("<b>Did you know...</b>", this);
+  layout->addWidget(title);
+  layout->addStretch();
+  auto* ok = new QPushButton("&OK", this);
+  ok->setObjectName("btnClose");
+  ok->setDefault(true);
+  layout->addWidget(ok, 0, Qt::AlignRight);
+  connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 }
 
 void TTipForm::showEvent(QShowEvent* e) {

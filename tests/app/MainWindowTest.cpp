@@ -12,7 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "app/Animation.h"
-#include "app/BoardView.h"
+#include "board/BoardWidget.h"
 #include "app/CDravik.h"
 #include "app/ProgramMain.h"
 #include "app/Tips.h"
@@ -97,6 +97,12 @@ TEST_F(MainWindowTest, DefaultDiagramIsLoadedOrTheBoardReset) {
     EXPECT_EQ(w.qxChessBrd1->Squares[4][0].Piece, 1);  // white king on e1
     EXPECT_EQ(w.qxChessBrd1->GetCoordenateBackColor(), clWhite);
     EXPECT_FALSE(BoardSettings.Header.Enabled);
+    // The board panel takes the rendered board's size and sits centred in the main area.
+    const QSize board(w.qxChessBrd1->GetWidth(), w.qxChessBrd1->GetHeight());
+    EXPECT_EQ(board, QSize(328, 328));
+    EXPECT_EQ(w.pnlBoard->size(), board);
+    const QSize client = w.scbMainArea->viewport()->size();
+    EXPECT_EQ(w.pnlBoard->pos(), QPoint(std::max(0, (client.width() - 328) / 2), std::max(0, (client.height() - 328) / 2)));
     FreeApplicationWindows();
   }
   fs::remove(paths_.Dir + "default.zdg");
