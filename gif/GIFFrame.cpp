@@ -1,6 +1,8 @@
 // One frame of a GIF image: descriptor, pixels, local colour table, extensions; copying bitmaps and other
 // frames; writing the frame.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -29,7 +31,9 @@ void TGIFSubImage::Reset() {
   DropMask();
 }
 
-bool TGIFSubImage::IsEmpty() const { return FData.empty() || FDataSize == 0 || FWidth == 0 || FHeight == 0; }
+void TGIFSubImage::TFreeBlock::operator()(uint8_t* p) const { std::free(p); }
+
+bool TGIFSubImage::IsEmpty() const { return !FData || FDataSize == 0 || FWidth == 0 || FHeight == 0; }
 
 void TGIFSubImage::PlaceFrame(int left, int top, int width, int height) {
   const auto bad = [](int v) { return v < 0 || size_t(v) > GIFMaxDimension; };
@@ -69,24 +73,27 @@ void TGIFSubImage::PlaceFrame(int left, int top, int width, int height) {
 void TGIFSubImage::AllocatePixels() {
   ReleasePixels();
   const size_t n = size_t(FWidth) * size_t(FHeight);
-  if (n > 0) FData.assign(n, 0);
+  if (n > 0) {
+    FData.reset(static_cast<uint8_t*>(std::calloc(n, 1)));
+    if (!FData) throw std::bad_alloc();
+  }
   FDataSize = n;
 }
 
 void TGIFSubImage::ReleasePixels() {
-  std::vector<uint8_t>().swap(FData);
+  FData.reset();
   FDataSize = 0;
 }
 
 void TGIFSubImage::EnsurePixels() {
-  if (FData.empty()) AllocatePixels();
+  if (!FData) AllocatePixels();
   if (FDataSize == 0) RaiseGIFError("Image is empty");
 }
 
 uint8_t* TGIFSubImage::RowPixels(int y) {
   if (y < 0 || y > int(FHeight) - 1) RaiseGIFError("Invalid pixel coordinates");
   EnsurePixels();
-  return FData.data() + size_t(y) * FWidth;
+  return FData.get() + size_t(y) * FWidth;
 }
 
 uint8_t TGIFSubImage::GetPixelIndex(int x, int y) {
@@ -159,7 +166,7 @@ void TGIFSubImage::Assign(const TGIFSubImage* source) {
   FPacked = source->FPacked;
   FTransparent = source->FTransparent;
   AllocatePixels();
-  std::copy_n(source->FData.data(), std::min(FDataSize, source->FDataSize), FData.data());
+  std::copy_n(source->FData.get(), std::min(FDataSize, source->FDataSize), FData.get());
   FColorMap.Assign(source->FColorMap);
   if (source->FExtensions->ItemCount() > 0) {
     std::stringstream temp;
@@ -213,7 +220,7 @@ void TGIFSubImage::Assign(const TBitmap& source) {
     for (int y = 0; y < rows; ++y) {
       if (y % 32 == 0) Progress(psRunning, GIFMulDiv(y, 100, FHeight), false, "Converting...");
       const uint8_t* row = bmp.ScanLine(y);
-      uint8_t* dst = FData.data() + size_t(y) * FWidth;
+      uint8_t* dst = FData.get() + size_t(y) * FWidth;
       switch (f) {
         case pf8bit: std::memcpy(dst, row, w); break;
         case pf4bit:
@@ -260,7 +267,7 @@ void TGIFSubImage::ApplyMaskTransparency(const TBitmap& mask) {
   bool used = false;
   const int h = std::min(int(FHeight), mask.Height()), w = std::min(int(FWidth), mask.Width());
   for (int y = 0; y < h; ++y) {
-    uint8_t* dst = FData.data() + size_t(y) * FWidth;
+    uint8_t* dst = FData.get() + size_t(y) * FWidth;
     for (int x = 0; x < w; ++x) {
       if (mask.PixelIndex(x, y) != 0) {
         dst[x] = uint8_t(t);

@@ -27,9 +27,11 @@ class TGIFList;
 
 // Largest width or height of a GIF image or frame: the file holds them in 16 bits.
 constexpr size_t GIFMaxDimension = 65535;
-// A frame read from a file is refused above this many pixels, and above 2^24 pixels when its data could
-// not possibly fill it.
+// Reading refuses a frame above this many pixels and an image whose frames together hold more; a frame above
+// 2^20 pixels is also refused when the rest of the stream could not fill it even at the densest LZW data
+// (fewer than 4096 pixels per byte).
 constexpr size_t GIFMaxReadPixels = size_t(1) << 28;
+constexpr size_t GIFMaxPixelsPerByte = 4096;
 
 // Progress of a long operation: stage 0 starting, 1 running, 2 ending.
 enum TProgressStage { psStarting = 0, psRunning = 1, psEnding = 2 };
@@ -303,8 +305,8 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   uint8_t* RowPixels(int y);
   uint8_t GetPixelIndex(int x, int y);
   uint8_t PixelIndex(int x, int y) { return GetPixelIndex(x, y); }
-  uint8_t* Data() { return FData.empty() ? nullptr : FData.data(); }
-  const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
+  uint8_t* Data() { return FData.get(); }
+  const uint8_t* Data() const { return FData.get(); }
   size_t DataSize() const { return FDataSize; }
 
   TGIFLocalColorMap& ColorMap() { return FColorMap; }
@@ -341,7 +343,7 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
 
   // TGIFColorMapFrame
   uint8_t* ColorMapPixels() override { return Data(); }
-  size_t ColorMapPixelCount() const override { return FData.empty() ? 0 : FDataSize; }
+  size_t ColorMapPixelCount() const override { return FData ? FDataSize : 0; }
   TGIFColorMap& LocalColorMap() override { return FColorMap; }
   TGIFColorMap* EffectiveColorMap() override { return &GetEffectiveColorMap(); }
   bool ColorMapTransparent() const override;
@@ -363,7 +365,11 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   std::unique_ptr<TBitmap> FBitmap;
   bool FMaskNeeded = true;
   TGIFPalette FPalette;
-  std::vector<uint8_t> FData;
+  // The pixel block comes zeroed from calloc, so a large frame costs memory only where pixels are written.
+  struct TFreeBlock {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], TFreeBlock> FData;
   size_t FDataSize = 0;
   TGIFLocalColorMap FColorMap;
   uint8_t FSeparator = 0x2C;
@@ -428,6 +434,8 @@ class TGIFPicture : public TGIFColorMapImage {
 
   int ColorBits() const { return FColorBits; }
   void SetColorBits(int n);
+  // Pixels of the frames read so far by the load in progress.
+  size_t PixelsRead = 0;
 
   // Settings.
   uint16_t DrawOptions = 0x060F;

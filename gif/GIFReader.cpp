@@ -130,10 +130,13 @@ void TGIFSubImage::LoadFromStream(std::istream& stream) {
 
 void DecodeImageData(TGIFSubImage& frame, std::istream& stream) {
   const size_t pixels = size_t(frame.Width()) * size_t(frame.Height());
-  // No descriptor may make us allocate without bound: a frame above 2^28 pixels is refused, and so is one
-  // above 2^24 pixels that its data could not fill even at the densest LZW code (4096 pixels per 2 bits).
-  if (pixels > GIFMaxReadPixels) RaiseGIFError("Image too large");
-  if (pixels > (size_t(1) << 24) && pixels / 16384 > StreamRemaining(stream)) RaiseGIFError("Premature end of data");
+  // No descriptor may make us allocate without bound (see GIFMaxReadPixels).
+  TGIFPicture* owner = frame.Image();
+  const size_t before = owner ? owner->PixelsRead : 0;
+  if (pixels > GIFMaxReadPixels || before + pixels > GIFMaxReadPixels) RaiseGIFError("Image too large");
+  if (pixels > (size_t(1) << 20) && pixels / GIFMaxPixelsPerByte >= StreamRemaining(stream))
+    RaiseGIFError("Premature end of data");
+  if (owner) owner->PixelsRead = before + pixels;
   frame.AllocatePixels();
   uint8_t* data = frame.Data();
   const uint8_t fill =

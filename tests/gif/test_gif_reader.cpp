@@ -271,6 +271,19 @@ TEST(GifReader, FailedLoadKeepsTheImageAndTheStreamPosition) {
   EXPECT_EQ(again.str(), good);
 }
 
+// A file of n frames of 4096 × 4096 pixels, each with the data of a single pixel, and a long comment after
+// them, so that the data bound alone does not refuse them.
+std::string ManyBigFrames(int n) {
+  std::string one = WrapImageData(4, 4, 2, false, Codes3({4, 0, 5}));
+  one = one.replace(13 + 12 + 5, 4, Bytes({0x00, 0x10, 0x00, 0x10}));
+  const std::string frame = one.substr(13 + 12, one.size() - 13 - 12 - 1);
+  std::string s = one.substr(0, 13 + 12);
+  for (int i = 0; i < n; ++i) s += frame;
+  s += Bytes({0x21, 0xFE});
+  for (int i = 0; i < 300; ++i) s += Bytes({255}) + std::string(255, 'c');
+  return s + Bytes({0}) + ";";
+}
+
 TEST(GifReader, CorruptFiles) {
   const auto frame = MakeFrame(40, 30, 256, RunPattern::Noise, 5);
   std::ostringstream good;
@@ -307,6 +320,8 @@ TEST(GifReader, CorruptFiles) {
       {"large frame, no data to fill it",
        WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).replace(13 + 12 + 5, 4, Bytes({0x88, 0x13, 0xA0, 0x0F})),
        "Premature end of data", "", 0},
+      {"frames of 2^28 pixels together", ManyBigFrames(17), "Image too large", "", 0},
+      {"frames just below 2^28 pixels together", ManyBigFrames(16), "", "", 17},
       {"truncated descriptor", WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).substr(0, 13 + 12 + 6), "Premature end of data", "", 0},
   };
   for (const auto& c : cases) {
