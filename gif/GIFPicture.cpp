@@ -141,6 +141,9 @@ TGIFPicture::TGIFPicture()
 TGIFPicture::~TGIFPicture() {
   Reset();
   FFrames.reset();
+  // The global table must not report its changes to an image that is going away.
+  FHeader->ColorMap.SetImage(nullptr);
+  FHeader.reset();
 }
 
 void TGIFPicture::Reset() {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gif/GIFEncoders.h"
-#include "tests/gif/GifTestUtil.h"
+#include "tests/gif/test_gif_encode_util.h"
 
 namespace {
 

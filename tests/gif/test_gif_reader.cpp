@@ -10,7 +10,7 @@
 
 #include "gif/GIFEncoders.h"
 #include "gif/GIFPicture.h"
-#include "tests/gif/GifTestUtil.h"
+#include "tests/gif/test_gif_encode_util.h"
 
 namespace {
 
@@ -328,9 +328,13 @@ TEST(GifReader, CorruptFiles) {
     SCOPED_TRACE(c.Name);
     Loaded l(c.File);
     EXPECT_EQ(l.Error, c.Error);
-    if (!c.Warning.empty()) EXPECT_TRUE(l.Warned(c.Warning));
+    if (!c.Warning.empty()) {
+      EXPECT_TRUE(l.Warned(c.Warning));
+    }
     EXPECT_EQ(int(l.Pic.Frames().ItemCount()), c.Frames);
-    if (std::string(c.Name).find("sub-blocks") != std::string::npos) EXPECT_EQ(l.Pixels(), frame.Pixels);
+    if (std::string(c.Name).find("sub-blocks") != std::string::npos) {
+      EXPECT_EQ(l.Pixels(), frame.Pixels);
+    }
     if (c.Frames == 2) {
       // the frame after the damaged one is read normally: one pixel of 1, the rest 0
       EXPECT_EQ(l.Pic.Frame(1)->PixelIndex(0, 0), 1);
@@ -342,7 +346,9 @@ TEST(GifReader, EveryTruncationEnds) {
   const std::string s = SamplePicture(16, 1, ekLZW, true);
   for (size_t n = 0; n < s.size(); n += (n < 900 ? 1 : 37)) {
     Loaded l(s.substr(0, n));
-    if (n < 13 + 48) EXPECT_FALSE(l.Error.empty()) << n;
+    if (n < 13 + 48) {
+      EXPECT_FALSE(l.Error.empty()) << n;
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gif/GIFPicture.h"
-#include "tests/gif/GifTestUtil.h"
+#include "tests/gif/test_gif_encode_util.h"
 
 namespace {
 
@@ -93,7 +93,9 @@ TEST(GifWriter, HeaderBytesAndVersion) {
     EXPECT_EQ(s.substr(6, 4), std::string("\xA4\x00\x5E\x00", 4));
     EXPECT_EQ(uint8_t(s[10]), c.Packed);
     EXPECT_EQ(s.back(), ';');
-    if (c.Colors == 5) EXPECT_EQ(s.substr(13 + 15, 9), std::string(9, '\0'));
+    if (c.Colors == 5) {
+      EXPECT_EQ(s.substr(13 + 15, 9), std::string(9, '\0'));
+    }
     const size_t descriptor = 13 + c.TableBytes + (c.Extension ? 8 : 0);
     EXPECT_EQ(s[descriptor], ',');
     const auto img = GiflibDecode(s);

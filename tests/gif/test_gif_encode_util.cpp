@@ -1,4 +1,4 @@
-#include "tests/gif/GifTestUtil.h"
+#include "tests/gif/test_gif_encode_util.h"
 
 #include <gif_lib.h>
 
