@@ -1,6 +1,7 @@
 // Colour tables: growth, lookups, file layout, sorting by use and the optimiser that merges all tables.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "gif/GIFColorMap.h"
@@ -359,5 +360,62 @@ TEST(GIFCompactColorMaps, BeyondTheLimitEachColourGoesToTheNearestComponentSum) 
         EXPECT_NE(greys.Pixels[i], 255);
       }
     }
+  }
+}
+
+TEST(GIFCompactColorMaps, MixedTablesKeepEveryPixelsColourAndOneTransparentIndex) {
+  // Random images of a few frames, some on the global table and some on their own, some transparent, with
+  // colours repeated across tables (red, green and blue have one component sum): after compaction every opaque pixel shows its old colour and every
+  // transparent pixel of every frame the one appended transparent entry, which no opaque pixel uses.
+  const TColor pool[] = {clRed, clLime, clBlue, clWhite};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    FakeImage image;
+    const int globalCount = int(rng() % 6);
+    for (int i = 0; i < globalCount; ++i) image.Global.AppendColor(pool[rng() % 4]);
+    struct Before {
+      std::vector<TColor> colors;
+      std::vector<bool> transparent;
+    };
+    std::vector<Before> before;
+    const int frames = 1 + int(rng() % 4);
+    for (int f = 0; f < frames; ++f) {
+      FakeFrame& frame = image.AddFrame({});
+      const int localCount = globalCount == 0 || rng() % 2 ? 1 + int(rng() % 5) : 0;
+      for (int i = 0; i < localCount; ++i) frame.Local.AppendColor(pool[rng() % 4]);
+      const int tableCount = localCount ? localCount : globalCount;
+      for (int n = int(rng() % 7); n > 0; --n) frame.Pixels.push_back(uint8_t(rng() % unsigned(tableCount)));
+      if (rng() % 2) {
+        frame.Transparent = true;
+        frame.TransparentIndex = uint8_t(rng() % unsigned(tableCount));
+      }
+      const TGIFColorMap& table = *frame.EffectiveColorMap();
+      Before b;
+      for (uint8_t p : frame.Pixels) {
+        b.colors.push_back(TGIFColorMap::TripleToColor(table[p]));
+        b.transparent.push_back(frame.Transparent && p == frame.TransparentIndex);
+      }
+      before.push_back(b);
+    }
+    CompactColorMaps(image);
+    int transparentIndex = -1;
+    for (int f = 0; f < frames; ++f) {
+      const FakeFrame& frame = *image.Frames[size_t(f)];
+      ASSERT_EQ(frame.Local.Count(), 0);
+      for (size_t i = 0; i < frame.Pixels.size(); ++i) {
+        const uint8_t p = frame.Pixels[i];
+        ASSERT_LT(p, image.Global.Count()) << "round " << round;
+        if (before[size_t(f)].transparent[i]) {
+          ASSERT_TRUE(frame.Transparent) << "round " << round;
+          ASSERT_EQ(p, frame.TransparentIndex) << "round " << round;
+          if (transparentIndex < 0) transparentIndex = p;
+          ASSERT_EQ(p, transparentIndex) << "round " << round;
+        } else {
+          ASSERT_EQ(TGIFColorMap::TripleToColor(image.Global[p]), before[size_t(f)].colors[i]) << "round " << round;
+          if (frame.Transparent) ASSERT_NE(p, frame.TransparentIndex) << "round " << round;
+        }
+      }
+    }
+    if (transparentIndex >= 0) EXPECT_EQ(transparentIndex, image.Global.Count() - 1) << "round " << round;
   }
 }
