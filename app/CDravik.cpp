@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <fstream>
 
 #include "app/Animation.h"
@@ -990,7 +991,8 @@ void TfrmCDravik::changeEvent(QEvent* e) {
 bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w && w->window() == this && !mnuFile->isVisible() && !mnuEdit->isVisible() && !mnuOptions->isVisible() &&
+    const bool ours = (w && w->window() == this) || (windowHandle() && watched == windowHandle());
+    if (ours && !mnuFile->isVisible() && !mnuEdit->isVisible() && !mnuOptions->isVisible() &&
         !mnuBrd->isVisible()) {
       mnuFileClick();
       mnuEditClick();

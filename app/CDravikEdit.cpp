@@ -2,6 +2,7 @@
 // events, Undo and Redo. Every command that changes the diagram ends with EditEnding. The handlers left empty
 // here are filled in with the board editing commands.
 #include <QIcon>
+#include <QMenu>
 #include <QImage>
 #include <QPixmap>
 #include <QToolButton>
@@ -9,6 +10,7 @@
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 #include "app/uUndoList.h"
+#include "board/BoardWidget.h"
 #include "platform/qt/Graphics.h"
 
 // Each glyph is drawn on red, which then becomes the transparent part of the button's icon.
@@ -66,5 +68,14 @@ void TfrmCDravik::popHLCustomColorClick() {}
 void TfrmCDravik::popSelectClick() {}
 void TfrmCDravik::popUnAllClick() {}
 void TfrmCDravik::qxChessBrd1LeftClick(TPoint, bool, bool, bool, int, int, int) {}
-void TfrmCDravik::qxChessBrd1RightClick(TPoint, bool, bool, bool, int, int, int) {}
+// Remembers the square and its state as the board reported them, then opens the pop-up at the click.
+void TfrmCDravik::qxChessBrd1RightClick(TPoint square, bool focused, bool highLighted, bool merged, int piece, int x,
+                                        int y) {
+  PopupSquare = square;
+  PopupFocused = focused;
+  PopupHighlighted = highLighted;
+  PopupMerged = merged;
+  PopupPiece = piece;
+  popBoard->popup(boardView->mapToGlobal(QPoint(x, y)));
+}
 void TfrmCDravik::qxChessBrd1Promotion(int&, bool&) {}
