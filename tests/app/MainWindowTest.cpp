@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
@@ -516,6 +517,21 @@ TEST_F(MainWindowTest, UndoSnapshotsGoWithTheWindow) {
   EXPECT_EQ(fs::path(folder).parent_path(), fs::path(dir_ / "tmp"));
   FreeApplicationWindows();
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// A shortcut sees the enabling of the moment, not the one of the last time its menu was opened.
+TEST_F(MainWindowTest, ShortcutsFollowTheStateOfTheMoment) {
+  TfrmCDravik& w = Start();
+  QApplication::setActiveWindow(&w);
+  w.mnuEditClick();
+  ASSERT_FALSE(w.mnuEditUndo->isEnabled());
+  w.qxChessBrd1->SetPiece(0, 3, 5);
+  w.EditEnding();
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w.UndoList->Current, 1);
+  EXPECT_EQ(w.qxChessBrd1->Squares[0][3].Piece, 0);
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.UndoList->Current, 2);
 }
 
 TEST_F(MainWindowTest, MinimisingAndRestoringPlayTheirSounds) {
