@@ -37,6 +37,9 @@ TEST(GifEncode, SmallFramesGiveTheExactBytes) {
       {"lzw 1x1", ekLZW, {0}, Bytes({0x02, 0x02, 0x44, 0x01, 0x00})},
       // clear 4, 0, 6 (the string 00), 0, and the end code 5 at 4 bits once code 7 is in the table
       {"lzw 0000", ekLZW, {0, 0, 0, 0}, Bytes({0x02, 0x02, 0x84, 0x51, 0x00})},
+      // a run of ten after the clear: 0, then the run codes 6, 7 and 8 (strings of 2, 3 and 4), the last at
+      // 4 bits once the decoder's table has reached 8 entries
+      {"rle run of 10", ekRLE, std::vector<uint8_t>(10, 0), Bytes({0x02, 0x03, 0x84, 0x8F, 0x05, 0x00})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

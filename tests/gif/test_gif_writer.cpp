@@ -2,11 +2,13 @@
 // progress; and the editor's road (a true-colour bitmap, compacted tables, run-length data) read by giflib.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gif/GIFPicture.h"
+#include "platform/Files.h"
 #include "tests/gif/test_gif_encode_util.h"
 
 namespace {
@@ -229,6 +231,31 @@ TEST(GifWriter, EditorRoadDecodesInGiflib) {
           ASSERT_EQ(TGIFColorMap::TripleToColor(table[index]), bmp.GetPixel(x, y));
       }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GifWriter, FilesRoundTrip) {
+  const std::string dir = testing::TempDir() + "gif_writer_files";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/picture.gif";
+  TGIFPicture pic;
+  MakeImage(pic, 16, 30, 20);
+  pic.SaveToFile(path);
+  TGIFPicture back;
+  back.LoadFromFile(path);
+  ASSERT_EQ(back.Frames().ItemCount(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(back.Frame(0)->Data(), back.Frame(0)->Data() + 600),
+            std::vector<uint8_t>(pic.Frame(0)->Data(), pic.Frame(0)->Data() + 600));
+  // A failed save leaves the old file whole.
+  TGIFPicture empty;
+  EXPECT_THROW(empty.SaveToFile(path), GIFException);
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.Frames().ItemCount(), 1u);
+  EXPECT_THROW(back.LoadFromFile(dir + "/missing.gif"), platform::EInOutError);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
