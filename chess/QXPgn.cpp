@@ -143,17 +143,18 @@ class TLineSource {
 inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // Writes the tag value of Line to Out (room for the line's length) and gives its length.
 size_t ExtractTagValue(const char* line, size_t len, char* out) {
-  const char* end = line + len;
   const char* q1 = static_cast<const char*>(std::memchr(line, '"', len));
   if (!q1) return 0;
-  if (!std::memchr(q1 + 1, '"', size_t(end - (q1 + 1)))) return 0;
+  // The value ends at the second double quote, whatever stands before it (a backslash or an open comment).
+  const char* end = static_cast<const char*>(std::memchr(q1 + 1, '"', size_t(line + len - (q1 + 1))));
+  if (!end) return 0;
   size_t k = 0;
   for (const char* p = q1 + 1; p < end; ++p) {
     char c = *p;
-    if (c == '"' || c == ';') break;
+    if (c == ';') break;
     if (c == '{') {
       const char* close = static_cast<const char*>(std::memchr(p + 1, '}', size_t(end - (p + 1))));
-      if (!close) break;  // an unclosed comment drops the rest of the line
+      if (!close) break;  // an unclosed comment drops the rest of the value
       p = close;
       continue;
     }

@@ -341,7 +341,8 @@ TEST(PgnTags, TagValue) {
       {"[Event \"A\\\"B\"]", "A\\"},          // a backslash escapes nothing
       {"[Event \"A {B\"]", "A "},             // an unclosed comment drops the rest
       {"[Event \"{\"]", ""},
-      {"[Event \"x {\" y} z\"]", "x  z"},     // a quote inside a comment is dropped with it
+      {"[Event \"x {\" y} z\"]", "x "},       // the value ends at the second quote, inside a comment too
+      {"[Event \"a {b\" c\" d}\"]", "a "},
       {"[Event \"caf\xC3\xA9\"]", "caf\xC3\xA9"},  // bytes kept as they are
   };
   for (const Case& c : cases) EXPECT_EQ(TPGN::TagValue(c.Line), c.Value) << c.Line;
