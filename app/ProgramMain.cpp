@@ -8,7 +8,33 @@
 #include "app/Tips.h"
 #include "app/epd.h"
 #include "platform/Files.h"
+#include "platform/Services.h"
 #include "platform/qt/QtServices.h"
+
+namespace {
+
+// The framework's default error display: an error that a command does not catch ends that command with a
+// message box showing the error's text, and the program goes on.
+void ShowException(const char* what) {
+  platform::Services::Messages().MessageDlg(what ? what : "Unknown error", platform::mtError, platform::mbOKOnly, 0);
+}
+
+class TDravikApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ShowException(e.what());
+    } catch (...) {
+      ShowException(nullptr);
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 void CreateApplicationWindows(const std::vector<std::string>& args) {
   ParamStr = args;
@@ -33,7 +59,7 @@ void FreeApplicationWindows() {
 }
 
 int ProgramMain(int argc, char** argv) {
-  QApplication application(argc, argv);
+  TDravikApplication application(argc, argv);
   ApplicationTag = 220;
   ApplicationTitle = "Chess Dravik 2.21";
   application.setApplicationName(QString::fromStdString(ApplicationTitle));
@@ -41,7 +67,14 @@ int ProgramMain(int argc, char** argv) {
   platform::InstallQtServices();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  CreateApplicationWindows(args);
+  try {
+    CreateApplicationWindows(args);
+  } catch (const std::exception& e) {
+    // An error while reading the settings ends start-up with its report.
+    ShowException(e.what());
+    FreeApplicationWindows();
+    return 1;
+  }
   frmCDravik->show();
   int result = application.exec();
   FreeApplicationWindows();
