@@ -50,7 +50,8 @@ void TGIFEncoder::EncodeImage(std::ostream& stream, int bits, int colorLimit, co
   FInterlaced = interlaced;
   FHeight = height;
   FWidth = width;
-  FCodeSizeByte = uint8_t(bits < 2 ? 2 : bits);
+  // Pixels are bytes: more than 8 bits would only waste code space.
+  FCodeSizeByte = uint8_t(bits < 2 ? 2 : bits > 8 ? 8 : bits);
   FInitialCodeSize = FCodeSizeByte + 1;
   ::WriteByte(stream, FCodeSizeByte);
   FCodeSize = FInitialCodeSize;
