@@ -16,6 +16,8 @@ void TBorderArray::GetBorder(int index, TBorderInfo& info) const {
 }
 
 void TBorderArray::Add(const TBorderInfo& info) {
+  // A ring the border cannot hold is not added, so that every border can be drawn, saved and loaded.
+  if (info.Width < 0 || info.Width > MaxBorderWidth - GetWidth()) return;
   items_.push_back(info);
   if (board_) board_->Invalidate();
 }

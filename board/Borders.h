@@ -13,6 +13,9 @@ class ERangeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The widest border the board draws and the diagram file holds: the sum of all ring widths.
+constexpr int MaxBorderWidth = 255;
+
 struct TBorderInfo {
   int32_t Width = 0;          // pixels
   TColor TopColor = clBlack;  // top and left sides
@@ -32,7 +35,8 @@ class TBorderArray {
   int GetWidth() const;
   // Copies ring Index into Info; ERangeError "Index out of range." outside 0..Count-1.
   void GetBorder(int index, TBorderInfo& info) const;
-  // Appends a copy as the new outermost ring; repaints the board.
+  // Appends a copy as the new outermost ring; repaints the board. A ring of negative width, or one that
+  // would make the whole border wider than MaxBorderWidth, is ignored.
   void Add(const TBorderInfo& info);
   // Drops all rings; repaints the board.
   void Clear();

@@ -263,6 +263,7 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
   Reader in(Data);
   std::vector<Change> changes;
   unsigned version = 0;  // until a version record has been read
+  int borderWidth = 0;   // of the rings read so far
 
   auto color = [&](void (TqxChessBrd::*set)(TColor)) {
     TColor c = in.U32();
@@ -473,6 +474,9 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
         ring.Width = in.I32();
         ring.TopColor = in.U32();
         ring.BottomColor = in.U32();
+        // The rings of the file make up the whole border (the list is cleared first).
+        if (ring.Width < 0 || ring.Width > MaxBorderWidth - borderWidth) throw EZDGFileError(kInvalid);
+        borderWidth += ring.Width;
         changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.GetBorder().Add(ring); });
         break;
       }

@@ -406,7 +406,20 @@ TEST(BorderArray, RingsWidthAndRange) {
   TBorderInfo info;
   list.GetBorder(1, info);
   EXPECT_EQ(info, (TBorderInfo{3, clBlue, clGreen}));
-  for (int bad : {-1, 2}) {
+  // Rings the border cannot hold are not added: a negative width, or one past MaxBorderWidth in all.
+  t.Reset();
+  list.Add({-1, clRed, clRed});
+  list.Add({MaxBorderWidth - 3, clRed, clRed});
+  list.Add({MaxBorderWidth, clRed, clRed});
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetWidth(), 4);
+  EXPECT_EQ(t.Repaints, 0);
+  list.Add({MaxBorderWidth - 4, clRed, clRed});  // exactly the limit
+  EXPECT_EQ(list.GetWidth(), MaxBorderWidth);
+  list.Add({0, clRed, clRed});
+  EXPECT_EQ(list.GetCount(), 4);
+  EXPECT_EQ(t.Repaints, 2);
+  for (int bad : {-1, 4}) {
     try {
       list.GetBorder(bad, info);
       ADD_FAILURE() << bad;

@@ -160,6 +160,10 @@ TEST(DiagramFile, RoundTrips) {
          f.Font = TCFont{clNavy, "Courier", 9, 15};
        }},
       {"at the limits", [](TqxChessBrd& b, THeaderFooterInfo& h, THeaderFooterInfo&) {
+         b.GetBorder().Clear();
+         b.GetBorder().Add({MaxBorderWidth - 5, clRed, clBlue});
+         b.GetBorder().Add({0, clGreen, clGreen});
+         b.GetBorder().Add({5, clBlack, clWhite});
          b.SetSquareSize(MaxSquareSize);
          b.SetGridLineWidth(MaxGridLineWidth);
          b.SetGridLineColor(0x00FEDCBA);
@@ -441,6 +445,13 @@ std::vector<Corrupt> CorruptFiles() {
       {"squares cut", sig + B({25}) + squares.substr(0, 2303)},
       {"font name cut", sig + B({43}) + Field("Arial").substr(0, 100)},
       {"ring cut", sig + B({50}) + Le32(2) + Le32(0) + B({0, 0, 0})},
+      // Ring widths: a border the renderer could not lay out (negative, or wider than MaxBorderWidth in all).
+      {"ring of negative width", sig + B({50}) + Le32(0xFFFFFFFF) + Le32(0) + Le32(0)},
+      {"ring of width 2^31 - 1", sig + B({50}) + Le32(0x7FFFFFFF) + Le32(0) + Le32(0)},
+      {"rings together one pixel too wide",
+       sig + B({50}) + Le32(MaxBorderWidth - 1) + Le32(0) + Le32(0) + B({50}) + Le32(2) + Le32(0) + Le32(0)},
+      {"a huge ring offset by a negative one",
+       sig + B({50}) + Le32(0x40000000) + Le32(0) + Le32(0) + B({50}) + Le32(0xC0000000) + Le32(0) + Le32(0)},
       {"header text cut", sig + B({60}) + Field("x").substr(0, 255)},
       {"the default file cut short", good.substr(0, good.size() - 1)},
       // Square pictures.
