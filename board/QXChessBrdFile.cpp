@@ -5,7 +5,12 @@
 // The reader checks every record before anything is applied: the whole file is decoded into a list of
 // changes first, and only a file that decodes completely is applied to the board and the caller's header
 // and footer. A failed load therefore leaves all three as they were.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -166,6 +171,37 @@ uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(s[at + size_t(i)])) << (8 * i);
   return v;
+}
+
+// The whole diagram file. A path that cannot be opened as a regular file raises a plain error with the
+// reason (reported as an unknown error); a failed read raises the file error of its code. The file is opened
+// without blocking, so a FIFO in place of a diagram cannot hold the program up.
+std::string ReadDiagramFile(const std::string& path) {
+  auto cannotOpen = [&](const std::string& reason) {
+    return std::runtime_error("Cannot open file \"" + path + "\". " + reason);
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw cannotOpen(std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw cannotOpen(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw cannotOpen("Not a regular file");
+  std::string data;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = platform::FileErrorCode(errno);
+      throw platform::EInOutError(code, platform::FileErrorText(code));
+    }
+    if (n == 0) break;
+    data.append(block, size_t(n));
+  }
+  return data;
 }
 
 using Change = std::function<void(TqxChessBrd& b, THeaderFooterInfo& header, THeaderFooterInfo& footer)>;
@@ -518,8 +554,7 @@ bool TqxChessBrd::LoadFromFile(const std::string& FileName, THeaderFooterInfo& H
   if (!platform::FileExists(FileName)) return false;
   std::string message;
   try {
-    // A file that exists but cannot be read is reported with the text of its file error code.
-    LoadFromBytes(platform::ReadWholeFileOrThrow(FileName), Header, Footer);
+    LoadFromBytes(ReadDiagramFile(FileName), Header, Footer);
     return true;
   } catch (const EZDGFileError& e) {
     message = e.what();

@@ -1,7 +1,13 @@
 // The diagram file: byte layout, round trips, the reader's checks and its messages.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -378,6 +384,36 @@ TEST(DiagramFile, MissingFileIsSilentAndChangesNothing) {
   EXPECT_TRUE(msgs.Calls.empty());
   EXPECT_EQ(repaints, 0);
   EXPECT_EQ(b.SaveToBytes(220, h, f), before);
+}
+
+// A path that exists but cannot be opened as a file is reported as an unknown error with the reason, at
+// once (a FIFO without a writer must not block the reader), and changes nothing.
+TEST(DiagramFile, PathsThatCannotBeOpenedAreUnknownErrors) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe.zdg"), sock = dir.File("socket.zdg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sock.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  TqxChessBrd b;
+  b.SetView(vwBlackUnder);
+  const std::string before = b.SaveToBytes(220, SampleHeader(), THeaderFooterInfo());
+  for (const std::string& path : {fifo, sock}) {
+    SCOPED_TRACE(path);
+    platform::FakeMessages msgs;
+    platform::ScopedService use(msgs);
+    THeaderFooterInfo h = SampleHeader(), f;
+    EXPECT_FALSE(b.LoadFromFile(path, h, f));
+    ASSERT_EQ(msgs.Calls.size(), 1u);
+    EXPECT_EQ(msgs.Calls[0].Msg.rfind("Unknown error ocurred: Cannot open file \"" + path + "\". ", 0), 0u)
+        << msgs.Calls[0].Msg;
+    EXPECT_EQ(b.SaveToBytes(220, h, f), before);
+  }
+  ::close(s);
 }
 
 // Corrupt files: each is refused with one error message and leaves board, header and footer untouched.
