@@ -124,10 +124,10 @@ void TBoardWidget::BeginDragImage(const TBitmap& image, int hotX, int hotY) {
   QImage img = image.ToQImage().convertToFormat(QImage::Format_RGB32);
   QPixmap pix = QPixmap::fromImage(img);
   pix.setMask(QBitmap::fromImage(img.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor)));
-  dragImage_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint |
-                                                     Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
+  // The image is a child of the top-level window, drawn above everything in it, its magenta clipped away.
+  dragImage_ = std::make_unique<QLabel>(window());
   dragImage_->setObjectName("dragImage");
-  dragImage_->setAttribute(Qt::WA_TranslucentBackground);
+  dragImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
   dragImage_->setPixmap(pix);
   dragImage_->setMask(pix.mask());
   dragImage_->resize(pix.size());
@@ -143,8 +143,9 @@ void TBoardWidget::MoveDragImage(int x, int y) {
   // The board reports positions in its parent's client coordinates.
   QWidget* ref = parentWidget() ? parentWidget() : this;
   QPoint origin = parentWidget() ? QPoint(0, 0) : QPoint(-board_->GetLeft(), -board_->GetTop());
-  QPoint global = ref->mapToGlobal(origin + QPoint(x, y));
-  dragImage_->move(global - QPoint(hotX_, hotY_));
+  QPoint inWindow = ref->mapTo(window(), origin + QPoint(x, y));
+  dragImage_->move(inWindow - QPoint(hotX_, hotY_));
+  dragImage_->raise();
   if (!dragImage_->isVisible()) dragImage_->show();
 }
 

@@ -138,8 +138,11 @@ void TqxChessBrd::DragOver(void* Source, int X, int Y, TDragState State, bool& A
     }
     DragImageActive = true;
     if (OnDragImageBegin && PieceImages && DragSquare.Piece >= 0 && DragSquare.Piece < PieceImages->Count()) {
-      TBitmap image;
-      PieceImages->GetBitmap(DragSquare.Piece, image);
+      // The piece on magenta, which the drag image shows as transparent.
+      TBitmap image(PieceImages->Width(), PieceImages->Height(), pf24bit);
+      image.Canvas().Brush.Color = 0xFF00FF;
+      image.Canvas().FillRect(TRect(0, 0, image.Width(), image.Height()));
+      PieceImages->Draw(image.Canvas(), 0, 0, DragSquare.Piece);
       OnDragImageBegin(image, TPoint(FSquareSize / 2, FSquareSize / 2));
     }
   }
