@@ -119,6 +119,7 @@ class TqxChessBrd {
   bool Animating = false;        // an animation runs (guards against re-entry while it pumps messages)
   bool Dragging = false;         // a drag runs: from the first DragOver to the drop or the cancel
   bool DragAccepted = false;     // the last DragOver accepted the drop
+  bool DragInside = false;       // the pointer was over the board at the last DragOver
   TPoint DragPressPoint;         // where the press that armed the drag happened
   // How far the pointer must move with the button held before an armed drag begins.
   int DragThreshold = 5;

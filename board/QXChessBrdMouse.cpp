@@ -87,6 +87,7 @@ void TqxChessBrd::MouseMove(TShiftState Shift, int X, int Y) {
     Dragging = true;
     if (OnStartDrag) OnStartDrag(this);
     bool accept = false;
+    DragInside = true;
     DragOver(this, X, Y, dsDragEnter, accept);
     DragAccepted = accept;
     return;
@@ -95,11 +96,14 @@ void TqxChessBrd::MouseMove(TShiftState Shift, int X, int Y) {
     const bool inside = X >= 0 && Y >= 0 && X < FWidth && Y < FHeight;
     bool accept = false;
     if (inside) {
-      DragOver(this, X, Y, dsDragMove, accept);
+      DragOver(this, X, Y, DragInside ? dsDragMove : dsDragEnter, accept);
+    } else if (DragInside) {
+      DragOver(this, X, Y, dsDragLeave, accept);
     } else if (OnDragImageMove) {
       // Over the parent window beside the board: the image follows, the board does not accept.
       OnDragImageMove(X + FLeft, Y + FTop);
     }
+    DragInside = inside;
     DragAccepted = inside && accept;
   }
 }

@@ -241,6 +241,31 @@ TEST(BoardDrag, DropOffSquaresOutsideAndEscapePutThePieceBack) {
     }
 }
 
+TEST(BoardDrag, DragOverReportsEnterMoveAndLeave) {
+  TqxChessBrd b;
+  Layout(b);
+  Recorder rec;
+  rec.Attach(b);
+  std::vector<TDragState> states;
+  b.OnDragOver = [&](TqxChessBrd*, void*, int, int, TDragState state, bool&) { states.push_back(state); };
+  std::vector<TPoint> images;
+  b.OnDragImageMove = [&](int x, int y) { images.push_back(TPoint(x, y)); };
+  const TPoint a2 = Centre(b, 0, 1), a4 = Centre(b, 0, 3);
+  b.MouseDown(mbLeft, ssLeft, a2.X, a2.Y);
+  b.MouseMove(ssLeft, a2.X, a2.Y - 10);               // the drag begins
+  b.MouseMove(ssLeft, a2.X, a2.Y - 20);
+  b.MouseMove(ssLeft, -30, a2.Y);                     // off the board, over its parent
+  b.MouseMove(ssLeft, -40, a2.Y);
+  b.MouseMove(ssLeft, a4.X, a4.Y);                    // back again
+  b.MouseMove(ssLeft, a4.X + 1, a4.Y);
+  b.MouseUp(mbLeft, 0, a4.X + 1, a4.Y);
+  EXPECT_EQ(states, (std::vector<TDragState>{dsDragEnter, dsDragMove, dsDragLeave, dsDragEnter, dsDragMove}));
+  EXPECT_EQ(images.size(), 6u) << "the image follows the pointer everywhere";
+  ASSERT_EQ(rec.Moves.size(), 1u);
+  EXPECT_EQ(rec.Moves[0].To, TPoint(0, 3));
+  EXPECT_EQ(b.Squares[0][3].Piece, pcWhitePawn);
+}
+
 TEST(BoardAnimation, FramesPausesAndSquares) {
   struct Case {
     const char* what;
