@@ -71,6 +71,8 @@ void TBoardWidget::Disconnect() {
   board_->OnDragImageMove = nullptr;
   board_->OnDragImageEnd = nullptr;
   EndDragImage();
+  // No more input reaches the board from here: a running drag ends as cancelled, its piece back home.
+  board_->CancelDrag();
 }
 
 void TBoardWidget::ScheduleRender() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <memory>
 #include <vector>
@@ -457,6 +458,87 @@ TEST(BoardWidgetInput, MouseEventsDriveTheBoard) {
   EXPECT_EQ(widget.DragImageWindow(), nullptr);
   ASSERT_FALSE(imagePositions.empty());
   EXPECT_EQ(imagePositions.back(), TPoint(c3.X + 10, c3.Y + 20)) << "positions are in the parent's coordinates";
+}
+
+// The widget on a window, with the board laid out by its first render.
+struct ShownBoard {
+  QWidget Parent;
+  TqxChessBrd Board;
+  std::unique_ptr<TBoardWidget> Widget = std::make_unique<TBoardWidget>(&Parent, &Board);
+  ShownBoard() {
+    Parent.resize(400, 400);
+    Parent.show();
+    QApplication::processEvents();
+  }
+  void Send(QEvent::Type type, TPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+            Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QPointF local(p.X, p.Y);
+    QMouseEvent e(type, local, Widget->mapToGlobal(local), button, buttons, mods);
+    QApplication::sendEvent(Widget.get(), &e);
+  }
+  // Presses on a square and moves far enough for the drag to begin.
+  void StartDrag(int file, int rank) {
+    const TPoint p = Centre(Board, file, rank);
+    Send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, TPoint(p.X + 10, p.Y), Qt::NoButton, Qt::LeftButton);
+  }
+};
+
+TEST(BoardWidgetShow, KeepsThePictureWhileLockedAndRedrawsSquaresDirectly) {
+  ShownBoard s;
+  const QImage first = s.Widget->Picture();
+  ASSERT_EQ(first.size(), QSize(328, 328));
+  s.Board.BeginUpdate();
+  s.Board.SetView(vwBlackUnder);
+  QApplication::processEvents();
+  EXPECT_EQ(s.Widget->Picture(), first) << "the update lock keeps the last picture";
+  s.Board.EndUpdate();
+  QApplication::processEvents();
+  EXPECT_NE(s.Widget->Picture(), first);
+  s.Board.SetView(vwWhiteUnder);
+  QApplication::processEvents();
+  ASSERT_EQ(s.Widget->Picture(), first);
+
+  // Ctrl+press selects e2 and draws its frame at once, without a render.
+  const TRect e2 = s.Board.Squares[4][1].Rect;
+  ASSERT_NE(first.pixel(e2.Left, e2.Top) & 0xFFFFFF, 0u);
+  s.Send(QEvent::MouseButtonPress, Centre(s.Board, 4, 1), Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_TRUE(s.Board.IsFocused(TPoint(4, 1)));
+  EXPECT_EQ(s.Widget->Picture().pixel(e2.Left, e2.Top) & 0xFFFFFF, 0u);
+  EXPECT_EQ(s.Widget->Picture().pixel(e2.Left + 1, e2.Top + 1) & 0xFFFFFF, 0u);
+}
+
+TEST(BoardWidgetShow, DragHidesTheCursorAndEscapeCancelsIt) {
+  ShownBoard s;
+  s.StartDrag(1, 0);
+  ASSERT_TRUE(s.Board.Dragging);
+  ASSERT_NE(s.Widget->DragImageWindow(), nullptr);
+  EXPECT_EQ(s.Widget->cursor().shape(), Qt::BlankCursor);
+  EXPECT_EQ(s.Board.Squares[1][0].Piece, 0);
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(s.Widget.get(), &esc);
+  EXPECT_FALSE(s.Board.Dragging);
+  EXPECT_EQ(s.Widget->DragImageWindow(), nullptr);
+  EXPECT_NE(s.Widget->cursor().shape(), Qt::BlankCursor);
+  EXPECT_EQ(s.Board.Squares[1][0].Piece, pcWhiteKnight);
+}
+
+TEST(BoardWidgetShow, ADragEndsWhenTheWidgetLetsGoOfTheBoard) {
+  for (bool destroy : {false, true}) {
+    ShownBoard s;
+    s.StartDrag(1, 0);
+    ASSERT_TRUE(s.Board.Dragging);
+    if (destroy)
+      s.Widget.reset();
+    else
+      s.Widget->SetBoard(nullptr);
+    EXPECT_FALSE(s.Board.Dragging) << destroy;
+    EXPECT_EQ(s.Board.Squares[1][0].Piece, pcWhiteKnight) << "the lifted piece goes back";
+    // The board can be dragged again from a new widget.
+    s.Widget = std::make_unique<TBoardWidget>(&s.Parent, &s.Board);
+    s.StartDrag(6, 0);
+    EXPECT_TRUE(s.Board.Dragging) << destroy;
+  }
 }
 
 }  // namespace
