@@ -120,6 +120,7 @@ class TqxChessBrd {
   bool Dragging = false;         // a drag runs: from the first DragOver to the drop or the cancel
   bool DragAccepted = false;     // the last DragOver accepted the drop
   bool DragInside = false;       // the pointer was over the board at the last DragOver
+  bool ClickPending = false;     // a left press whose release inside the board, without a drag, is a click
   TPoint DragPressPoint;         // where the press that armed the drag happened
   // How far the pointer must move with the button held before an armed drag begins.
   int DragThreshold = 5;

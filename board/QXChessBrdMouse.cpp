@@ -43,6 +43,11 @@ void TqxChessBrd::RedrawSquareDirect(const TPoint& Sq) {
 }
 
 void TqxChessBrd::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A left press makes the release a click; the second press of a double click is a double click instead.
+  if (Button == mbLeft) {
+    ClickPending = (Shift & ssDouble) == 0;
+    if (!ClickPending && OnDblClick) OnDblClick(this);
+  }
   if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
   TPoint sq;
   SquareAt(X, Y, sq);
@@ -84,6 +89,7 @@ void TqxChessBrd::MouseMove(TShiftState Shift, int X, int Y) {
     }
     if (std::abs(X - DragPressPoint.X) < DragThreshold && std::abs(Y - DragPressPoint.Y) < DragThreshold) return;
     DragPending = false;
+    ClickPending = false;
     Dragging = true;
     if (OnStartDrag) OnStartDrag(this);
     bool accept = false;
@@ -109,10 +115,15 @@ void TqxChessBrd::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TqxChessBrd::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  const bool inside = X >= 0 && Y >= 0 && X < FWidth && Y < FHeight;
+  if (Button == mbLeft) {
+    const bool click = ClickPending && !Dragging && inside;
+    ClickPending = false;
+    if (click) Click();
+  }
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
   DragPending = false;
   if (!Dragging || Button != mbLeft) return;
-  const bool inside = X >= 0 && Y >= 0 && X < FWidth && Y < FHeight;
   if (inside && DragAccepted) {
     DragDrop(this, X, Y);
     if (OnEndDrag) OnEndDrag(this, this, X, Y);

@@ -154,6 +154,42 @@ TEST(BoardMouse, PressesReportSquaresAndToggleSelection) {
   EXPECT_FALSE(b.DragPending);
 }
 
+TEST(BoardMouse, ClickAndDoubleClickFireAsForAnyControl) {
+  enum Step { Press, DoublePress, RightPress, MoveFar, Release, ReleaseOutside, RightRelease };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    const char* events;  // C click, D double click, U mouse up
+  };
+  const Case cases[] = {
+      {"press and release", {Press, Release}, "CU"},
+      {"on an empty square too", {Press, Release}, "CU"},
+      {"released beside the control", {Press, ReleaseOutside}, "U"},
+      {"a drag is no click", {Press, MoveFar, Release}, "U"},
+      {"double click", {Press, Release, DoublePress, Release}, "CUDU"},
+      {"right button", {RightPress, RightRelease}, "U"},
+  };
+  for (const Case& c : cases) {
+    TqxChessBrd b;
+    Layout(b);
+    std::string events;
+    b.OnClick = [&](TqxChessBrd*) { events += 'C'; };
+    b.OnDblClick = [&](TqxChessBrd*) { events += 'D'; };
+    b.OnMouseUp = [&](TqxChessBrd*, TMouseButton, TShiftState, int, int) { events += 'U'; };
+    const TPoint p = Centre(b, 0, std::string(c.what).find("empty") != std::string::npos ? 3 : 0);
+    for (Step st : c.steps) switch (st) {
+        case Press: b.MouseDown(mbLeft, ssLeft, p.X, p.Y); break;
+        case DoublePress: b.MouseDown(mbLeft, ssLeft | ssDouble, p.X, p.Y); break;
+        case RightPress: b.MouseDown(mbRight, ssRight, p.X, p.Y); break;
+        case MoveFar: b.MouseMove(ssLeft, p.X + 40, p.Y); break;
+        case Release: b.MouseUp(mbLeft, 0, p.X + (c.steps.size() == 3 ? 40 : 0), p.Y); break;
+        case ReleaseOutside: b.MouseUp(mbLeft, 0, b.GetWidth() + 5, p.Y); break;
+        case RightRelease: b.MouseUp(mbRight, 0, p.X, p.Y); break;
+      }
+    EXPECT_EQ(events, c.events) << c.what;
+  }
+}
+
 TEST(BoardDrag, DropsMovesCopiesPromotesAndCancels) {
   struct Case {
     const char* what;
