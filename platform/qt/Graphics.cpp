@@ -16,9 +16,13 @@ namespace {
 const char* const kInvalidBitmap = "Bitmap image is not valid";
 const char* const kScanLineRange = "Scan line index out of range";
 
-// The largest picture the reader accepts, against corrupt headers.
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
-constexpr int kMaxEdge = 32768;
+// The largest bitmap: SetSize refuses more and the BMP reader accepts all up to it, so every bitmap that is
+// written can be read again (the GIF reader has the same bound).
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+bool SizeAllowed(int64_t width, int64_t height) {
+  return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
 
 int RowBytesFor(int width, int bpp) { return int(((int64_t(width) * bpp + 31) / 32) * 4); }
 
@@ -171,7 +175,7 @@ void TBitmap::SetSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == width_ && height == height_) return;
-  if (int64_t(width) * height > kMaxPixels * 4) throw EInvalidGraphicOperation("Bitmap too large");
+  if (!SizeAllowed(width, height)) throw EInvalidGraphicOperation("Bitmap too large");
   TBitmap old(*this);
   Allocate(width, height, pf_);
   if (palette_.empty() && BitsPerPixel(pf_) <= 8) palette_ = DefaultPalette(pf_);
@@ -384,8 +388,7 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
   }
   bool topDown = height < 0;
   if (topDown) height = -height;
-  if (width < 0 || width > kMaxEdge || height > kMaxEdge || width * height > kMaxPixels)
-    throw EInvalidGraphic(kInvalidBitmap);
+  if (!SizeAllowed(width, height)) throw EInvalidGraphic(kInvalidBitmap);
   TPixelFormat pf;
   switch (bpp) {
     case 1: pf = pf1bit; break;
@@ -402,8 +405,15 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
     masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
   }
 
+  size_t pixelPos = offBits;
+  if (pixelPos == 0) pixelPos = tablePos + (bpp <= 8 ? (clrUsed ? clrUsed : (1u << bpp)) * entrySize : 0);
+  const int w = int(width), h = int(height);
+  const size_t srcRow = size_t(RowBytesFor(w, int(bpp)));
+  // Uncompressed rows must all be there before any memory is taken for them.
+  if (compression != 1 && compression != 2) rd.Need(pixelPos, srcRow * size_t(h));
+
   TBitmap result;
-  result.Allocate(int(width), int(height), pf);
+  result.Allocate(w, h, pf);
   if (bpp <= 8) {
     size_t maxEntries = size_t(1) << bpp;
     size_t count = clrUsed ? std::min<size_t>(clrUsed, maxEntries) : maxEntries;
@@ -417,11 +427,9 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
     result.palette_ = pal;
     result.palette_.resize(maxEntries, clBlack);
   }
-  size_t pixelPos = offBits;
-  if (pixelPos == 0) pixelPos = tablePos + (bpp <= 8 ? (clrUsed ? clrUsed : (1u << bpp)) * entrySize : 0);
-  int w = int(width), h = int(height);
-
-  if (compression == 1 || compression == 2) {
+  if (w == 0 || h == 0) {
+    // No pixels to read.
+  } else if (compression == 1 || compression == 2) {
     // Run-length coded rows, bottom-up; pixels that the code skips keep index 0.
     size_t p = pixelPos;
     int x = 0, y = 0;  // y counts from the bottom row
@@ -457,8 +465,6 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
       if (y >= h) break;
     }
   } else {
-    size_t srcRow = size_t(RowBytesFor(w, int(bpp)));
-    rd.Need(pixelPos, srcRow * size_t(h));
     for (int row = 0; row < h; ++row) {
       const uint8_t* src = rd.data + pixelPos + srcRow * size_t(row);
       int y = topDown ? row : h - 1 - row;
@@ -547,6 +553,7 @@ QImage TBitmap::ToQImage() const {
 
 void TBitmap::FromQImage(const QImage& image) {
   QImage img = image.convertToFormat(QImage::Format_RGB32);
+  if (!SizeAllowed(img.width(), img.height())) throw EInvalidGraphicOperation("Bitmap too large");
   Allocate(img.width(), img.height(), pf24bit);
   palette_.clear();
   for (int y = 0; y < height_; ++y) {

@@ -272,10 +272,11 @@ TEST(GraphicsBmp, RejectsMalformedFilesAndKeepsThePicture) {
   std::string badDepth = good;
   badDepth[28] = 7;
   std::string huge = MakeBmp(100000, 100000, 24, 0, {}, "");
+  std::string hollow = MakeBmp(16000, 16000, 24, 0, {}, std::string(64, '\0'));  // a legal size, no rows
   std::string rleTopDown = MakeBmp(2, -2, 8, 1, {}, std::string("\x00\x01", 2));
   std::string rleRunaway = MakeBmp(2, 2, 8, 1, {}, std::string("\x02\x01", 2));  // no end of picture
   std::string bigTable = MakeBmp(1, 1, 8, 0, std::vector<uint32_t>(300, 0), std::string(4, '\0'));
-  const std::string* bad[] = {&truncated, &badMagic, &badDepth, &huge, &rleTopDown, &rleRunaway, &bigTable};
+  const std::string* bad[] = {&truncated, &badMagic, &badDepth, &huge, &hollow, &rleTopDown, &rleRunaway, &bigTable};
   for (const std::string* data : bad) {
     TBitmap b(1, 1);
     b.SetPixel(0, 0, clRed);
@@ -286,6 +287,23 @@ TEST(GraphicsBmp, RejectsMalformedFilesAndKeepsThePicture) {
   TBitmap b;
   EXPECT_THROW(b.LoadFromStream(std::string("BM")), EInvalidGraphic);
   EXPECT_THROW(b.LoadFromStream(std::string()), EInvalidGraphic);
+}
+
+TEST(GraphicsBmp, EveryBitmapTheCanvasCanHoldLoadsAgain) {
+  // Background pictures travel inside diagram files as BMP streams: whatever size a bitmap may take, its
+  // own stream must load again. Long edges and pixel counts above 2^26 are legal bitmap sizes.
+  struct Case { int w, h; TPixelFormat pf; };
+  const Case cases[] = {{40000, 1, pf24bit}, {1, 40000, pf8bit}, {8200, 8200, pf1bit}};
+  for (const Case& c : cases) {
+    TBitmap b(c.w, c.h, c.pf);
+    b.SetPixel(c.w - 1, c.h - 1, clBlack);
+    TBitmap r;
+    ASSERT_NO_THROW(r.LoadFromStream(b.SaveToStream())) << c.w << " x " << c.h;
+    EXPECT_EQ(r.Width(), c.w);
+    EXPECT_EQ(r.Height(), c.h);
+    EXPECT_EQ(r.GetPixel(c.w - 1, c.h - 1), clBlack);
+    EXPECT_EQ(r.GetPixel(0, 0), clWhite);
+  }
 }
 
 TEST(GraphicsBmp, FilesAndEmptyPictures) {
