@@ -1,6 +1,8 @@
 // Mouse input, dragging and move animation of the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -346,6 +348,43 @@ TEST(BoardAnimation, FramesPausesAndSquares) {
     if (c.move.FromFile != c.move.ToFile || c.move.FromRank != c.move.ToRank)
       EXPECT_EQ(b.Squares[c.move.FromFile][c.move.FromRank].Piece, 0) << c.what;
   }
+}
+
+// Where the piece stands in each frame, from the frames as drawn: forward positions are truncated, backward
+// ones rounded. With a 1-pixel grid a square is 37 pixels on, so a step is 37/6 pixels.
+TEST(BoardAnimation, FramePositionsTruncateForwardAndRoundBack) {
+  platform::FakeTiming timing;
+  platform::ScopedService use(timing);
+  TqxChessBrd b;
+  b.ClearPieces();
+  b.SetPiece(0, 0, pcWhiteRook);
+  b.SetGridLineWidth(1);
+  b.SetAnimate(true);
+  std::vector<int> lefts;  // leftmost column of each frame that differs from the diagram behind it
+  b.OnPaintDirect = [&](const TBitmap& frame, int x, int y) {
+    const QImage shown = frame.ToQImage(), behind = b.DiagramBitmap->ToQImage().copy(x, y, frame.Width(), frame.Height());
+    int left = -1;
+    for (int cx = 0; cx < shown.width() && left < 0; ++cx)
+      for (int cy = 0; cy < shown.height(); ++cy)
+        if (shown.pixel(cx, cy) != behind.pixel(cx, cy)) {
+          left = cx;
+          break;
+        }
+    lefts.push_back(left);
+  };
+  auto offsets = [&] {
+    std::vector<int> v;
+    for (int l : lefts) v.push_back(l - *std::min_element(lefts.begin(), lefts.end()));
+    lefts.clear();
+    return v;
+  };
+  TBoardMove m;
+  m.Piece = pcWhiteRook, m.FromFile = 0, m.FromRank = 0, m.ToFile = 1, m.ToRank = 0;
+  b.AnimateMove(m);
+  EXPECT_EQ(offsets(), (std::vector<int>{0, 6, 12, 18, 24, 30, 37}));
+  b.AnimateMoveBack(m, 0);
+  EXPECT_EQ(offsets(), (std::vector<int>{37, 31, 25, 19, 12, 6, 0}));
+  EXPECT_EQ(b.Squares[0][0].Piece, pcWhiteRook);
 }
 
 TEST(BoardAnimation, SideEffectsForwardAndBack) {
