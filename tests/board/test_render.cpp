@@ -458,6 +458,9 @@ TEST(RenderArtwork, SheetsAreSixteenColourOnTheMaskColour) {
           for (int x = cell.Left; x < cell.Right; ++x) {
             const TColor c = sheet.GetPixel(x, y);
             ASSERT_NE(c, kKey) << s.name << " " << x << "," << y;
+            // No fringe: a pixel is the mask or a neutral black, grey or white, never a blend with the mask.
+            ASSERT_TRUE(c == kMagenta || (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)))
+                << s.name << " " << std::hex << c << " at " << std::dec << x << "," << y;
             const bool border = x == cell.Left || y == cell.Top || x == cell.Right - 1 || y == cell.Bottom - 1;
             if (border) {
               ASSERT_EQ(c, kMagenta) << s.name << " cell edge at " << x << "," << y;
