@@ -355,6 +355,9 @@ class TqxChessBrd {
   TRect BoardArea() const;
   void SlidePiece(TBitmap& Temp, const TRect& Area, int Piece, const TPoint& From, const TPoint& To, bool Forward,
                   const std::weak_ptr<void>& Alive);
+  // Renders the diagram and slides Piece from one square to another; false when the board was destroyed
+  // while messages were handled.
+  bool Slide(int Piece, const TPoint& From, const TPoint& To, bool Forward);
   std::shared_ptr<void> FLifeToken = std::make_shared<int>(0);
 
   // Property values, in the board's order.

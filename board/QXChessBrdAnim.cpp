@@ -93,27 +93,31 @@ void TqxChessBrd::SlidePiece(TBitmap& Temp, const TRect& Area, int Piece, const 
   }
 }
 
+bool TqxChessBrd::Slide(int Piece, const TPoint& From, const TPoint& To, bool Forward) {
+  const std::weak_ptr<void> alive = FLifeToken;
+  TBitmap temp;
+  RenderBoard();
+  const TRect area = BoardArea();
+  if (area.IsEmpty() || !DiagramBitmap) return true;
+  temp.SetSize(area.Width(), area.Height());
+  temp.Canvas().CopyRect(TRect(0, 0, area.Width(), area.Height()), DiagramBitmap->Canvas(), area);
+  AnimatingScope scope(Animating);
+  SlidePiece(temp, area, Piece, From, To, Forward, alive);
+  if (!alive.expired()) return true;
+  scope.Release();
+  return false;
+}
+
 void TqxChessBrd::AnimateMove(const TBoardMove& Move) {
   if (!ValidMove(Move)) return;
-  const std::weak_ptr<void> alive = FLifeToken;
   const TPoint from(Move.FromFile, Move.FromRank), to(Move.ToFile, Move.ToRank);
   ClearSquare(from);
-  // A step asked for while another animation pumps messages is played without frames.
-  const bool animate = FAnimate && !Animating;
-  {
-    TBitmap temp;
+  if (FAnimate && !Animating) {
+    if (!Slide(Move.Piece, from, to, true)) return;  // the board went away meanwhile
+  } else {
+    // The diagram is rendered without the moving piece also when no frames are played; a step asked for
+    // while another animation pumps messages is played without frames of its own.
     RenderBoard();
-    const TRect area = BoardArea();
-    if (animate && !area.IsEmpty() && DiagramBitmap) {
-      temp.SetSize(area.Width(), area.Height());
-      temp.Canvas().CopyRect(TRect(0, 0, area.Width(), area.Height()), DiagramBitmap->Canvas(), area);
-      AnimatingScope scope(Animating);
-      SlidePiece(temp, area, Move.Piece, from, to, true, alive);
-      if (alive.expired()) {
-        scope.Release();
-        return;
-      }
-    }
   }
   if (Move.EnPassant) ClearSquare(TPoint(Move.ToFile, Move.FromRank));
   SetPiece(to.X, to.Y, Move.PromotionPiece != 0 ? Move.PromotionPiece : Move.Piece);
@@ -124,27 +128,12 @@ void TqxChessBrd::AnimateMove(const TBoardMove& Move) {
 
 void TqxChessBrd::AnimateMoveBack(const TBoardMove& Move, int CapturedPiece) {
   if (!ValidMove(Move)) return;
-  const std::weak_ptr<void> alive = FLifeToken;
   const TPoint from(Move.FromFile, Move.FromRank), to(Move.ToFile, Move.ToRank);
   if (Move.Captured)
     SetPiece(to.X, to.Y, CapturedPiece);
   else
     ClearSquare(to);
-  if (FAnimate && !Animating) {
-    TBitmap temp;
-    RenderBoard();
-    const TRect area = BoardArea();
-    if (!area.IsEmpty() && DiagramBitmap) {
-      temp.SetSize(area.Width(), area.Height());
-      temp.Canvas().CopyRect(TRect(0, 0, area.Width(), area.Height()), DiagramBitmap->Canvas(), area);
-      AnimatingScope scope(Animating);
-      SlidePiece(temp, area, Move.Piece, to, from, false, alive);
-      if (alive.expired()) {
-        scope.Release();
-        return;
-      }
-    }
-  }
+  if (FAnimate && !Animating && !Slide(Move.Piece, to, from, false)) return;
   SetPiece(from.X, from.Y, Move.Piece);
   if (Move.EnPassant) SetPiece(Move.ToFile, Move.FromRank, Move.Piece == pcWhitePawn ? pcBlackPawn : pcWhitePawn);
   Invalidate();
