@@ -200,8 +200,8 @@ std::string San(const Board& b, const Move& m) {
   return s;
 }
 
-Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments) {
-  static const char* kComments[] = {"{ book }", "{ the only move }", "{ time trouble }", "$1", "$2", "$6"};
+Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, int commentOdds,
+           const std::vector<std::string>& comments) {
   Game g;
   Board b;
   std::string text, line;
@@ -213,8 +213,16 @@ Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments) {
     if (!line.empty()) line += ' ';
     line += tok;
   };
+  int ply = 0;
+  for (const Move& m : prefix) {
+    if (ply % 2 == 0) put(std::to_string(ply / 2 + 1) + ".");
+    put(San(b, m));
+    b = Play(b, m);
+    ++ply;
+  }
+  if (ply % 2 == 1 && ply < maxPlies) put(std::to_string(ply / 2 + 1) + "...");
   g.Result = "*";
-  for (int ply = 0; ply < maxPlies; ++ply) {
+  for (; ply < maxPlies; ++ply) {
     std::vector<Move> moves = LegalMoves(b);
     if (moves.empty()) {
       g.Result = InCheck(b, b.White) ? (b.White ? "0-1" : "1-0") : "1/2-1/2";
@@ -223,16 +231,23 @@ Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments) {
     const Move& m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
     if (ply % 2 == 0) put(std::to_string(ply / 2 + 1) + ".");
     put(San(b, m));
-    if (withComments && std::uniform_int_distribution<int>(0, 39)(rng) == 0)
-      put(kComments[std::uniform_int_distribution<size_t>(0, std::size(kComments) - 1)(rng)]);
+    if (!comments.empty() && commentOdds > 0 && std::uniform_int_distribution<int>(0, commentOdds - 1)(rng) == 0)
+      put(comments[std::uniform_int_distribution<size_t>(0, comments.size() - 1)(rng)]);
     b = Play(b, m);
   }
+  // A game cut off by the ply limit may just have been decided.
   if (g.Result == "*" && LegalMoves(b).empty())
     g.Result = InCheck(b, b.White) ? (b.White ? "0-1" : "1-0") : "1/2-1/2";
   put(g.Result);
   text += line + "\n";
   g.MoveText = text;
   return g;
+}
+
+Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments) {
+  static const std::vector<std::string> kComments = {"{ book }", "{ the only move }", "{ time trouble }",
+                                                     "$1", "$2", "$6"};
+  return PlayOn(rng, {}, maxPlies, withComments ? 40 : 0, kComments);
 }
 
 }  // namespace gamegen

@@ -35,5 +35,9 @@ struct Game {
   std::string Result;
 };
 Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments);
+// A game that starts with the given legal moves and goes on at random up to MaxPlies plies; after a move,
+// one of Comments follows with odds 1 in CommentOdds (never when 0).
+Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, int commentOdds,
+            const std::vector<std::string>& comments);
 
 }  // namespace gamegen

@@ -91,46 +91,7 @@ gamegen::Game ContinueLine(const std::vector<std::string>& opening, std::mt19937
     }
     if (!found) break;
   }
-  // Replay the prefix into SAN text, then let RandomGame-like play continue from B.
-  Game g;
-  Board p;
-  std::string line, text;
-  auto put = [&](const std::string& tok) {
-    if (!line.empty() && line.size() + 1 + tok.size() > 79) {
-      text += line + "\n";
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += tok;
-  };
-  int ply = 0;
-  for (const Move& m : prefix) {
-    if (ply % 2 == 0) put(std::to_string(ply / 2 + 1) + ".");
-    put(San(p, m));
-    p = Play(p, m);
-    ++ply;
-  }
-  if (ply % 2 == 1 && ply < plies) put(std::to_string(ply / 2 + 1) + "...");
-  g.Result = "*";
-  for (; ply < plies; ++ply) {
-    std::vector<Move> moves = LegalMoves(p);
-    if (moves.empty()) {
-      g.Result = InCheck(p, p.White) ? (p.White ? "0-1" : "1-0") : "1/2-1/2";
-      break;
-    }
-    const Move& m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
-    if (ply % 2 == 0) put(std::to_string(ply / 2 + 1) + ".");
-    put(San(p, m));
-    if (std::uniform_int_distribution<int>(0, 59)(rng) == 0) put("{ a comment }");
-    p = Play(p, m);
-  }
-  // A game cut off by the ply limit may just have been decided.
-  if (g.Result == "*" && LegalMoves(p).empty())
-    g.Result = InCheck(p, p.White) ? (p.White ? "0-1" : "1-0") : "1/2-1/2";
-  put(g.Result);
-  text += line + "\n";
-  g.MoveText = text;
-  return g;
+  return PlayOn(rng, prefix, plies, 60, {"{ a comment }"});
 }
 
 const char* kSurnames[] = {"Andersen", "Brink",  "Castell", "Dvorak", "Eriksen", "Fabre",   "Gallo",
