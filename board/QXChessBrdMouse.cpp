@@ -43,6 +43,9 @@ void TqxChessBrd::RedrawSquareDirect(const TPoint& Sq) {
 }
 
 void TqxChessBrd::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // While a piece is dragged the mouse belongs to the drag: other presses reach neither the board's events
+  // nor the square under the pointer (a right press would open the board menu in the middle of the drag).
+  if (Dragging) return;
   // A left press makes the release a click; the second press of a double click is a double click instead.
   if (Button == mbLeft) {
     ClickPending = (Shift & ssDouble) == 0;
@@ -115,6 +118,7 @@ void TqxChessBrd::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TqxChessBrd::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Dragging && Button != mbLeft) return;  // the release of a press that the drag took
   const bool inside = X >= 0 && Y >= 0 && X < FWidth && Y < FHeight;
   if (Button == mbLeft) {
     const bool click = ClickPending && !Dragging && inside;

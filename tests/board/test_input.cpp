@@ -305,6 +305,31 @@ TEST(BoardDrag, DragOverReportsEnterMoveAndLeave) {
   EXPECT_EQ(b.Squares[0][3].Piece, pcWhitePawn);
 }
 
+TEST(BoardDrag, PressesDuringADragBelongToTheDrag) {
+  TqxChessBrd b;
+  Layout(b);
+  Recorder rec;
+  rec.Attach(b);
+  int downs = 0;
+  b.OnMouseDown = [&](TqxChessBrd*, TMouseButton, TShiftState, int, int) { ++downs; };
+  const TPoint b1 = Centre(b, 1, 0), c3 = Centre(b, 2, 2), e4 = Centre(b, 4, 3);
+  b.MouseDown(mbLeft, ssLeft, b1.X, b1.Y);
+  b.MouseMove(ssLeft, c3.X, c3.Y);
+  ASSERT_TRUE(b.Dragging);
+  // A right press (which opens the board menu) or a Ctrl+press meanwhile does nothing on the board.
+  b.MouseDown(mbRight, ssLeft | ssRight, e4.X, e4.Y);
+  b.MouseDown(mbLeft, ssLeft | ssCtrl, e4.X, e4.Y);
+  b.MouseUp(mbRight, ssLeft, e4.X, e4.Y);
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(rec.RightClicks, 0);
+  EXPECT_EQ(rec.LeftClicks, 1);
+  EXPECT_EQ(rec.FocusChanges, 0);
+  ASSERT_TRUE(b.Dragging);
+  b.MouseUp(mbLeft, 0, c3.X, c3.Y);
+  ASSERT_EQ(rec.Moves.size(), 1u);
+  EXPECT_EQ(b.Squares[2][2].Piece, pcWhiteKnight);
+}
+
 TEST(BoardAnimation, FramesPausesAndSquares) {
   struct Case {
     const char* what;
