@@ -244,14 +244,11 @@ bool TqxChessBrd::FocusedSamePiece() const {
 }
 
 int TqxChessBrd::FocusedPiece() const {
-  int piece = -1;
+  if (FocusedCount() == 0 || !FocusedSamePiece()) return -1;
   for (const auto& file : Squares)
-    for (const TSquareInfo& s : file) {
-      if (!s.Focused) continue;
-      if (piece == -1) piece = s.Piece;
-      else if (s.Piece != piece) return -1;
-    }
-  return piece;
+    for (const TSquareInfo& s : file)
+      if (s.Focused) return s.Piece;
+  return -1;
 }
 
 bool TqxChessBrd::FocusedAllEmpty() const { return FocusedPiece() == 0; }

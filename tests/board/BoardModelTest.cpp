@@ -220,6 +220,16 @@ TEST(BoardModel, PieceOperations) {
   EXPECT_EQ(b.PieceAt(TPoint(3, 3)), 0);  // crosses and dots read as empty
   EXPECT_EQ(b.PieceAt(TPoint(4, 7)), 7);
 
+  // A code of -1 (SetFocusedPiece takes any) does not pass for "no common piece yet".
+  b.Squares[0][0].Piece = -1;
+  b.Squares[0][1].Piece = 5;
+  b.ToggleFocus(TPoint(0, 0));
+  b.ToggleFocus(TPoint(0, 1));
+  EXPECT_EQ(b.FocusedPiece(), -1);
+  EXPECT_FALSE(b.FocusedSamePiece());
+  b.UnfocusAll();
+  b.SetStartPosition();
+
   // SetFocusedPiece puts any code and deselects, without a focus event.
   b.ToggleFocus(e4);
   b.ToggleFocus(TPoint(0, 0));
