@@ -1,5 +1,6 @@
 // Mouse input and piece dragging: the hit test, presses that report squares or toggle the selection, and
 // the drag of a piece from square to square with its drag image, promotion and cancel.
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/QXChessBrd.h"
@@ -12,17 +13,19 @@ void TqxChessBrd::SquareAt(int X, int Y, TPoint& Sq) const {
   const int Hi = G - Lo;
   for (int rank = 0; rank < 8; ++rank) {
     for (int file = 0; file < 8; ++file) {
-      TRect r = Squares[file][rank].Rect;
+      // Widened in 64 bits: until the next render the rectangles may hold anything a diagram file gave.
+      const TRect& q = Squares[file][rank].Rect;
+      int64_t left = q.Left, top = q.Top, right = q.Right, bottom = q.Bottom;
       if (G > 0) {
         // Column and row of the square as drawn: the view mirrors both.
         const int col = FView == vwWhiteUnder ? file : 7 - file;
         const int row = FView == vwWhiteUnder ? 7 - rank : rank;
-        r.Left -= col == 0 ? B : Lo;
-        r.Right += col == 7 ? B : Hi;
-        r.Top -= row == 0 ? B : Lo;
-        r.Bottom += row == 7 ? B : Hi;
+        left -= col == 0 ? B : Lo;
+        right += col == 7 ? B : Hi;
+        top -= row == 0 ? B : Lo;
+        bottom += row == 7 ? B : Hi;
       }
-      if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) {
+      if (X >= left && X < right && Y >= top && Y < bottom) {
         Sq = TPoint(file, rank);
         return;
       }

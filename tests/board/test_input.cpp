@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -125,6 +126,27 @@ TEST(BoardHitTest, SquareAtWithAndWithoutGrid) {
     b.SquareAt(b.GetWidth() - 5, 5, sq);  // the East coordinate strip
     EXPECT_EQ(sq, TPoint(-1, -1));
   }
+}
+
+TEST(BoardHitTest, RectanglesFromADiagramFileBeforeTheFirstRender) {
+  // A diagram file restores the rectangles as saved, whatever they hold, until the next render.
+  TqxChessBrd b;
+  std::string squares = b.SaveToBytes(220, THeaderFooterInfo(), THeaderFooterInfo());
+  const size_t at = squares.find(char(25), 40);  // the squares record after signature, version and settings
+  ASSERT_NE(at, std::string::npos);
+  std::string file = std::string(1, char(10)) + char(8) + squares.substr(at, 1 + 64 * 36);
+  const int32_t extremes[] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) file[2 + 1 + 8 + size_t(i) * 4 + size_t(k)] = char(uint32_t(extremes[i]) >> (8 * k));
+  THeaderFooterInfo h, f;
+  b.RenderBoard();
+  b.LoadFromBytes(file, h, f);
+  ASSERT_EQ(b.Squares[0][0].Rect.Left, INT32_MIN);
+  TPoint sq;
+  b.SquareAt(5, 5, sq);
+  EXPECT_EQ(sq, TPoint(0, 0));
+  b.MouseDown(mbLeft, ssLeft | ssCtrl, 5, 5);  // selects a1 and redraws it where its rectangle says
+  EXPECT_TRUE(b.IsFocused(TPoint(0, 0)));
 }
 
 TEST(BoardMouse, PressesReportSquaresAndToggleSelection) {
