@@ -143,6 +143,8 @@ void TGIFSubImage::SaveToStream(std::ostream& stream) {
   FExtensions->SaveToStream(stream);
   if (IsEmpty()) return;
   UpdateDescriptorFlags();
+  // A descriptor read after a damaged separator is still written with the image separator.
+  FSeparator = 0x2C;
   WriteByte(stream, FSeparator);
   WriteWord(stream, FLeft);
   WriteWord(stream, FTop);

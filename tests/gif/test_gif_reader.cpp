@@ -206,6 +206,20 @@ TEST(GifReader, TolerantPaths) {
     EXPECT_EQ(l.Pic.Frame(1)->Extensions().ItemCount(), 1u);
   }
   {
+    SCOPED_TRACE("damaged separator after an extension: read, and written again as ','");
+    std::string bad = s;
+    const size_t separator = 13 + 48 + 8;
+    ASSERT_EQ(bad[separator], 0x2C);
+    bad[separator] = 'X';
+    Loaded l(bad);
+    ASSERT_EQ(l.Error, "");
+    ASSERT_EQ(l.Pic.Frames().ItemCount(), 1u);
+    std::ostringstream again;
+    l.Pic.EncoderKind = ekRLE;
+    l.Pic.SaveToStream(again);
+    EXPECT_EQ(again.str(), s);
+  }
+  {
     SCOPED_TRACE("frame of size 0 takes the image's size");
     std::ostringstream data;
     const std::vector<uint8_t> px(6, 1);
