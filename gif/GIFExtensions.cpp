@@ -65,6 +65,17 @@ std::vector<TAppExtensionRecord>& AppExtensionRegistry() {
   return list;
 }
 
+// An application block that no concrete class reads (its size is not 10 or 11, or its identifier is cut
+// off): read as far as the application block goes, so a cut identifier is "Premature end of data" and any
+// other block is refused by its size.
+class TGIFUnreadableAppExtension : public TGIFApplicationExtension {
+ public:
+  using TGIFApplicationExtension::TGIFApplicationExtension;
+  const TGIFExtensionClass& Class() const override { return TGIFApplicationExtension::ClassInfo; }
+  void WriteAppData(std::ostream&) override {}
+  void ReadAppData(std::istream&) override { RaiseGIFError("Unsupported Application Extension block size"); }
+};
+
 }  // namespace
 
 const TGIFExtensionClass TGIFGraphicControlExtension::ClassInfo = {"TGIFGraphicControlExtension", 0xF9,
@@ -358,9 +369,8 @@ void TGIFExtensionList::LoadFromStream(std::istream& stream, TGIFSubImage* frame
     }
     const TGIFExtensionClass* c = ResolveExtensionClass(stream);
     if (c == nullptr) RaiseGIFError("Unknown extension type");
-    if (c->Create == nullptr) RaiseGIFError("Unsupported Application Extension block size");
     SetStreamPosition(stream, StreamPosition(stream) - 1);
-    std::unique_ptr<TGIFExtension> ext(c->Create(frame));
+    std::unique_ptr<TGIFExtension> ext(c->Create ? c->Create(frame) : new TGIFUnreadableAppExtension(frame));
     ext->LoadFromStream(stream);
     AppendItem(ext.release());
     if (!TryReadByte(stream, b)) return;

@@ -187,6 +187,7 @@ TEST(GifExt, MalformedBlocks) {
       {"loop block too short", Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" + Bytes({2, 1, 0, 0}), "Invalid GIF data"},
       {"buffer block too short", Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" + Bytes({4, 2, 0, 0, 0, 0}),
        "Invalid GIF data"},
+      {"application identifier cut", Bytes({0x21, 0xFF, 0x0B}) + "NETS", "Premature end of data"},
       {"text block cut", Bytes({0x21, 0x01, 0x0C, 1, 2, 3}), "Premature end of data"},
       {"comment cut", Bytes({0x21, 0xFE, 0x05, 'a'}), "Premature end of data"},
   };
