@@ -1029,7 +1029,11 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
     if (frmPGN && frmPGN->isVisible()) frmPGN->StopAutoPlay();
     return false;
   }
-  if (e->type() == QEvent::MouseMove) StatusPanels[0]->setText(QString::fromStdString(ApplicationTitle));
+  // Only the bare surfaces bring the title back: a button under the pointer keeps showing its hint.
+  if (e->type() == QEvent::MouseMove &&
+      (watched == this || watched == centralWidget() || watched == scbMainArea->widget() ||
+       watched == pnlToolbar || watched == pnlFakeCoolBar || watched == boardView))
+    StatusPanels[0]->setText(QString::fromStdString(ApplicationTitle));
   return false;
 }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -457,6 +458,35 @@ TEST_F(MainWindowTest, StatusBarShowsHintsAndFallsBackToTheTitle) {
   QApplication::sendEvent(&w, &none);
   w.tmrButtonsEnableTimer();
   EXPECT_EQ(w.StatusPanels[0]->text(), "Chess Dravik 2.21");
+}
+
+// Moving the pointer over a button keeps its hint; only the bare panels, the main area and the board bring
+// the title back.
+TEST_F(MainWindowTest, PointerMovesKeepTheHintOfAButton) {
+  TfrmCDravik& w = Start();
+  struct Case {
+    const char* Label;
+    QWidget* Target;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"command button", w.spbNew, "hint"},
+      {"piece button", w.SpeedButtons[3], "hint"},
+      {"commands toolbar", w.pnlToolbar, "Chess Dravik 2.21"},
+      {"pieces toolbar", w.pnlFakeCoolBar, "Chess Dravik 2.21"},
+      {"main area", w.scbMainArea->widget(), "Chess Dravik 2.21"},
+      {"board", w.boardView, "Chess Dravik 2.21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    QStatusTipEvent tip(QString("hint"));
+    QApplication::sendEvent(c.Target, &tip);
+    ASSERT_EQ(w.StatusPanels[0]->text().toStdString(), "hint");
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), c.Target->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(c.Target, &move);
+    EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), c.Expected);
+  }
 }
 
 TEST_F(MainWindowTest, AnimationSettings) {
