@@ -306,17 +306,23 @@ void TfrmCDravik::BuildComponents() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(true);
+  // Panels 1 and 2 keep their 40 pixels. The hint panel takes up to its width (335, later the bar width
+  // - 100) and the last panel what is left, so that neither holds the window wider than it is.
   const int widths[4] = {335, 40, 40, 30};
   for (int i = 0; i < 4; ++i) {
     auto* l = new QLabel(StatusBar1);
     l->setObjectName(QString("StatusPanel%1").arg(i));
-    l->setFixedWidth(widths[i]);
     if (i == 1 || i == 2) {
+      l->setFixedWidth(widths[i]);
       l->setAlignment(Qt::AlignCenter);
       l->setFrameShape(QFrame::Panel);
       l->setFrameShadow(QFrame::Sunken);
+    } else {
+      l->setMinimumWidth(0);
+      l->setMaximumWidth(widths[i]);
+      l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    StatusBar1->addWidget(l);
+    StatusBar1->addWidget(l, i == 0 ? 1 : 0);
     StatusPanels[i] = l;
   }
   setStatusBar(StatusBar1);
@@ -829,6 +835,11 @@ void TfrmCDravik::CentreBoardPanel() {
   scbMainArea->widget()->setMinimumSize(pnlBoard->size());
 }
 
+void TfrmCDravik::FitHintPanel() {
+  // The status bar spans the whole window.
+  StatusPanels[0]->setMaximumWidth(std::max(0, width() - 100));
+}
+
 void TfrmCDravik::UpdateKeyIndicators() {
   bool caps = false, num = false;
   KeyLocks(caps, num);
@@ -876,6 +887,8 @@ void TfrmCDravik::FormShow() {
   boardView->RenderNow();
   qxChessBrd1Resize(qxChessBrd1->GetWidth(), qxChessBrd1->GetHeight());
   TrackGeometry = true;
+  // The bounds above were applied before the resize handler listened: fit the hint panel to them now.
+  FitHintPanel();
   ps.ArchiveOpen = false;
   QApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + WM_AFTERSHOW)));
 }
@@ -894,7 +907,7 @@ void TfrmCDravik::WMAfterShow() {
 void TfrmCDravik::FormResize() {
   if (!TrackGeometry) return;
   CentreBoardPanel();
-  StatusPanels[0]->setFixedWidth(std::max(0, StatusBar1->width() - 100));
+  FitHintPanel();
   TProgramSettings& ps = ProgramSettings;
   ps.Left = x();
   ps.Top = y();

@@ -229,6 +229,7 @@ class TfrmCDravik : public QMainWindow {
   void BuildBoardItems(QMenu* menu, BoardItems& items, bool popup);
   void ConnectBoard();
   void SetPieceButtonMode(bool pushMode);
+  void FitHintPanel();  // status panel 0 := the bar width - 100
   bool AnyPieceButtonDown() const;
 
   bool shownOnce_ = false;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -486,6 +487,26 @@ TEST_F(MainWindowTest, PointerMovesKeepTheHintOfAButton) {
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(c.Target, &move);
     EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), c.Expected);
+  }
+}
+
+// The hint panel leaves about 100 pixels of the bar to the lock panels, also for the size restored at start,
+// and the panels never hold the window wider than it is.
+TEST_F(MainWindowTest, StatusPanelsFollowTheWindowWidth) {
+  StoreInt(RegMainKey, "Width", 600);
+  TfrmCDravik& w = Start();
+  ASSERT_EQ(w.width(), 600);
+  for (int width : {0, 700, 450, 320}) {
+    SCOPED_TRACE(width);
+    if (width) {
+      w.resize(width, w.height());
+      Pump();
+    }
+    const int bar = w.StatusBar1->width();
+    EXPECT_EQ(bar, w.width());
+    EXPECT_LE(w.StatusPanels[0]->width(), bar - 100);
+    EXPECT_GE(w.StatusPanels[0]->width(), bar - 130);
+    EXPECT_LE(w.StatusPanels[2]->geometry().right(), bar);
   }
 }
 
