@@ -69,9 +69,12 @@ bool ReadBoolDefault(TRegistry& reg, const char* name, bool def, bool writeBack)
   return def;
 }
 
-std::string ReadPath(TRegistry& reg, const char* name) {
+// A folder value; when it is missing, the program folder, with its trailing '/' only when asked.
+std::string ReadPath(TRegistry& reg, const char* name, bool trailingSlash) {
   if (reg.ValueExists(name)) return reg.ReadString(name);
-  return platform::Services::Paths().ProgramDir();
+  std::string dir = platform::Services::Paths().ProgramDir();
+  if (!trailingSlash && dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
 }
 
 std::string UpperAZ(std::string s) {
@@ -188,11 +191,11 @@ void LoadSettings() {
   }
   ps.TipIndex = ReadIntChecked(reg, "TipIndex", 0, 24, 0, true);
   ps.PlaySounds = ReadBoolDefault(reg, "PlaySounds", true, true);
-  ps.SavePath = ReadPath(reg, "SavePath");
-  ps.SaveZDGPath = ReadPath(reg, "SaveZDGPath");
-  ps.SaveEPDPath = ReadPath(reg, "SaveEPDPath");
-  ps.OpenPath = ReadPath(reg, "OpenPath");
-  ps.BackGroundPath = ReadPath(reg, "BackGroundPath");
+  ps.SavePath = ReadPath(reg, "SavePath", true);
+  ps.SaveZDGPath = ReadPath(reg, "SaveZDGPath", false);
+  ps.SaveEPDPath = ReadPath(reg, "SaveEPDPath", false);
+  ps.OpenPath = ReadPath(reg, "OpenPath", false);
+  ps.BackGroundPath = ReadPath(reg, "BackGroundPath", false);
   ps.JPGQuality = ReadIntChecked(reg, "JPG Quality", 1, 100, 81, true);
   ps.ClipboardFormat = ReadIntChecked(reg, "Clipboard Format", 0, 6, 3, true);
   ps.AskPGNReg = ReadBoolDefault(reg, "AskPGNReg", true, true);

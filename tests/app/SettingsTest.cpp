@@ -108,11 +108,13 @@ TEST_F(LoadSettingsTest, FoldersDefaultToTheProgramFolderWithoutWriting) {
   StoreString(Main, "OpenPath", "/data/games/");
   LoadSettings();
   EXPECT_EQ(ProgramSettings.OpenPath, "/data/games/");
-  for (auto [field, name] : {std::pair{&ProgramSettings.SavePath, "SavePath"},
-                             {&ProgramSettings.SaveZDGPath, "SaveZDGPath"},
-                             {&ProgramSettings.SaveEPDPath, "SaveEPDPath"},
-                             {&ProgramSettings.BackGroundPath, "BackGroundPath"}}) {
-    EXPECT_EQ(*field, paths_.Dir) << name;
+  // Only the picture folder keeps the program folder's trailing separator.
+  const std::string folder = paths_.Dir.substr(0, paths_.Dir.size() - 1);
+  for (auto [field, name, expected] : {std::tuple{&ProgramSettings.SavePath, "SavePath", paths_.Dir},
+                                       {&ProgramSettings.SaveZDGPath, "SaveZDGPath", folder},
+                                       {&ProgramSettings.SaveEPDPath, "SaveEPDPath", folder},
+                                       {&ProgramSettings.BackGroundPath, "BackGroundPath", folder}}) {
+    EXPECT_EQ(*field, expected) << name;
     EXPECT_FALSE(StoredString(Main, name)) << name;
   }
 }
