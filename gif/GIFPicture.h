@@ -434,7 +434,8 @@ class TGIFPicture : public TGIFColorMapImage {
 
   int ColorBits() const { return FColorBits; }
   void SetColorBits(int n);
-  // Pixels of the frames read so far by the load in progress.
+  // While the frames list is being read: the pixels its image holds, counted as frames are read.
+  bool FramesLoading = false;
   size_t PixelsRead = 0;
 
   // Settings.

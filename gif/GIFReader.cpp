@@ -87,6 +87,18 @@ void TGIFPictureList::LoadFromStream(std::istream& stream, TGIFPicture* image) {
   uint8_t b = 0;
   if (!NextNonZero(stream, b)) return;
   const size_t size = StreamSize(stream);
+  struct TCounting {
+    TGIFPicture* Image;
+    bool Was;
+    ~TCounting() {
+      if (Image) Image->FramesLoading = Was;
+    }
+  } counting{image, image ? image->FramesLoading : false};
+  if (image && !image->FramesLoading) {
+    image->FramesLoading = true;
+    image->PixelsRead = 0;
+    for (size_t i = 0; i < image->Frames().ItemCount(); ++i) image->PixelsRead += image->Frame(i)->DataSize();
+  }
   while (b != 0x3B) {
     SetStreamPosition(stream, StreamPosition(stream) - 1);
     if (b != 0x21 && b != 0x2C) {
@@ -130,13 +142,20 @@ void TGIFSubImage::LoadFromStream(std::istream& stream) {
 
 void DecodeImageData(TGIFSubImage& frame, std::istream& stream) {
   const size_t pixels = size_t(frame.Width()) * size_t(frame.Height());
-  // No descriptor may make us allocate without bound (see GIFMaxReadPixels).
+  // No descriptor may make us allocate without bound (see GIFMaxReadPixels): the bound is on the pixels that
+  // the image holds with this frame. While its frames list is being read, the count is kept as it goes;
+  // a frame read on its own counts the other frames' pixels.
+  frame.ReleasePixels();
   TGIFPicture* owner = frame.Image();
-  const size_t before = owner ? owner->PixelsRead : 0;
+  size_t before = 0;
+  if (owner && owner->FramesLoading)
+    before = owner->PixelsRead;
+  else if (owner)
+    for (size_t i = 0; i < owner->Frames().ItemCount(); ++i) before += owner->Frame(i)->DataSize();
   if (pixels > GIFMaxReadPixels || before + pixels > GIFMaxReadPixels) RaiseGIFError("Image too large");
   if (pixels > (size_t(1) << 20) && pixels / GIFMaxPixelsPerByte >= StreamRemaining(stream))
     RaiseGIFError("Premature end of data");
-  if (owner) owner->PixelsRead = before + pixels;
+  if (owner && owner->FramesLoading) owner->PixelsRead = before + pixels;
   frame.AllocatePixels();
   uint8_t* data = frame.Data();
   const uint8_t fill =

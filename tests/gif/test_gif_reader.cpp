@@ -356,6 +356,21 @@ TEST(GifReader, CorruptFiles) {
   }
 }
 
+// The bound is on the pixels the image holds: a frame read again in place of its old pixels, time after
+// time, never reaches it.
+TEST(GifReader, FrameReadAgainStaysWithinTheBound) {
+  const std::string file = ManyBigFrames(1);
+  const std::string frameBytes = file.substr(13 + 12);
+  TGIFPicture pic;
+  auto* f = new TGIFSubImage(&pic);
+  pic.AddFrame(f);
+  for (int i = 0; i < 20; ++i) {
+    std::istringstream in(frameBytes);
+    ASSERT_NO_THROW(f->LoadFromStream(in)) << i;
+    ASSERT_EQ(f->DataSize(), size_t(4096) * 4096);
+  }
+}
+
 TEST(GifReader, EveryTruncationEnds) {
   const std::string s = SamplePicture(16, 1, ekLZW, true);
   for (size_t n = 0; n < s.size(); n += (n < 900 ? 1 : 37)) {
