@@ -1002,6 +1002,15 @@ void TfrmCDravik::changeEvent(QEvent* e) {
 }
 
 bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
+  // The board pop-up opens on its own, so the hints of its items stop at the menu: bring them to the bar.
+  if (e->type() == QEvent::StatusTip && popBoard) {
+    for (QObject* o = watched; o; o = o->parent())
+      if (o == popBoard) {
+        AppHint(static_cast<QStatusTipEvent*>(e)->tip());
+        break;
+      }
+    return false;
+  }
   if (e->type() == QEvent::ShortcutOverride) {
     auto* w = qobject_cast<QWidget*>(watched);
     const bool ours = (w && w->window() == this) || (windowHandle() && watched == windowHandle());

@@ -490,6 +490,23 @@ TEST_F(MainWindowTest, PointerMovesKeepTheHintOfAButton) {
   }
 }
 
+// The board pop-up shows the hint of its highlighted item in the status bar, as the menu bar does.
+TEST_F(MainWindowTest, PopupItemsShowTheirHints) {
+  TfrmCDravik& w = Start();
+  w.popBoard->popup(w.mapToGlobal(QPoint(50, 50)));
+  Pump();
+  for (QAction* a : {w.Pop.Clear, w.popConfigure}) {
+    w.popBoard->setActiveAction(a);
+    EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), a->statusTip().toStdString());
+  }
+  w.Pop.HL->popup(w.mapToGlobal(QPoint(80, 80)));
+  Pump();
+  w.Pop.HL->setActiveAction(w.Pop.HLSettings[0]);
+  EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), w.Pop.HLSettings[0]->statusTip().toStdString());
+  w.Pop.HL->hide();
+  w.popBoard->hide();
+}
+
 // The hint panel leaves about 100 pixels of the bar to the lock panels, also for the size restored at start,
 // and the panels never hold the window wider than it is.
 TEST_F(MainWindowTest, StatusPanelsFollowTheWindowWidth) {
