@@ -219,21 +219,32 @@ TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
   boardFont.Style = 1;
   qxChessBrd1->SetFont(boardFont);
 
-  BuildComponents();
-  BuildToolbars();
-  BuildMenus();
-  ConnectBoard();
+  try {
+    BuildComponents();
+    BuildToolbars();
+    BuildMenus();
+    ConnectBoard();
 
-  // The creation handler proper.
-  setWindowIcon(QApplication::windowIcon());
-  HelpFile = platform::Services::Paths().ProgramDir() + "DRAVIK.HLP";
-  StatusPanels[0]->setText(QString::fromStdString(ApplicationTitle));
-  TrackGeometry = false;
-  UndoList = new TUndoList(GetTempDir());
-  ProgramSettings.EPDFiles.clear();
-  ProgramSettings.PGNFiles.clear();
-  ProgramSettings.ZDGFiles.clear();
-  LoadRecentFiles();
+    // The creation handler proper.
+    setWindowIcon(QApplication::windowIcon());
+    HelpFile = platform::Services::Paths().ProgramDir() + "DRAVIK.HLP";
+    StatusPanels[0]->setText(QString::fromStdString(ApplicationTitle));
+    TrackGeometry = false;
+    UndoList = new TUndoList(GetTempDir());
+    ProgramSettings.EPDFiles.clear();
+    ProgramSettings.PGNFiles.clear();
+    ProgramSettings.ZDGFiles.clear();
+    LoadRecentFiles();  // a value of the wrong type raises the store's error
+  } catch (...) {
+    // The destructor does not run for a window that was never made: undo its work here, so that neither
+    // the board view outlives the board nor the global points at the dead window.
+    delete boardView;
+    boardView = nullptr;
+    delete UndoList;
+    UndoList = nullptr;
+    if (frmCDravik == this) frmCDravik = nullptr;
+    throw;
+  }
   TryingOtherKind = false;
   pnlBoard->setAcceptDrops(true);
   pnlBoard->installEventFilter(this);

@@ -93,6 +93,15 @@ TEST_F(MainWindowTest, StartWithArgumentOpensItAndLeavesTheRest) {
   EXPECT_FALSE(TipForm->isVisible());
 }
 
+// A recent-list entry of the wrong type ends start-up with the store's error while the main window is being
+// created; nothing of the half-made window stays behind.
+TEST_F(MainWindowTest, SettingsErrorWhileCreatingTheWindowLeavesNoWindow) {
+  StoreInt(RegMainKey, "PGN1", 5);
+  EXPECT_THROW(CreateApplicationWindows({}), platform::ERegistryException);
+  EXPECT_EQ(frmCDravik, nullptr);
+  FreeApplicationWindows();
+}
+
 TEST_F(MainWindowTest, DefaultDiagramIsLoadedOrTheBoardReset) {
   {
     ShipDefaultDiagram();
