@@ -85,7 +85,9 @@ def make_font(path):
     return ImageFont.truetype(path, int(size * scale))
 
 
-def cell_pixels(code_white, code_black, black, params, font):
+def cell_pixels(code_white, code_black, black, params, font, black_from_outline=False):
+    """One piece. With black_from_outline a black piece is the white glyph's silhouette in black with the
+    white glyph's inner lines in white, for fonts whose own black glyph is mostly hollow."""
     _, style, widen, ink_white, ink_black = params[:5]
     # A set may widen single pieces more (column index -> widening).
     widen = params[5].get(WHITE_GLYPHS.index(code_white), widen) if len(params) > 5 else widen
@@ -104,6 +106,7 @@ def cell_pixels(code_white, code_black, black, params, font):
     if widen:
         sil = sil.filter(ImageFilter.MaxFilter(2 * widen + 1))
     sil_c = coverage(sil).load()
+    line_c = coverage(outline_ink).load()
     if black:
         ink_c = coverage(solid_ink).load()
     else:
@@ -119,6 +122,11 @@ def cell_pixels(code_white, code_black, black, params, font):
                        for di, dj in ((1, 0), (-1, 0), (0, 1), (0, -1)))
             if edge:
                 grid[j][i] = BLACK
+            elif black and black_from_outline:
+                # Lines next to the edge stay black, so the piece keeps a solid rim.
+                rim = any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di])
+                          for di in (-2, -1, 0, 1, 2) for dj in (-2, -1, 0, 1, 2))
+                grid[j][i] = WHITE if (not rim and line_c[i, j] >= ink_white) else BLACK
             elif black:
                 grid[j][i] = BLACK if ink_c[i, j] >= ink_black else WHITE
             else:
@@ -264,7 +272,9 @@ def main():
                 if name == "SMART" and col == 1:
                     cell = drawn_queen(black)
                 else:
-                    cell = cell_pixels(WHITE_GLYPHS[col], BLACK_GLYPHS[col], black, params, font)
+                    # The sans-serif font's black king is mostly hollow: made from its white king instead.
+                    cell = cell_pixels(WHITE_GLYPHS[col], BLACK_GLYPHS[col], black, params, font,
+                                       black_from_outline=(name == "SMART" and col == 0))
                 paste(sheet, cell, col, row)
         write_bmp4(os.path.join(out, name + ".bmp"), sheet)
         if previews:
