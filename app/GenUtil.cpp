@@ -113,6 +113,25 @@ void WriteList(TRegistry& reg, const char* prefix, int max, const std::vector<st
   }
 }
 
+// A stored window width or height: above the screen it becomes the screen's, below the minimum one pixel
+// more than the minimum (both written back); missing, the window's size as created (written).
+static int ReadWindowSize(platform::TRegistry& reg, const char* name, int screen, int minimum, int created) {
+  if (!reg.ValueExists(name)) {
+    reg.WriteInteger(name, created);
+    return created;
+  }
+  int v = reg.ReadInteger(name);
+  if (v > screen) {
+    v = screen;
+    reg.WriteInteger(name, v);
+  } else if (v < minimum) {
+    v = minimum + 1;
+    reg.WriteInteger(name, v);
+  }
+  return v;
+}
+
+
 }  // namespace
 
 void LoadSettings() {
@@ -135,32 +154,8 @@ void LoadSettings() {
   ps.PrintScaleIndex = ReadIntChecked(reg, "PrintScale", 0, 11, 4, true);
   ps.PrintScaleFactor = PrintScaleFactors[ps.PrintScaleIndex];
 
-  if (reg.ValueExists("Width")) {
-    ps.Width = reg.ReadInteger("Width");
-    if (ps.Width > screenW) {
-      ps.Width = screenW;
-      reg.WriteInteger("Width", ps.Width);
-    } else if (ps.Width < 300) {
-      ps.Width = 301;
-      reg.WriteInteger("Width", ps.Width);
-    }
-  } else {
-    ps.Width = createdW;
-    reg.WriteInteger("Width", ps.Width);
-  }
-  if (reg.ValueExists("Height")) {
-    ps.Height = reg.ReadInteger("Height");
-    if (ps.Height > screenH) {
-      ps.Height = screenH;
-      reg.WriteInteger("Height", ps.Height);
-    } else if (ps.Height < 350) {
-      ps.Height = 351;
-      reg.WriteInteger("Height", ps.Height);
-    }
-  } else {
-    ps.Height = createdH;
-    reg.WriteInteger("Height", ps.Height);
-  }
+  ps.Width = ReadWindowSize(reg, "Width", screenW, 300, createdW);
+  ps.Height = ReadWindowSize(reg, "Height", screenH, 350, createdH);
   bool centre = true;
   if (reg.ValueExists("Left")) {
     ps.Left = reg.ReadInteger("Left");
