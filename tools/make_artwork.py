@@ -85,6 +85,16 @@ def make_font(path):
     return ImageFont.truetype(path, int(size * scale))
 
 
+def near_outside(inside, i, j, reach, diagonal=True):
+    """Whether a pixel outside the drawing (or the cell's edge) lies within Reach pixels of (i, j): in the
+    square around it, or only straight left, right, up and down when not Diagonal."""
+    if diagonal:
+        steps = [(di, dj) for di in range(-reach, reach + 1) for dj in range(-reach, reach + 1)]
+    else:
+        steps = [(d, 0) for d in range(-reach, reach + 1) if d] + [(0, d) for d in range(-reach, reach + 1) if d]
+    return any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di]) for di, dj in steps)
+
+
 def cell_pixels(code_white, code_black, black, params, font, black_from_outline=False):
     """One piece. With black_from_outline a black piece is the white glyph's silhouette in black with the
     white glyph's inner lines in white, for fonts whose own black glyph is mostly hollow."""
@@ -118,14 +128,12 @@ def cell_pixels(code_white, code_black, black, params, font, black_from_outline=
         for i in range(CELL):
             if not inside[j][i]:
                 continue
-            edge = any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di])
-                       for di, dj in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            edge = near_outside(inside, i, j, 1, diagonal=False)
             if edge:
                 grid[j][i] = BLACK
             elif black and black_from_outline:
                 # Lines next to the edge stay black, so the piece keeps a solid rim.
-                rim = any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di])
-                          for di in (-2, -1, 0, 1, 2) for dj in (-2, -1, 0, 1, 2))
+                rim = near_outside(inside, i, j, 2)
                 grid[j][i] = WHITE if (not rim and line_c[i, j] >= ink_white) else BLACK
             elif black:
                 grid[j][i] = BLACK if ink_c[i, j] >= ink_black else WHITE
@@ -178,8 +186,7 @@ def drawn_queen(black):
         for i in range(CELL):
             if not inside[j][i]:
                 continue
-            edge = any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di])
-                       for di, dj in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            edge = near_outside(inside, i, j, 1, diagonal=False)
             if edge:
                 grid[j][i] = BLACK
             elif det_c[i, j] >= 128:
@@ -208,8 +215,7 @@ def extra_cell(kind, black):
         for i in range(CELL):
             if not inside[j][i]:
                 continue
-            edge = any(not (0 <= i + di < CELL and 0 <= j + dj < CELL and inside[j + dj][i + di])
-                       for di, dj in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+            edge = near_outside(inside, i, j, 1, diagonal=False)
             grid[j][i] = BLACK if (black or edge) else WHITE
     return grid
 
