@@ -32,7 +32,7 @@
 #include "app/epd.h"
 #include "app/Tips.h"
 #include "app/uUndoList.h"
-#include "board/QXUtil.h"
+#include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "board/QXChessBrd.h"
-#include "board/QXUtil.h"
+#include "helpers/QXUtil.h"
 #include "platform/Files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/QXUtil.h"
+#include "helpers/QXUtil.h"
 #include "chess/QXPgn.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "board/QXUtil.h"
+#include "helpers/QXUtil.h"
 #include "platform/Files.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <new>
 #include <type_traits>
 
-#include "board/QXUtil.h"
+#include "helpers/QXUtil.h"
 #include "platform/Files.h"
 
 namespace {

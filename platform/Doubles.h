@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
+#include "platform/Desktop.h"
 #include "platform/Services.h"
 
 namespace platform {
@@ -87,6 +90,60 @@ class FakePaths : public IPathService {
   std::string ProgramTempDir() override { return ProgTemp; }
 };
 
+// A clipboard in memory that can be told to refuse what is put on it.
+class FakeClipboard : public IClipboardService {
+ public:
+  std::map<std::string, std::string> Content;
+  bool Refuse = false;  // SetFormats fails and leaves the clipboard empty
+  uint64_t Changes = 0;
+  int Clears = 0;
+  void Clear() override {
+    Content.clear();
+    ++Clears;
+    ++Changes;
+  }
+  bool SetFormats(const std::map<std::string, std::string>& formats) override {
+    ++Changes;
+    if (Refuse) {
+      Content.clear();
+      return false;
+    }
+    Content = formats;
+    return true;
+  }
+  std::vector<std::string> Formats() override {
+    std::vector<std::string> r;
+    for (auto& [k, v] : Content) r.push_back(k);
+    return r;
+  }
+  std::string Data(const std::string& mime) override {
+    auto it = Content.find(mime);
+    return it == Content.end() ? std::string() : it->second;
+  }
+  uint64_t ChangeCount() override { return Changes; }
+};
+
+// Records every help command: "contents", "index", "helponhelp", "quit", or the context number as text.
+class FakeHelp : public IHelpService {
+ public:
+  std::vector<std::string> Calls;
+  void Contents() override { Calls.push_back("contents"); }
+  void Index() override { Calls.push_back("index"); }
+  void HelpOnHelp() override { Calls.push_back("helponhelp"); }
+  void Context(int c) override { Calls.push_back(std::to_string(c)); }
+  void Quit() override { Calls.push_back("quit"); }
+};
+
+class FakeUrls : public IUrlService {
+ public:
+  std::vector<std::string> Opened;
+  bool Succeed = true;
+  bool OpenUrl(const std::string& url) override {
+    Opened.push_back(url);
+    return Succeed;
+  }
+};
+
 template <class I>
 class ScopedService {
  public:
@@ -101,13 +158,11 @@ class ScopedService {
     else if constexpr (std::is_same_v<I, ISoundService>) Services::SetSound(s);
     else if constexpr (std::is_same_v<I, ITimingService>) Services::SetTiming(s);
     else if constexpr (std::is_same_v<I, IRandomService>) Services::SetRandom(s);
-    else Services::SetPaths(s);
+    else if constexpr (std::is_same_v<I, IPathService>) Services::SetPaths(s);
+    else Service<I>::Set(s);
   }
 };
 template <class T>
-ScopedService(T&) -> ScopedService<std::conditional_t<std::is_base_of_v<IMessageService, T>, IMessageService,
-    std::conditional_t<std::is_base_of_v<ISoundService, T>, ISoundService,
-    std::conditional_t<std::is_base_of_v<ITimingService, T>, ITimingService,
-    std::conditional_t<std::is_base_of_v<IRandomService, T>, IRandomService, IPathService>>>>>;
+ScopedService(T&) -> ScopedService<typename T::Interface>;
 
 }  // namespace platform

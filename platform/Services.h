@@ -31,6 +31,7 @@ constexpr unsigned MB_ICONASTERISK = 0x40;
 
 class IMessageService {
  public:
+  using Interface = IMessageService;
   virtual ~IMessageService() = default;
   // The standard message dialog: text (Windows-1252 bytes), kind, buttons, help context; returns the modal
   // result of the button pressed (mrCancel when the dialog is closed otherwise).
@@ -41,6 +42,7 @@ class IMessageService {
 
 class ISoundService {
  public:
+  using Interface = ISoundService;
   virtual ~ISoundService() = default;
   // Whether a wave output device exists (waveOutGetNumDevs > 0).
   virtual bool HasWaveDevice() = 0;
@@ -52,6 +54,7 @@ class ISoundService {
 
 class ITimingService {
  public:
+  using Interface = ITimingService;
   virtual ~ITimingService() = default;
   virtual void Sleep(unsigned ms) = 0;
   // Lets the application handle pending window messages (Application.ProcessMessages).
@@ -62,6 +65,7 @@ class ITimingService {
 
 class IRandomService {
  public:
+  using Interface = IRandomService;
   virtual ~IRandomService() = default;
   // A number 0 <= n < range (Random(range)); 0 when range <= 0.
   virtual int Random(int range) = 0;
@@ -69,6 +73,7 @@ class IRandomService {
 
 class IPathService {
  public:
+  using Interface = IPathService;
   virtual ~IPathService() = default;
   // The folder of the program file, with a trailing '/'.
   virtual std::string ProgramDir() = 0;
@@ -78,6 +83,22 @@ class IPathService {
   virtual std::string SystemTempDir() = 0;
   // The program's own writable TEMP folder ($XDG_CACHE_HOME/chess-dravik/TEMP), trailing '/'.
   virtual std::string ProgramTempDir() = 0;
+};
+
+// A service added after the first five: its header declares the interface (with `using Interface = …;`)
+// and a fallback that works without Qt (`Service<I>::Fallback`, defined once in a .cpp). The Qt layer
+// installs its implementation with SetDefault; tests install doubles with ScopedService.
+template <class I>
+class Service {
+ public:
+  static I& Get() { return cur_ ? *cur_ : def_ ? *def_ : Fallback(); }
+  static void Set(I* s) { cur_ = s; }
+  static void SetDefault(I* s) { def_ = s; }
+  static I& Fallback();
+
+ private:
+  static inline I* cur_ = nullptr;
+  static inline I* def_ = nullptr;
 };
 
 // The installed services. Every getter returns a working service: the real one unless a test installed a

@@ -6,7 +6,8 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libjpeg-dev
       fonts-dejavu-core fontconfig)
 if [ "${1:-}" = "--test" ]; then
-  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev pgn-extract)
+  pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev giflib-tools pgn-extract python3-pil poppler-utils
+        gifsicle xvfb xauth xclip xdotool xdg-utils desktop-file-utils libglib2.0-bin shared-mime-info ccache)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

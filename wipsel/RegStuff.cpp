@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board/strings.h"
+#include "helpers/strings.h"
 
 using platform::HKEY;
 using platform::TRegDataType;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "board/IntList.h"
-#include "board/QXUtil.h"
-#include "board/strings.h"
+#include "helpers/IntList.h"
+#include "helpers/QXUtil.h"
+#include "helpers/strings.h"
 #include "platform/Doubles.h"
 
 using namespace platform;

@@ -1,4 +1,4 @@
-#include "board/IntList.h"
+#include "helpers/IntList.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "board/strings.h"
+#include "helpers/strings.h"
 
 std::string LeftStr(const std::string& s, int count) {
   if (count <= 0) return std::string();

@@ -1,4 +1,4 @@
-#include "board/QXUtil.h"
+#include "helpers/QXUtil.h"
 
 #include <cctype>
 #include <climits>

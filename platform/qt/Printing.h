@@ -1,0 +1,76 @@
+#pragma once
+// The printer, as the program prints: one current printer whose page is measured in device pixels (the
+// printable area; the canvas origin is its top-left corner), jobs with a title and pages, and a canvas
+// that draws text, lines and bitmaps at device resolution. The Qt printer (platform/qt/QtPrinting.cpp)
+// runs at 300 dpi; DRAVIK_PRINT_PDF=DIR makes every job the next numbered PDF file in DIR. Tests install
+// FakePrinter (platform/qt/QtDoubles.h).
+#include <stdexcept>
+#include <string>
+
+#include "platform/Geometry.h"
+#include "platform/Services.h"
+#include "platform/qt/Graphics.h"
+
+class QWidget;
+
+namespace platform {
+
+class EPrinter : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Drawing on the page of a running job, in device pixels.
+class IPrinterCanvas {
+ public:
+  virtual ~IPrinterCanvas() = default;
+  TFont Font;  // Size in points: text is as large as that many points at the printer's resolution
+  TPen Pen;
+  TBrush Brush;
+  virtual int TextWidth(const std::string& text) = 0;   // Windows-1252 bytes
+  virtual int TextHeight(const std::string& text) = 0;
+  // Text with its top-left at (x, y); the cell is filled with the brush first unless bsClear.
+  virtual void TextOut(int x, int y, const std::string& text) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;  // with the pen; the end point is not drawn
+  virtual void FillRect(const TRect& r) = 0;
+  virtual void Rectangle(const TRect& r) = 0;
+  // The bitmap's pixels placed exactly into dest: a caller that wants a stretched picture stretches it
+  // first (nearest neighbour) and hands over a bitmap of dest's size.
+  virtual void StretchDraw(const TRect& dest, const TBitmap& bmp) = 0;
+};
+
+class IPrinter {
+ public:
+  using Interface = IPrinter;
+  virtual ~IPrinter() = default;
+  // Whether a printer (or the PDF folder) is there to print on.
+  virtual bool HasPrinter() = 0;
+  virtual std::string PrinterName() = 0;
+  // The printable area in device pixels, and the device resolution.
+  virtual int PageWidth() = 0;
+  virtual int PageHeight() = 0;
+  virtual int XDpi() = 0;
+  virtual int YDpi() = 0;
+  // The job title; kept by the printer object from job to job.
+  virtual std::string Title() = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  // A job: BeginDoc starts it on page 1 (EPrinter when it cannot start), NewPage ends a page and starts the
+  // next, EndDoc finishes, Abort drops a running job. Printing tells whether one runs.
+  virtual void BeginDoc() = 0;
+  virtual void NewPage() = 0;
+  virtual void EndDoc() = 0;
+  virtual void Abort() = 0;
+  virtual bool Printing() = 0;
+  virtual int PageNumber() = 0;
+  // The canvas of the current page; only while Printing.
+  virtual IPrinterCanvas& Canvas() = 0;
+  // The printer setup dialog (printer, paper, orientation); true when confirmed.
+  virtual bool SetupDialog(QWidget* parent) = 0;
+};
+
+template <>
+IPrinter& Service<IPrinter>::Fallback();
+inline IPrinter& Printer() { return Service<IPrinter>::Get(); }
+
+}  // namespace platform

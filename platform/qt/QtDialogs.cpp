@@ -1,0 +1,60 @@
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QStringList>
+
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/QtServices.h"
+
+namespace platform {
+namespace {
+
+int FilterIndexOf(QFileDialog& dialog) {
+  const QStringList filters = dialog.nameFilters();
+  int i = int(filters.indexOf(dialog.selectedNameFilter()));
+  return i < 0 ? 1 : i + 1;
+}
+
+class QtDialogs : public IDialogService {
+ public:
+  bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
+    const QStringList filters = dialog.nameFilters();
+    if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    files.clear();
+    for (const QString& f : dialog.selectedFiles()) files.push_back(ToPath(f));
+    filterIndex = FilterIndexOf(dialog);
+    return !files.empty();
+  }
+  bool ExecColor(QColorDialog& dialog, TColor& color) override {
+    dialog.setCurrentColor(ToQColor(color));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    color = FromQColor(dialog.selectedColor());
+    return true;
+  }
+  bool ExecFont(QWidget* parent, TFont& font) override {
+    QFontDialog dialog(font.ToQFont(), parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QFont f = dialog.selectedFont();
+    font.Name = ToCp1252(f.family());
+    if (f.pointSize() > 0) font.Size = f.pointSize();
+    TFontStyles st = 0;
+    if (f.bold()) st |= fsBold;
+    if (f.italic()) st |= fsItalic;
+    if (f.underline()) st |= fsUnderline;
+    if (f.strikeOut()) st |= fsStrikeOut;
+    font.Style = st;
+    return true;
+  }
+};
+
+}  // namespace
+
+template <>
+IDialogService& Service<IDialogService>::Fallback() {
+  static QtDialogs d;
+  return d;
+}
+
+}  // namespace platform

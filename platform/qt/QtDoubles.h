@@ -1,0 +1,169 @@
+#pragma once
+// Test doubles of the Qt-side services: common dialogs and the printer.
+//   platform::FakeDialogs dlg;  dlg.Files.push_back({true, {"/tmp/a.zdg"}, 1});
+//   platform::ScopedService use(dlg);
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QFileDialog>
+#include <QColorDialog>
+
+#include "platform/Doubles.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Printing.h"
+
+namespace platform {
+
+class FakeDialogs : public IDialogService {
+ public:
+  struct FileAnswer {
+    bool Ok = false;
+    std::vector<std::string> Files;
+    int FilterIndex = 0;  // 0: keep the index the caller passed in
+  };
+  struct ColorAnswer {
+    bool Ok = false;
+    TColor Color = 0;
+  };
+  struct FontAnswer {
+    bool Ok = false;
+    TFont Font;
+  };
+  std::deque<FileAnswer> Files;    // answers in order; when none is left, Cancel
+  std::deque<ColorAnswer> Colors;
+  std::deque<FontAnswer> Fonts;
+  std::vector<std::string> Asked;  // the object name of every dialog run ("font" for the font dialog)
+  std::function<void(QFileDialog&)> OnFile;  // runs before answering, e.g. to look at the dialog's state
+
+  bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
+    Asked.push_back(dialog.objectName().toStdString());
+    if (OnFile) OnFile(dialog);
+    if (Files.empty()) return false;
+    FileAnswer a = Files.front();
+    Files.pop_front();
+    if (!a.Ok) return false;
+    files = a.Files;
+    if (a.FilterIndex) filterIndex = a.FilterIndex;
+    return true;
+  }
+  bool ExecColor(QColorDialog& dialog, TColor& color) override {
+    Asked.push_back(dialog.objectName().toStdString());
+    if (Colors.empty()) return false;
+    ColorAnswer a = Colors.front();
+    Colors.pop_front();
+    if (a.Ok) color = a.Color;
+    return a.Ok;
+  }
+  bool ExecFont(QWidget*, TFont& font) override {
+    Asked.push_back("font");
+    if (Fonts.empty()) return false;
+    FontAnswer a = Fonts.front();
+    Fonts.pop_front();
+    if (a.Ok) font = a.Font;
+    return a.Ok;
+  }
+};
+
+// A printer that records what each page receives. Text is measured as 10 device pixels a character at
+// font size 10 (Size pixels a character), TextHeight is 2 × Size, so tests can compute positions.
+class FakePrinter : public IPrinter {
+ public:
+  struct Op {
+    std::string Kind;  // "text", "line", "fill", "rect", "bitmap"
+    TRect Rect;        // text: top-left in Left/Top; line: from (Left, Top) to (Right, Bottom)
+    std::string Text;
+    TFont Font;
+    int BitmapWidth = 0, BitmapHeight = 0;
+    std::vector<TColor> Pixels;  // bitmap ops: the pixels handed over, row by row
+  };
+  struct Job {
+    std::string Title;
+    std::vector<std::vector<Op>> Pages;
+    bool Ended = false, Aborted = false;
+  };
+  bool Present = true;
+  std::string Name = "Fake printer";
+  int Width = 2400, Height = 3300, Dpi = 300;
+  std::string FailBeginDoc;          // non-empty: BeginDoc throws EPrinter with this text
+  bool SetupAnswer = false;          // what the setup dialog answers
+  int SetupRuns = 0;
+  std::vector<Job> Jobs;
+
+  bool HasPrinter() override { return Present; }
+  std::string PrinterName() override { return Name; }
+  int PageWidth() override { return Width; }
+  int PageHeight() override { return Height; }
+  int XDpi() override { return Dpi; }
+  int YDpi() override { return Dpi; }
+  std::string Title() override { return title_; }
+  void SetTitle(const std::string& t) override { title_ = t; }
+  void BeginDoc() override {
+    if (printing_) throw EPrinter("Printing in progress");
+    if (!FailBeginDoc.empty()) throw EPrinter(FailBeginDoc);
+    Jobs.push_back({title_, {{}}, false, false});
+    printing_ = true;
+  }
+  void NewPage() override {
+    if (!printing_) throw EPrinter("Printer is not currently printing");
+    Jobs.back().Pages.emplace_back();
+  }
+  void EndDoc() override {
+    if (!printing_) throw EPrinter("Printer is not currently printing");
+    Jobs.back().Ended = true;
+    printing_ = false;
+  }
+  void Abort() override {
+    if (!printing_) return;
+    Jobs.back().Aborted = true;
+    printing_ = false;
+  }
+  bool Printing() override { return printing_; }
+  int PageNumber() override { return printing_ ? int(Jobs.back().Pages.size()) : 0; }
+  IPrinterCanvas& Canvas() override {
+    if (!printing_) throw EPrinter("Printer is not currently printing");
+    return canvas_;
+  }
+  bool SetupDialog(QWidget*) override {
+    ++SetupRuns;
+    return SetupAnswer;
+  }
+  // All ops of every page of the last job, in order.
+  std::vector<Op>& Page(int job, int page) { return Jobs.at(job).Pages.at(page); }
+
+ private:
+  class Canvas_ : public IPrinterCanvas {
+   public:
+    explicit Canvas_(FakePrinter& p) : p_(p) {}
+    int TextWidth(const std::string& t) override { return int(t.size()) * Font.Size; }
+    int TextHeight(const std::string&) override { return 2 * Font.Size; }
+    void TextOut(int x, int y, const std::string& t) override {
+      Add({"text", {x, y, x + TextWidth(t), y + TextHeight(t)}, t, Font, 0, 0, {}});
+      pos_ = {x + TextWidth(t), y};
+    }
+    void MoveTo(int x, int y) override { pos_ = {x, y}; }
+    void LineTo(int x, int y) override {
+      Add({"line", {pos_.X, pos_.Y, x, y}, "", Font, 0, 0, {}});
+      pos_ = {x, y};
+    }
+    void FillRect(const TRect& r) override { Add({"fill", r, "", Font, 0, 0, {}}); }
+    void Rectangle(const TRect& r) override { Add({"rect", r, "", Font, 0, 0, {}}); }
+    void StretchDraw(const TRect& dest, const TBitmap& bmp) override {
+      Op op{"bitmap", dest, "", Font, bmp.Width(), bmp.Height(), {}};
+      for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x) op.Pixels.push_back(bmp.GetPixel(x, y));
+      Add(std::move(op));
+    }
+
+   private:
+    void Add(Op op) { p_.Jobs.back().Pages.back().push_back(std::move(op)); }
+    FakePrinter& p_;
+    TPoint pos_;
+  };
+  std::string title_;
+  bool printing_ = false;
+  Canvas_ canvas_{*this};
+};
+
+}  // namespace platform
