@@ -1,5 +1,11 @@
 #include "app/Pgn.h"
 
+#include <QCloseEvent>
+#include <QToolButton>
+
+#include "app/CDravik.h"
+#include "app/GenUtil.h"
+
 TfrmPGN* frmPGN = nullptr;
 
 TfrmPGN::TfrmPGN(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -9,3 +15,9 @@ TfrmPGN::TfrmPGN(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void TfrmPGN::StopAutoPlay() {}
+
+void TfrmPGN::closeEvent(QCloseEvent* e) {
+  ProgramSettings.ArchiveOpen = false;
+  if (frmCDravik && frmCDravik->spbOpenFile) frmCDravik->spbOpenFile->setEnabled(true);
+  QWidget::closeEvent(e);
+}
