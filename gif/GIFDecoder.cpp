@@ -188,7 +188,9 @@ void DecodeGIFImageData(std::istream& stream, uint8_t* pixels, size_t width, siz
   uint8_t codeSizeByte = 0;
   if (!TryReadByte(stream, codeSizeByte)) return;
   auto decoder = std::make_unique<TGIFDecoder>(stream, warning);
-  // Pixel values are bytes and the clear code must leave room in a 4096-entry table.
+  // Pixel values are bytes and the clear code must leave room in a 4096-entry table. A code size of 1 is
+  // below the format's minimum of 2; writers that put it there mean 2, as other readers take it.
+  if (codeSizeByte == 1) codeSizeByte = 2;
   if (codeSizeByte < 1 || codeSizeByte > 8) {
     if (warning) warning(1, sGIFInvalidData);
     decoder->Finish();

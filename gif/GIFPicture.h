@@ -27,10 +27,12 @@ class TGIFList;
 
 // Largest width or height of a GIF image or frame: the file holds them in 16 bits.
 constexpr size_t GIFMaxDimension = 65535;
-// Reading refuses a frame above this many pixels and an image whose frames together hold more; a frame above
-// 2^20 pixels is also refused when the rest of the stream could not fill it even at the densest LZW data
-// (fewer than 4096 pixels per byte).
+// Reading refuses a frame above GIFMaxReadPixels pixels and an image whose frames together hold more than
+// GIFMaxReadTotalPixels (a long animation of many full-screen frames stays below it); a frame above 2^20
+// pixels is also refused when the rest of the stream could not fill it even at the densest LZW data (fewer
+// than 4096 pixels per byte).
 constexpr size_t GIFMaxReadPixels = size_t(1) << 28;
+constexpr size_t GIFMaxReadTotalPixels = size_t(1) << 30;
 constexpr size_t GIFMaxPixelsPerByte = 4096;
 
 // Progress of a long operation: stage 0 starting, 1 running, 2 ending.

@@ -152,7 +152,7 @@ void DecodeImageData(TGIFSubImage& frame, std::istream& stream) {
     before = owner->PixelsRead;
   else if (owner)
     for (size_t i = 0; i < owner->Frames().ItemCount(); ++i) before += owner->Frame(i)->DataSize();
-  if (pixels > GIFMaxReadPixels || before + pixels > GIFMaxReadPixels) RaiseGIFError("Image too large");
+  if (pixels > GIFMaxReadPixels || before + pixels > GIFMaxReadTotalPixels) RaiseGIFError("Image too large");
   if (pixels > (size_t(1) << 20) && pixels / GIFMaxPixelsPerByte >= StreamRemaining(stream))
     RaiseGIFError("Premature end of data");
   if (owner && owner->FramesLoading) owner->PixelsRead = before + pixels;

@@ -318,6 +318,8 @@ TEST(GifReader, CorruptFiles) {
   const Case cases[] = {
       {"code size byte 12", withSecond(Bytes({12, 2, 0xFF, 0xFF, 0})), "", "Invalid GIF data", 2},
       {"code size byte 0", withSecond(Bytes({0, 1, 0x55, 0})), "", "Invalid GIF data", 2},
+      // below the minimum of 2: read as 2, so the first frame's pixel 1 comes out and the second frame too
+      {"code size byte 1", withSecond("\x01" + Codes3({4, 1, 5}).substr(1)), "", "", 2},
       // clear, 0, then 7 while the next free code is 6: a table that would grow cycles
       {"code above the next free code", withSecond(Codes3({4, 0, 7, 0, 1, 5})), "", "Invalid GIF data", 2},
       {"bad first code after a clear", withSecond(Codes3({4, 6, 0, 5})), "", "Invalid GIF data", 2},
@@ -334,8 +336,9 @@ TEST(GifReader, CorruptFiles) {
       {"large frame, no data to fill it",
        WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).replace(13 + 12 + 5, 4, Bytes({0x88, 0x13, 0xA0, 0x0F})),
        "Premature end of data", "", 0},
-      {"frames of 2^28 pixels together", ManyBigFrames(17), "Image too large", "", 0},
-      {"frames just below 2^28 pixels together", ManyBigFrames(16), "", "", 17},
+      // a long animation may hold more than one frame's limit in all, up to 2^30 pixels
+      {"frames above 2^30 pixels together", ManyBigFrames(65), "Image too large", "", 0},
+      {"frames just below 2^30 pixels together", ManyBigFrames(63), "", "", 64},
       {"truncated descriptor", WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).substr(0, 13 + 12 + 6), "Premature end of data", "", 0},
   };
   for (const auto& c : cases) {
@@ -348,6 +351,10 @@ TEST(GifReader, CorruptFiles) {
     EXPECT_EQ(int(l.Pic.Frames().ItemCount()), c.Frames);
     if (std::string(c.Name).find("sub-blocks") != std::string::npos) {
       EXPECT_EQ(l.Pixels(), frame.Pixels);
+    }
+    if (std::string(c.Name) == "code size byte 1") {
+      EXPECT_EQ(l.Pic.Frame(0)->PixelIndex(0, 0), 1);
+      EXPECT_EQ(l.Pic.Frame(0)->PixelIndex(1, 0), 0);
     }
     if (c.Frames == 2) {
       // the frame after the damaged one is read normally: one pixel of 1, the rest 0
