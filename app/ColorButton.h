@@ -1,0 +1,50 @@
+#pragma once
+// A push button that shows a colour swatch and lets the user pick a colour in the colour dialog.
+// Setting Color in code fires nothing; OnColorChange fires after every OK of the dialog, also when the
+// colour picked is the one already shown. The dialog runs through the dialog service, so tests answer it.
+#include <QPushButton>
+#include <functional>
+
+#include "platform/Color.h"
+
+class QColorDialog;
+
+class TColorButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit TColorButton(QWidget* parent = nullptr);
+  ~TColorButton() override;
+
+  TColor GetColor() const { return FColor; }
+  void SetColor(TColor v);  // repaints; no event
+  // Runs the colour dialog at the present colour; on OK takes the colour and fires OnColorChange.
+  void Click();
+  // The dialog the button runs (object name "<button name>Dialog"); it always shows the custom colour part.
+  QColorDialog& ColorDialog();
+
+  std::function<void(TColorButton* sender)> OnColorChange;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  TColor FColor = clBlack;
+  QColorDialog* FDialog = nullptr;
+};
+
+// ---- Helpers of the settings dialogs that use the button ----
+class QKeyEvent;
+class QLineEdit;
+
+
+// Help context numbers on widgets: F1 opens the context of the focused control, or of the nearest parent
+// that has one.
+void SetHelpContext(QWidget* w, int context);
+int HelpContextOf(const QWidget* w);  // the widget's own or a parent's; 0 when none has one
+// F1 in a dialog: opens the focused control's help context through the help service; true when handled.
+bool HandleHelpKey(QWidget* dialog, QKeyEvent* e);
+// Lets an edit take only characters that Windows-1252 can hold, at most maxLength of them.
+void RestrictToCp1252(QLineEdit* edit, int maxLength);
+// Centres a dialog over the main window: left := main left + (main width - width) div 2, top likewise.
+void CentreOverMainWindow(QWidget* dialog);
