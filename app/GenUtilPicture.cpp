@@ -1,0 +1,240 @@
+// The diagram picture: composing, writing picture files, stretching onto canvases, and the conversions
+// between header and footer records and fonts.
+#include <stdexcept>
+
+#include "app/CDravik.h"
+#include "app/GenUtil.h"
+#include "gif/GIFPicture.h"
+#include "helpers/QXUtil.h"
+#include "platform/Files.h"
+#include "platform/qt/JpegWrite.h"
+#include "platform/qt/Printing.h"
+
+namespace {
+
+// Samples whose height is a band's text height: the composer's and the one the batch captures size with.
+const char* const kComposeSample = "TgQ\xCAj\xE7p";  // TgQÊjçp
+const char* const kHeightSample = "gLI\xE7\xCA";     // gLIçÊ
+
+TqxChessBrd& MainBoard() {
+  if (!frmCDravik || !frmCDravik->qxChessBrd1) throw std::logic_error("The main window has no board");
+  return *frmCDravik->qxChessBrd1;
+}
+
+// Where a band's text starts: at 0 when it does not fit, else by the alignment (other values: left).
+int BandTextX(int width, int textWidth, int alignment) {
+  if (width <= textWidth) return 0;
+  switch (alignment) {
+    case 1: return (width - textWidth) / 2;
+    case 2: return width - textWidth;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void HeaderFooterToFont(const THeaderFooterInfo& info, TFont& font) {
+  font.Charset = DEFAULT_CHARSET;
+  font.Color = info.Font.Color;
+  font.Name = info.Font.Name;
+  font.Size = info.Font.Size;
+  // Subtracting, not taking remainders: numbers above 15 give strike-out, underline and italic.
+  int v = info.Font.Style;
+  TFontStyles st = 0;
+  if (v >= 8) {
+    st |= fsStrikeOut;
+    v -= 8;
+  }
+  if (v >= 4) {
+    st |= fsUnderline;
+    v -= 4;
+  }
+  if (v >= 2) {
+    st |= fsItalic;
+    v -= 2;
+  }
+  if (v == 1) st |= fsBold;
+  font.Style = st;
+}
+
+void FontToHeaderFooter(THeaderFooterInfo& info, const TFont& font) {
+  info.Font.Color = font.Color;
+  info.Font.Name = font.Name;
+  info.Font.Size = font.Size;
+  info.Font.Style = FontStylesToInt(font.Style);
+}
+
+int HeaderFooterTextHeight(const THeaderFooterInfo& info) {
+  TBitmap scratch(1, 1, pf24bit);
+  HeaderFooterToFont(info, scratch.Canvas().Font);
+  return scratch.Canvas().TextHeight(kHeightSample);
+}
+
+TFontStyles IntToFontStyles(int value) {
+  TFontStyles st = 0;
+  if (value >= 8) {
+    st |= fsStrikeOut;
+    value %= 8;
+  }
+  if (value >= 4) {
+    st |= fsUnderline;
+    value %= 4;
+  }
+  if (value >= 2) {
+    st |= fsItalic;
+    value %= 2;
+  }
+  if (value >= 1) st |= fsBold;
+  return st;
+}
+
+int FontStylesToInt(TFontStyles styles) {
+  return ((styles & fsBold) ? 1 : 0) + ((styles & fsItalic) ? 2 : 0) + ((styles & fsUnderline) ? 4 : 0) +
+         ((styles & fsStrikeOut) ? 8 : 0);
+}
+
+void StretchBitmapToCanvas(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap) {
+  if (bitmap.Empty()) return;
+  TCopyMode mode = canvas.CopyMode;
+  canvas.CopyMode = SRCCOPY;
+  canvas.CopyRect(rect, bitmap.Canvas(), TRect(0, 0, bitmap.Width(), bitmap.Height()));
+  canvas.CopyMode = mode;
+}
+
+void StretchBitmapToCanvas(platform::IPrinterCanvas& canvas, const TRect& rect, const TBitmap& bitmap) {
+  if (bitmap.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
+  if (rect.Width() == bitmap.Width() && rect.Height() == bitmap.Height()) {
+    canvas.StretchDraw(rect, bitmap);
+    return;
+  }
+  TBitmap stretched(rect.Width(), rect.Height(), pf24bit);
+  StretchBitmapToCanvas(stretched.Canvas(), TRect(0, 0, rect.Width(), rect.Height()), bitmap);
+  canvas.StretchDraw(rect, stretched);
+}
+
+void ComposeDiagramBitmap(TBitmap& bitmap, bool scaled, bool sound) {
+  ComposeDiagramBitmap(MainBoard(), bitmap, scaled, sound);
+}
+
+void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool sound) {
+  TBitmap scratch(0, 0, pf24bit);
+  if (sound) PlayWave("camra2.wav");
+  bitmap.SetPixelFormat(pf24bit);
+  const THeaderFooterInfo& header = BoardSettings.Header;
+  const THeaderFooterInfo& footer = BoardSettings.Footer;
+  TCanvas& canvas = bitmap.Canvas();
+  TFont headerFont, footerFont;
+  int hH = 0, hW = 0, fH = 0, fW = 0;
+  if (header.Enabled) {
+    HeaderFooterToFont(header, headerFont);
+    canvas.Font = headerFont;
+    hH = canvas.TextHeight(kComposeSample);
+    hW = canvas.TextWidth(header.Text);
+  }
+  if (footer.Enabled) {
+    HeaderFooterToFont(footer, footerFont);
+    canvas.Font = footerFont;
+    fH = canvas.TextHeight(kComposeSample);
+    fW = canvas.TextWidth(footer.Text);
+  }
+  canvas.Brush.Color = board.GetCoordenateBackColor();
+  canvas.Brush.Style = bsSolid;
+  const int W = board.GetWidth();
+  const int H = board.GetHeight() + (header.Enabled ? hH + 4 : 0) + (footer.Enabled ? fH + 4 : 0);
+  bitmap.SetSize(W, H);
+  canvas.FillRect(TRect(0, 0, W, H));
+
+  if (header.Enabled) {
+    canvas.Font = headerFont;
+    canvas.TextRect(TRect(0, 0, W, hH + 2), BandTextX(W, hW, header.Alignment), 0, header.Text);
+  }
+  const int y0 = header.Enabled ? hH + 4 : 0;
+  board.UnfocusAll();
+  board.DrawTo(bitmap, 0, y0);
+  if (footer.Enabled) {
+    const int top = board.GetHeight() + y0;
+    canvas.Font = footerFont;
+    canvas.TextRect(TRect(0, top, W, H), BandTextX(W, fW, footer.Alignment), top + 4, footer.Text);
+  }
+
+  if (scaled && ProgramSettings.ImageScaleIndex != 4) {
+    const double factor = ProgramSettings.ImageScaleFactor;  // the single-precision value, widened
+    const int sw = RoundAway(W * factor), sh = RoundAway(H * factor);
+    scratch.SetSize(sw, sh);
+    StretchBitmapToCanvas(scratch.Canvas(), TRect(0, 0, sw, sh), bitmap);
+    bitmap.Assign(scratch);
+  }
+}
+
+void FindTransparentPoint(const TBitmap& bitmap, TPoint& point) { FindTransparentPoint(MainBoard(), bitmap, point); }
+
+void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoint& point) {
+  const int W = bitmap.Width(), H = bitmap.Height();
+  const TCoordenateOrientation o = board.GetCoordenateOrientation();
+  if (BoardSettings.Header.Enabled) point = TPoint(0, 0);
+  else if (BoardSettings.Footer.Enabled) point = TPoint(0, H - 1);
+  else if (o & (CoordBit(North) | CoordBit(West))) point = TPoint(0, 0);
+  else if (o & CoordBit(East)) point = TPoint(W - 1, 0);
+  else if (o & CoordBit(South)) point = TPoint(0, H - 1);
+  else point = TPoint(-1, -1);
+}
+
+namespace {
+
+void SaveGif(TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex, bool transparent) {
+  TGIFPicture gif;
+  switch (colorIndex) {
+    case 0:
+      gif.ReduceMethod = rdMonochrome;
+      gif.DitherKind = dkNearest;
+      break;
+    case 1:
+      gif.ReduceMethod = rdOctree;
+      gif.DitherKind = dkFloydSteinberg;
+      gif.SetColorBits(4);
+      break;
+    default:
+      gif.ReduceMethod = rdOctree;
+      gif.DitherKind = dkFloydSteinberg;
+      gif.SetColorBits(8);
+      break;
+  }
+  gif.EncoderKind = ekRLE;
+  gif.Assign(bitmap);
+  if (transparent) {
+    TPoint p;
+    FindTransparentPoint(bitmap, p);
+    TGIFSubImage* frame = gif.Frame(0);
+    if (p.X >= 0 && p.Y >= 0 && frame) {
+      auto* gce = new TGIFGraphicControlExtension(frame);
+      gce->SetTransparencyFlag(true);
+      gce->SetTransparentIndex(frame->PixelIndex(p.X, p.Y));
+      frame->Extensions().AppendItem(gce);
+    }
+  }
+  gif.CompactColorMaps();
+  gif.SaveToFile(fileName);
+}
+
+}  // namespace
+
+void SaveDiagramImage(TBitmap& bitmap, const std::string& fileName, uint8_t fileType, uint8_t colorIndex,
+                      bool transparent) {
+  switch (fileType) {
+    case ftGIF:
+      SaveGif(bitmap, fileName, colorIndex, transparent);
+      break;
+    case ftJPEG:
+      platform::WriteFileAtomic(fileName, platform::EncodeJpeg(bitmap, ProgramSettings.JPGQuality));
+      break;
+    case ftBMP: {
+      static const TPixelFormat kDepths[] = {pf1bit, pf4bit, pf8bit, pf24bit};
+      if (colorIndex > 3) return;
+      bitmap.SetPixelFormat(kDepths[colorIndex]);
+      bitmap.SaveToFile(fileName);
+      break;
+    }
+    default:
+      break;
+  }
+}
