@@ -7,7 +7,9 @@
 #include "app/Pgn.h"
 #include "app/Tips.h"
 #include "app/epd.h"
+#include "helpers/QXUtil.h"
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
 
@@ -37,6 +39,12 @@ class TDravikApplication : public QApplication {
 }  // namespace
 
 void CreateApplicationWindows(const std::vector<std::string>& args) {
+  // A store that cannot be saved does not stop the editor: it goes on with the settings it has and says so
+  // once.
+  platform::SetUnsavedSettingsHandler([](const std::string& reason) {
+    BeepMessageDlg("The settings cannot be saved. The editor goes on with the settings it has.\n\n" + reason,
+                   platform::mtWarning, platform::mbOKOnly, 0);
+  });
   ParamStr = args;
   if (!ParamStr.empty()) ParamStr[0] = platform::ExpandFileName(ParamStr[0]);
   frmCDravik = new TfrmCDravik;

@@ -29,8 +29,7 @@ class TLineSource {
  public:
   explicit TLineSource(const std::string& path) {
     if (path.empty()) FileFail(2);
-    FFd.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (FFd.Fd < 0) FileFail(platform::FileErrorCode(errno));
+    if (int code = platform::OpenRegularFile(path, FFd.Fd)) FileFail(code);
     struct stat st {};
     if (::fstat(FFd.Fd, &st) != 0) FileFail(platform::FileErrorCode(errno));
     if (S_ISDIR(st.st_mode)) FileFail(5);

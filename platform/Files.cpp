@@ -1,14 +1,21 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace platform {
 
@@ -55,19 +62,36 @@ std::string FileErrorText(int code) {
   }
 }
 
-int ReadWholeFile(const std::string& path, std::string& data) {
+int OpenRegularFile(const std::string& path, int& fd) {
+  fd = -1;
   if (path.empty()) return 2;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileErrorCode(errno);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f < 0) return FileErrorCode(errno);
+  struct stat st {};
+  if (::fstat(f, &st) != 0) {
+    int e = errno;
+    ::close(f);
+    return FileErrorCode(e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(f);
+    return 5;
+  }
+  int flags = ::fcntl(f, F_GETFL);
+  if (flags >= 0) ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK);
+  fd = f;
+  return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::string& data) {
+  int fd = -1;
+  if (int code = OpenRegularFile(path, fd)) return code;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
     return FileErrorCode(e);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return 5;
   }
   std::string out;
   if (st.st_size > 0) out.reserve(size_t(st.st_size));
@@ -98,56 +122,188 @@ std::string ReadWholeFileOrThrow(const std::string& path) {
   return data;
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& data) {
-  auto fail = [&](int e) {
-    int code = FileErrorCode(e);
-    throw EInOutError(code, "Cannot write file \"" + path + "\": " + FileErrorText(code));
-  };
-  if (path.empty()) fail(ENOENT);
-  std::string dir = ExtractFilePath(path);
-  std::string base = ExtractFileName(path);
-  std::random_device rd;
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x~", unsigned(rd()));
-    tmp = dir + "." + base + suffix;
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(errno);
+namespace {
+
+// Temporary files of the atomic writer are named ".<name>.<pid>.<8 hex digits>~" beside the target. Earlier
+// versions of the program named them ".<name>.<8 hex digits>~".
+bool AllHex(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Removes the temporary files that a killed save of this program left beside Base in Dir: those of a process
+// that no longer runs, and the old-style ones that have not changed for a minute. Only the user's own
+// regular files are touched.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const std::string prefix = "." + base + ".";
+  const time_t now = ::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name.back() != '~')
+      continue;
+    std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    size_t dot = middle.find('.');
+    bool stale = false;
+    struct stat st {};
+    std::string full = dir + name;
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (dot == std::string::npos) {
+      stale = middle.size() == 8 && AllHex(middle) && now - st.st_mtime > 60;
+    } else {
+      std::string pid = middle.substr(0, dot), rest = middle.substr(dot + 1);
+      if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (rest.size() != 8 || !AllHex(rest)) continue;
+      pid_t p = pid_t(std::stol(pid));
+      stale = p != ::getpid() && ::kill(p, 0) != 0 && errno == ESRCH;
+    }
+    if (stale) ::unlink(full.c_str());
   }
-  if (fd < 0) fail(EEXIST);
-  // Keep the mode of a file being replaced.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  ::closedir(d);
+}
+
+// Follows symbolic links from Path to the file they lead to (which need not exist yet).
+std::string FollowLinks(const std::string& path, int& err) {
+  std::string p = path;
+  err = 0;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string link(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n < 0) {
+      err = errno;
+      return p;
+    }
+    link.resize(size_t(n));
+    p = (!link.empty() && link[0] == '/') ? link : ExtractFilePath(p) + link;
+  }
+  err = ELOOP;
+  return p;
+}
+
+bool WriteAll(int fd, const std::string& data, int& err) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      fail(e);
+      err = errno;
+      return false;
     }
     done += size_t(n);
   }
   if (::fsync(fd) != 0 && errno != EINVAL) {
-    int e = errno;
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+std::string TemporaryName(const std::string& dir, const std::string& base, std::random_device& rd) {
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".%ld.%08x~", long(::getpid()), unsigned(rd()));
+  return dir + "." + base + suffix;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode) {
+  auto fail = [&](int e) {
+    int code = FileErrorCode(e);
+    throw EInOutError(code, "Cannot write file \"" + path + "\": " + FileErrorText(code));
+  };
+  if (path.empty()) fail(ENOENT);
+  int linkErr = 0;
+  const std::string target = FollowLinks(path, linkErr);
+  if (linkErr) fail(linkErr);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing) {
+    if (S_ISDIR(old.st_mode)) fail(EISDIR);
+    // A file without any write bit is read-only for everyone, also for a user whom permissions do not bind.
+    if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) fail(EACCES);
+  }
+  const std::string dir = ExtractFilePath(target);
+  const std::string base = ExtractFileName(target);
+  RemoveStaleTemporaries(dir, base);
+  std::random_device rd;
+
+  auto keepOwnerAndMode = [&](int fd) {
+    if (!replacing) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+  };
+
+  std::string tmp;
+  int err = 0;
+  // First an unnamed file in the folder, named only once it is complete.
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(newMode));
+  if (fd >= 0) {
+    keepOwnerAndMode(fd);
+    if (!WriteAll(fd, data, err)) {
+      ::close(fd);
+      fail(err);
+    }
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    bool linked = false;
+    for (int attempt = 0; attempt < 20 && !linked; ++attempt) {
+      tmp = TemporaryName(dir, base, rd);
+      if (::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0 ||
+          ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        linked = true;
+      else if (errno != EEXIST)
+        break;
+    }
     ::close(fd);
-    ::unlink(tmp.c_str());
-    fail(e);
+    fd = -1;
+    if (!linked) tmp.clear();  // cannot be named: write it again the ordinary way
   }
-  if (::close(fd) != 0) {
+  if (tmp.empty()) {
+    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+      tmp = TemporaryName(dir, base, rd);
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
+      if (fd < 0 && errno != EEXIST) fail(errno);
+    }
+    if (fd < 0) fail(EEXIST);
+    keepOwnerAndMode(fd);
+    if (!WriteAll(fd, data, err)) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      fail(err);
+    }
+    if (::close(fd) != 0) {
+      int e = errno;
+      ::unlink(tmp.c_str());
+      fail(e);
+    }
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
     fail(e);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    fail(e);
+  // The rename itself is durable only once the folder is synced.
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
   }
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  std::vector<char> buf(16384);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir)
+    return found->pw_dir;
+  return std::string();
 }
 
 bool FileExists(const std::string& path) {

@@ -21,14 +21,28 @@ int FileErrorCode(int errnoValue);
 // "Unknown file error ocurred: " followed by the code.
 std::string FileErrorText(int code);
 
-// Reads a whole file in one go. Returns 0 and fills Data, or the file error code.
+// Opens Path for reading only when it is a regular file: the open never blocks (a FIFO has no writer to wait
+// for) and anything else (a folder, a FIFO, a device such as /dev/zero) is refused with code 5. Returns 0 and
+// the descriptor (the caller closes it), or the file error code.
+int OpenRegularFile(const std::string& path, int& fd);
+
+// Reads a whole regular file in one go. Returns 0 and fills Data, or the file error code.
 int ReadWholeFile(const std::string& path, std::string& data);
 // Reads a whole file; throws EInOutError (message from FileErrorText) on failure.
 std::string ReadWholeFileOrThrow(const std::string& path);
 
 // Writes Data to a temporary file beside Path and renames it over Path, so a failed write never destroys the
-// old file. Throws EInOutError (code and a message naming the file) on failure.
-void WriteFileAtomic(const std::string& path, const std::string& data);
+// old file. A read-only target (no write permission, or no write bit at all) is refused with code 5 and left
+// as it is. A symbolic link is followed: the file it points to is replaced and the link kept. The owner and
+// mode of a replaced file are kept; a new file gets NewMode (less the umask). The folder is synced after the
+// rename. Where the file system offers unnamed temporary files, the data is written into one and only linked
+// into the folder at the end, so a killed save leaves nothing behind; temporary files that a killed save of
+// this program left beside the target are removed on the next save. Throws EInOutError (code and a message
+// naming the file) on failure.
+void WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode = 0666);
+
+// The user's home folder: $HOME, or the password database's entry for the user when HOME is unset or empty.
+std::string HomeFolder();
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

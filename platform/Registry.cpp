@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/Files.h"
 
@@ -56,26 +57,58 @@ struct Value {
   uint32_t Dword = 0;
 };
 
+std::string Folded(const std::string& name) {
+  std::string f = name;
+  for (char& c : f) c = char(Fold(uint8_t(c)));
+  return f;
+}
+
+// A key's values and sub-keys stay in their stored order; an index by folded name keeps every look-up
+// constant in time, so reading or writing a key with many values stays linear in the size of the store.
 struct Key {
   std::string Name;
   std::vector<Value> Values;
   std::vector<std::unique_ptr<Key>> Subs;
 
   Key* Sub(const std::string& name) const {
-    for (auto& k : Subs)
-      if (SameName(k->Name, name)) return k.get();
-    return nullptr;
+    auto it = SubIndex.find(Folded(name));
+    return it == SubIndex.end() ? nullptr : Subs[it->second].get();
   }
   Key* AddSub(const std::string& name) {
     Subs.push_back(std::make_unique<Key>());
     Subs.back()->Name = name;
+    SubIndex[Folded(name)] = Subs.size() - 1;
     return Subs.back().get();
   }
-  Value* Val(const std::string& name) {
-    for (auto& v : Values)
-      if (SameName(v.Name, name)) return &v;
-    return nullptr;
+  bool EraseSub(const std::string& name, bool withSubKeys) {
+    auto it = SubIndex.find(Folded(name));
+    if (it == SubIndex.end()) return false;
+    if (!withSubKeys && !Subs[it->second]->Subs.empty()) return false;
+    Subs.erase(Subs.begin() + std::ptrdiff_t(it->second));
+    SubIndex.clear();
+    for (size_t i = 0; i < Subs.size(); ++i) SubIndex[Folded(Subs[i]->Name)] = i;
+    return true;
   }
+  Value* Val(const std::string& name) {
+    auto it = ValIndex.find(Folded(name));
+    return it == ValIndex.end() ? nullptr : &Values[it->second];
+  }
+  Value& AddVal(Value v) {
+    ValIndex[Folded(v.Name)] = Values.size();
+    Values.push_back(std::move(v));
+    return Values.back();
+  }
+  bool EraseVal(const std::string& name) {
+    auto it = ValIndex.find(Folded(name));
+    if (it == ValIndex.end()) return false;
+    Values.erase(Values.begin() + std::ptrdiff_t(it->second));
+    ValIndex.clear();
+    for (size_t i = 0; i < Values.size(); ++i) ValIndex[Folded(Values[i].Name)] = i;
+    return true;
+  }
+
+ private:
+  std::unordered_map<std::string, size_t> SubIndex, ValIndex;
 };
 
 struct Tree {
@@ -396,7 +429,7 @@ class Parser {
     }
     ExpectEnd();
     if (key_->Val(v.Name)) Fail("the value \"" + v.Name + "\" occurs twice in its key");
-    key_->Values.push_back(std::move(v));
+    key_->AddVal(std::move(v));
   }
 
   const std::string& path_;
@@ -436,24 +469,20 @@ FileId IdOf(const struct stat& st) {
 // Reads and parses the store file. A missing file is an empty store.
 std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId* known,
                                const std::shared_ptr<Tree>& knownTree) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
+  int fd = -1;
+  if (int code = OpenRegularFile(path, fd)) {
+    if (code == 2 && !FileExists(path)) {
       *id = FileId{};
       if (known && *known == *id && knownTree) return knownTree;
       return std::make_shared<Tree>();
     }
-    FileFail("read", path, errno);
+    throw ERegistryException("Cannot read the settings store \"" + path + "\": " + FileErrorText(code));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
     FileFail("read", path, e);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    FileFail("read", path, EISDIR);
   }
   *id = IdOf(st);
   if (known && *known == *id && knownTree) {
@@ -482,11 +511,27 @@ struct Cache {
   std::string Path;
   FileId Id;
   std::shared_ptr<Tree> Data;
+  // Data holds changes that could not be saved; Id is the file as it was when they were made.
+  bool Unsaved = false;
+  bool Told = false;  // the handler has been told that changes cannot be saved
+  std::function<void(const std::string&)> UnsavedHandler;
 };
 
 Cache& TheCache() {
   static Cache c;
   return c;
+}
+
+void CopyKey(const Key& from, Key& to) {
+  for (const Value& v : from.Values) to.AddVal(v);
+  for (const auto& sub : from.Subs) CopyKey(*sub, *to.AddSub(sub->Name));
+}
+
+std::shared_ptr<Tree> Copy(const Tree& t) {
+  auto copy = std::make_shared<Tree>();
+  CopyKey(t.Machine, copy->Machine);
+  CopyKey(t.User, copy->User);
+  return copy;
 }
 
 // The store as it is in the file now (shared with other readers; not to be changed).
@@ -496,64 +541,103 @@ std::shared_ptr<Tree> Current(const std::string& path) {
   bool same = c.Path == path;
   FileId id;
   auto t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+  if (!same || t != c.Data) c.Unsaved = false;
   c.Path = path;
   c.Id = id;
   c.Data = t;
   return t;
 }
 
+// The store's file lock. When it cannot be had (the folder cannot be made or written), Error tells why.
 class FileLock {
  public:
   explicit FileLock(const std::string& storePath) {
     std::string dir = ExtractFilePath(storePath);
-    if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir)) FileFail("create the folder of", storePath, errno);
+    if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir)) {
+      error_ = errno ? errno : EACCES;
+      return;
+    }
     std::string lockPath = storePath + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) FileFail("lock", storePath, errno);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
-      int e = errno;
+      error_ = errno;
       ::close(fd_);
-      FileFail("lock", storePath, e);
+      fd_ = -1;
+      return;
     }
   }
-  ~FileLock() { ::close(fd_); }  // closing releases the lock
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  int Error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 // Runs Change on a fresh copy of the store under the file lock and saves the result when Change reports a
 // change. The file is always read again first, so changes of other processes are kept; a damaged file raises
-// before anything is written.
+// before anything is written. When the result cannot be saved (the folder is not writable, the disk is
+// full), the changes are kept in memory for this run, on top of the file as it is, and the handler is told
+// once.
 void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
   Cache& c = TheCache();
-  std::lock_guard<std::mutex> g(c.M);
-  FileLock lock(path);
-  FileId id;
-  std::shared_ptr<Tree> work = LoadFile(path, &id, nullptr, nullptr);
-  // The cache may be held by readers, so it is replaced, never changed in place.
-  c.Path = path;
-  if (!change(*work)) {
-    c.Id = id;
-    c.Data = std::move(work);
-    return;
+  std::string tell;
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard<std::mutex> g(c.M);
+    FileLock lock(path);
+    FileId id;
+    std::shared_ptr<Tree> work = LoadFile(path, &id, nullptr, nullptr);
+    if (c.Unsaved && c.Path == path && c.Id == id && c.Data) work = Copy(*c.Data);
+    else c.Unsaved = false;
+    // The cache may be held by readers, so it is replaced, never changed in place.
+    c.Path = path;
+    if (!change(*work)) {
+      c.Id = id;
+      c.Data = std::move(work);
+      return;
+    }
+    std::string failure;
+    if (lock.Error()) {
+      failure = std::strerror(lock.Error());
+    } else {
+      // Whatever happens next, the cache must not claim to know the file.
+      c.Data.reset();
+      c.Id = FileId{};
+      try {
+        WriteFileAtomic(path, Serialize(*work), 0600);
+      } catch (const EInOutError& e) {
+        failure = e.what();
+      }
+    }
+    if (!failure.empty()) {
+      c.Id = id;
+      c.Data = std::move(work);
+      c.Unsaved = true;
+      if (!c.Told) {
+        c.Told = true;
+        tell = "Cannot save the settings store \"" + path + "\": " + failure;
+        handler = c.UnsavedHandler;
+      }
+    } else {
+      c.Unsaved = false;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0) {
+        c.Id = IdOf(st);
+        c.Data = std::move(work);
+      }
+    }
   }
-  // Whatever happens next, the cache must not claim to know the file.
-  c.Data.reset();
-  c.Id = FileId{};
-  try {
-    WriteFileAtomic(path, Serialize(*work));
-  } catch (const EInOutError& e) {
-    throw ERegistryException("Cannot save the settings store \"" + path + "\": " + e.what());
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    c.Id = IdOf(st);
-    c.Data = std::move(work);
-  }
+  if (!tell.empty() && handler) handler(tell);
 }
 
 std::string ValueLabel(const std::string& name) { return "'" + name + "'"; }
@@ -597,9 +681,9 @@ struct TRegistry::Impl {
       }
       Value* v = k->Val(name);
       if (!v) {
-        k->Values.emplace_back();
-        v = &k->Values.back();
-        v->Name = name;
+        Value fresh;
+        fresh.Name = name;
+        v = &k->AddVal(std::move(fresh));
       }
       v->Data.clear();
       v->Dword = 0;
@@ -618,18 +702,19 @@ struct TRegistry::Impl {
       Path parentPath(p.begin(), p.end() - 1);
       Key* parent = Find(t, root, parentPath);
       if (!parent) return false;
-      for (auto it = parent->Subs.begin(); it != parent->Subs.end(); ++it) {
-        if (!SameName((*it)->Name, p.back())) continue;
-        if (!tree && !(*it)->Subs.empty()) return false;
-        parent->Subs.erase(it);
-        done = true;
-        return true;
-      }
-      return false;
+      done = parent->EraseSub(p.back(), tree);
+      return done;
     });
     return done;
   }
 };
+
+void SetUnsavedSettingsHandler(std::function<void(const std::string&)> handler) {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  c.UnsavedHandler = std::move(handler);
+  c.Told = false;
+}
 
 TRegistry::TRegistry() : d_(new Impl) {}
 TRegistry::~TRegistry() { delete d_; }
@@ -642,8 +727,7 @@ std::string TRegistry::StorePath() {
   if (cfg && *cfg) {
     base = cfg;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
+    base = HomeFolder() + "/.config";
   }
   if (base.back() != '/') base += '/';
   return base + "chess-dravik/registry";
@@ -735,13 +819,8 @@ bool TRegistry::DeleteValue(const std::string& name) {
   Modify(StorePath(), [&](Tree& t) {
     Key* k = Find(t, root, cur);
     if (!k) return false;
-    for (auto it = k->Values.begin(); it != k->Values.end(); ++it)
-      if (SameName(it->Name, name)) {
-        k->Values.erase(it);
-        done = true;
-        return true;
-      }
-    return false;
+    done = k->EraseVal(name);
+    return done;
   });
   return done;
 }

@@ -6,6 +6,7 @@
 // string, binary. Every write is saved atomically under a file lock, and re-reads the file first, so two
 // processes writing at once lose nothing. The interface follows the VCL's TRegistry.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ class ERegistryException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A change that cannot be saved to the store file (its folder cannot be written, the disk is full) raises no
+// error: it is kept in memory for the rest of the run, so the program goes on with the settings it has, and
+// Handler is called once, with the reason, the first time it happens. Setting a handler arms it again.
+void SetUnsavedSettingsHandler(std::function<void(const std::string& reason)> handler);
 
 enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 

@@ -77,8 +77,7 @@ class SystemPaths : public IPathService {
     if (c && *c) {
       base = c;
     } else {
-      const char* h = std::getenv("HOME");
-      base = std::string(h && *h ? h : "/tmp") + "/.cache";
+      base = HomeFolder() + "/.cache";
     }
     return WithSlash(base) + "chess-dravik/TEMP/";
   }

@@ -102,6 +102,18 @@ TEST_F(MainWindowTest, SettingsErrorWhileCreatingTheWindowLeavesNoWindow) {
   FreeApplicationWindows();
 }
 
+TEST_F(MainWindowTest, StoreThatCannotBeSavedIsReportedOnceAndTheEditorStarts) {
+  // A folder that cannot be made or written, with every privilege too.
+  setenv("DRAVIK_REGISTRY", "/proc/dravik-nowhere/registry", 1);
+  TfrmCDravik& w = Start();
+  EXPECT_EQ(Caption(), "Chess Dravik 2.21 - Untitled");
+  w.resize(w.width() + 20, w.height());  // stores the window's size once more
+  Pump();
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_NE(messages_.Calls[0].Msg.find("The settings cannot be saved."), std::string::npos);
+  EXPECT_NE(messages_.Calls[0].Msg.find("/proc/dravik-nowhere/registry"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, DefaultDiagramIsLoadedOrTheBoardReset) {
   {
     ShipDefaultDiagram();

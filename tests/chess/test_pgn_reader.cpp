@@ -248,25 +248,16 @@ TEST_F(PgnFile, FileErrorsShowTheirFixedTexts) {
   }
 }
 
-TEST_F(PgnFile, FileOfUnknownSizeIsReadWhole) {
-  // A pipe reports no size; the reader must grow its buffer as the data comes.
-  std::string path = Dir + "/pipe.pgn";
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  std::string game = "[Event \"Piped\"]\n1. e4 e5 2. Nf3 Nc6 *\n\n";
-  const int kGames = 3000;  // well past the first blocks
-  std::thread writer([&] {
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < kGames; ++i) out << game;
-  });
-  bool ok = Pgn.LoadFromFile(path);
-  writer.join();
-  ASSERT_TRUE(ok);
-  ASSERT_EQ(Pgn.GameCount(), kGames);
-  for (int i : {0, 1, 255, 256, 767, 768, kGames - 1}) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(Pgn.Game(i)->Event, "Piped");
-    EXPECT_EQ(Pgn.Game(i)->MoveText, "1. e4 e5 2. Nf3 Nc6 * ");
-    EXPECT_EQ(Pgn.Game(i)->Prev, i ? Pgn.Game(i - 1) : nullptr);
+TEST_F(PgnFile, OnlyRegularFilesAreRead) {
+  // A FIFO without a writer would block the open, a device would be read until memory runs out.
+  std::string fifo = Dir + "/pipe.pgn";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    Msgs.Calls.clear();
+    EXPECT_FALSE(Pgn.LoadFromFile(path));
+    ASSERT_EQ(Msgs.Calls.size(), 1u);
+    EXPECT_EQ(Msgs.Calls[0].Msg, "Access to file denied. Try again later.");
   }
 }
 

@@ -1,9 +1,12 @@
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -62,8 +65,16 @@ TEST_F(Store, StorePathFollowsTheEnvironment) {
   ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
   EXPECT_EQ(TRegistry::StorePath(), "/x/cfg/chess-dravik/registry");
   ::unsetenv("XDG_CONFIG_HOME");
-  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
-  EXPECT_EQ(TRegistry::StorePath(), home + "/.config/chess-dravik/registry");
+  std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", "/x/home", 1);
+  EXPECT_EQ(TRegistry::StorePath(), "/x/home/.config/chess-dravik/registry");
+  // Without HOME the user's home comes from the password database, never from a shared folder.
+  ::unsetenv("HOME");
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(TRegistry::StorePath(), std::string(pw->pw_dir) + "/.config/chess-dravik/registry");
+  EXPECT_EQ(HomeFolder(), pw->pw_dir);
+  if (!oldHome.empty()) ::setenv("HOME", oldHome.c_str(), 1);
   if (!oldCfg.empty()) ::setenv("XDG_CONFIG_HOME", oldCfg.c_str(), 1);
 }
 
@@ -374,6 +385,92 @@ TEST_F(Store, UnusableStoreLocationIsAnError) {
   EXPECT_THROW(reg.OpenKey("K", true), ERegistryException);
   ::setenv("DRAVIK_REGISTRY", dir_.c_str(), 1);  // a folder in place of the file
   EXPECT_THROW(reg.KeyExists("K"), ERegistryException);
+}
+
+TEST_F(Store, NewStoreFileIsPrivate) {
+  TRegistry reg;
+  Open(reg, "K").WriteInteger("A", 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((path_ + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(Store, FifoOrDeviceAsTheStoreIsRefusedAtOnce) {
+  std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& p : {fifo, std::string("/dev/zero")}) {
+    ::setenv("DRAVIK_REGISTRY", p.c_str(), 1);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    try {
+      reg.KeyExists("K");
+      ADD_FAILURE() << p << " was read";
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(std::string(e.what()).find("Access to file denied. Try again later."), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST_F(Store, ManyValuesInOneKeyStayFast) {
+  // 50,000 values: reading the file, one look-up per value and one more write each stay linear.
+  std::string text = "[HKEY_LOCAL_MACHINE\\Big]\n";
+  constexpr int kCount = 50000;
+  for (int i = 0; i < kCount; ++i) text += "\"Value" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+  SetFileText(text);
+  auto start = std::chrono::steady_clock::now();
+  TRegistry reg;
+  Open(reg, "Big");
+  int64_t sum = 0;
+  for (int i = 0; i < kCount; ++i) sum += reg.ReadInteger("VALUE" + std::to_string(i));
+  EXPECT_EQ(sum, int64_t(kCount / 10) * 45);
+  for (int i = 0; i < 3; ++i) reg.WriteInteger("Value" + std::to_string(i * 997), 7);
+  reg.WriteInteger("Fresh", 1);
+  EXPECT_TRUE(reg.DeleteValue("Value3"));
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  ASSERT_EQ(names.size(), size_t(kCount));
+  EXPECT_EQ(names[3], "Value4");  // the stored order survives a deletion
+  EXPECT_EQ(names.back(), "Fresh");
+  EXPECT_EQ(reg.ReadInteger("value997"), 7);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+}
+
+TEST_F(Store, UnwritableFolderKeepsChangesInMemoryAndSaysSoOnce) {
+  std::vector<std::string> told;
+  SetUnsavedSettingsHandler([&](const std::string& why) { told.push_back(why); });
+  // A folder that cannot be made or written, even with every privilege.
+  std::string store = "/proc/dravik-nowhere/registry";
+  if (::geteuid() != 0) {
+    // The store the user has, in a folder that became read-only.
+    fs::create_directories(dir_ / "ro");
+    store = (dir_ / "ro" / "registry").string();
+    WriteFileAtomic(store, "[HKEY_LOCAL_MACHINE\\K]\n\"Had\"=dword:00000005\n");
+    ::chmod((dir_ / "ro").c_str(), 0500);
+  }
+  ::setenv("DRAVIK_REGISTRY", store.c_str(), 1);
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    reg.WriteInteger("A", 1);
+    reg.WriteString("B", "two");
+    if (::geteuid() != 0) EXPECT_EQ(reg.ReadInteger("Had"), 5);
+  }
+  TRegistry other;
+  other.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(other.OpenKey("K", false));
+  EXPECT_EQ(other.ReadInteger("A"), 1);
+  EXPECT_EQ(other.ReadString("B"), "two");
+  other.WriteInteger("A", 3);
+  EXPECT_EQ(other.ReadInteger("A"), 3);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(store), std::string::npos) << told[0];
+  EXPECT_FALSE(FileExists(store) && ::geteuid() == 0);
+  ::chmod((dir_ / "ro").c_str(), 0700);
+  SetUnsavedSettingsHandler(nullptr);
 }
 
 int Spawn(const std::vector<std::string>& args, pid_t* pid) {

@@ -1,7 +1,13 @@
 // Windows-1252 text, file error codes and texts, whole-file reading and the atomic writer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <filesystem>
@@ -126,7 +132,10 @@ TEST_F(FileTest, ReadWholeFileReportsTheCode) {
       {P("plain/below"), 3},               // a file used as a folder
       {P(std::string(5000, 'n')), 3},     // a name too long
       {dir_.string(), 5},                  // a folder
+      {P("fifo"), 5},                      // would block the open
+      {"/dev/zero", 5},                    // would be read until memory runs out
   };
+  ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
   for (const Case& c : cases) {
     std::string data = "untouched";
     EXPECT_EQ(ReadWholeFile(c.path, data), c.code) << c.path.substr(0, 80);
@@ -179,6 +188,103 @@ TEST_F(FileTest, FailedAtomicWriteLeavesTheOldStateAndNoTemporary) {
   }
   EXPECT_TRUE(DirectoryExists(P("target/inner")));
   EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FileTest, AtomicWriterRefusesAReadOnlyTarget) {
+  WriteFileAtomic(P("ro"), "old");
+  ::chmod(P("ro").c_str(), 0444);
+  try {
+    WriteFileAtomic(P("ro"), "new");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+    EXPECT_NE(std::string(e.what()).find("Access to file denied. Try again later."), std::string::npos);
+  }
+  EXPECT_EQ(ReadWholeFileOrThrow(P("ro")), "old");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FileTest, AtomicWriterFollowsLinksAndKeepsOwnerAndMode) {
+  fs::create_directories(dir_ / "sub");
+  WriteFileAtomic(P("sub/real"), "old");
+  ::chmod(P("sub/real").c_str(), 0640);
+  // A chown to another user works only with the privilege; without it the owner is ours anyway.
+  const bool otherOwner = ::chown(P("sub/real").c_str(), 4321, 4322) == 0;
+  fs::create_symlink("sub/real", dir_ / "link");  // relative to the link's folder
+  fs::create_symlink(dir_ / "link", dir_ / "link2");
+  fs::create_symlink("notyet", dir_ / "dangling");
+
+  WriteFileAtomic(P("link2"), "new");
+  WriteFileAtomic(P("dangling"), "made", 0600);
+
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link2"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
+  EXPECT_EQ(ReadWholeFileOrThrow(P("sub/real")), "new");
+  EXPECT_EQ(ReadWholeFileOrThrow(P("notyet")), "made");
+  struct stat st {};
+  ASSERT_EQ(::stat(P("sub/real").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (otherOwner) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  ASSERT_EQ(::stat(P("notyet").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);  // a new file gets the mode asked for
+  EXPECT_EQ(Entries(), 5u);              // sub, link, link2, dangling, notyet: no temporary beside them
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir_ / "sub"), fs::directory_iterator())), 1u);
+}
+
+TEST_F(FileTest, StaleTemporariesOfKilledSavesAreRemovedOnTheNextSave) {
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  auto plant = [&](const std::string& name, int ageSeconds) {
+    WriteFileAtomic(P(name), "x");
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - ageSeconds;
+    t[0].tv_nsec = t[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, P(name).c_str(), t, 0);
+  };
+  struct Case {
+    std::string name;
+    int age;
+    bool removed;
+  } cases[] = {
+      {".f." + dead + ".0123abcd~", 0, true},     // of a process that no longer runs
+      {".f.1.0123abcd~", 0, false},               // of a process that runs
+      {".f.89abcdef~", 7200, true},               // an old-style one, long untouched
+      {".f.89abcdee~", 0, false},                 // an old-style one being written right now
+      {".g." + dead + ".0123abcd~", 0, false},    // beside another file
+      {".f." + dead + ".notahex!~", 0, false},    // not one of ours
+  };
+  for (const Case& c : cases) plant(c.name, c.age);
+  WriteFileAtomic(P("f"), "saved");
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+  EXPECT_EQ(ReadWholeFileOrThrow(P("f")), "saved");
+}
+
+TEST_F(FileTest, KillDuringASaveLeavesTheOldOrTheNewFileAndNothingBesideIt) {
+  const std::string a(4 << 20, 'a'), b(4 << 20, 'b');
+  WriteFileAtomic(P("f"), a);
+  for (int round = 0; round < 6; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) WriteFileAtomic(P("f"), i % 2 ? a : b);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::string now = ReadWholeFileOrThrow(P("f"));
+    EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    // Killed between naming its finished file and the rename, a save leaves that name behind; the next
+    // save removes it.
+    WriteFileAtomic(P("f"), a);
+    EXPECT_EQ(Entries(), 1u) << "round " << round;
+  }
 }
 
 TEST(FileNames, PartsInTheDelphiWay) {
