@@ -770,6 +770,7 @@ void TfrmCDravik::BuildMenus() {
   TipoftheDay1 = AddItem(mnuHelp, "TipoftheDay1", "&Tip of the Day...", "Show tip of the day window");
   mnuHelp->addSeparator();
   mnuHelpHomepage = AddItem(mnuHelp, "mnuHelpHomepage", "Chess Dravik Home &Page", "Visit Chess Dravik's home page at ");
+  mnuHelpHomepage->setStatusTip(mnuHelpHomepage->statusTip() + QString::fromStdString(ProgramSettings.HomePageURL));
   mnuHelpEmail = AddItem(mnuHelp, "mnuHelpEmail", "Send us &Email",
                          "Contact the software author for support, bug reports or just for praising them :-)");
   mnuHelp->addSeparator();

@@ -59,6 +59,9 @@ struct TProgramSettings {
   bool ShowCool = true;
   bool ShowTips = true;
   int32_t TipIndex = 0;
+  // The addresses behind the Help menu's links (fixed, not stored).
+  std::string HomePageURL = "https://chess-dravik.example.org/";
+  std::string MailURL = "mailto:support@chess-dravik.example.org";
   std::string LightBackgroundFile;  // temporary copies of the square background pictures, deleted at exit
   std::string DarkBackgroundFile;
 };

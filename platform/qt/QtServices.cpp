@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/Services.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -133,6 +134,11 @@ void InstallQtServices() {
   static QtSound sound;
   static QtTiming timing;
   Services::SetDefaults(&messages, &sound, &timing);
+  static QtHelp help;
+  static QtUrls urls;
+  Service<IHelpService>::SetDefault(&help);
+  Service<IUrlService>::SetDefault(&urls);
+  InstallHelpKey();
 }
 
 }  // namespace platform

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// Installs the Qt message, sound and timing services as the defaults. Call once a QApplication exists.
+// Installs the Qt message, sound, timing, help and address services as the defaults, and the F1 key of help.
+// Call once a QApplication exists.
 void InstallQtServices();
 
 QColor ToQColor(TColor c);

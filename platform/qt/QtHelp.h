@@ -1,0 +1,104 @@
+#pragma once
+// The program's help: its own HTML pages in the help folder beside the program, shown in its own window.
+//
+// The folder holds the pages, "contexts.txt" (one line per help context number: the number and the page with
+// its anchor, "40480 file-types.html#yes") and the pages "contents.html" and "using-help.html". The index is
+// made from the pages' headings that carry an anchor (<h2><a name="x"></a>Title</h2>).
+//
+// Widgets name their help context with SetHelpContext; F1 opens the context of the focused widget or of the
+// nearest parent that has one (the contents when none has).
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "platform/Desktop.h"
+
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QTextBrowser;
+class QTreeWidget;
+
+namespace platform {
+
+// The widget's help context, 0 for none.
+void SetHelpContext(QWidget* w, int context);
+int HelpContext(const QWidget* w);
+// The context of the widget or of its nearest parent in the same window that has one; 0 for none.
+int HelpContextFor(const QWidget* w);
+
+// The context map of a help folder: number → "page.html#anchor". Lines that are empty or start with '#'
+// are skipped, as are lines that do not read as a number and a page.
+std::map<int, QString> ReadHelpContexts(const QString& folder);
+
+// One index entry: the heading's text and where it leads.
+struct HelpIndexEntry {
+  QString Text;
+  QString Target;  // "page.html#anchor"
+};
+// The headings with an anchor of every page in the folder (h1 and h2), sorted by text without regard to case.
+std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder);
+
+// The help window: contents and index at the left, the page at the right.
+class THelpWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit THelpWindow(const QString& folder, QWidget* parent = nullptr);
+
+  void ShowContents();
+  void ShowIndex();  // the index with an empty filter, the filter field focused
+  // Shows a page of the folder, with an optional anchor ("page.html#anchor"); false when it does not exist.
+  bool ShowTarget(const QString& target);
+  QString CurrentTarget() const;  // the page and anchor shown last
+
+  QTextBrowser* Browser = nullptr;
+  QTabWidget* Tabs = nullptr;
+  QTreeWidget* ContentsTree = nullptr;
+  QLineEdit* IndexFilter = nullptr;
+  QListWidget* IndexList = nullptr;
+
+ private:
+  void FillContents();
+  void FillIndex();
+  void FilterIndex(const QString& key);
+
+  QString folder_;
+  QString current_;
+  std::vector<HelpIndexEntry> index_;
+};
+
+// The help service: one help window, made when first needed and closed by Quit.
+class QtHelp : public IHelpService {
+ public:
+  // The folder defaults to "help/" in the program's folder.
+  explicit QtHelp(QString folder = QString());
+  ~QtHelp() override;
+  void Contents() override;
+  void Index() override;
+  void HelpOnHelp() override;
+  void Context(int helpContext) override;
+  void Quit() override;
+
+  THelpWindow* Window() const { return window_; }  // nullptr while none is open
+
+ private:
+  THelpWindow& Open();
+  QString Folder() const;
+
+  QString folder_;
+  THelpWindow* window_ = nullptr;
+  std::map<int, QString> contexts_;
+  bool contextsRead_ = false;
+};
+
+// Opens addresses with the desktop's programs (QDesktopServices).
+class QtUrls : public IUrlService {
+ public:
+  bool OpenUrl(const std::string& url) override;
+};
+
+// Makes F1 anywhere in the application open the help context of the focused widget (through Help()).
+void InstallHelpKey();
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+// The help window and service over a small folder of pages, the context map reader, and the F1 key.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include "platform/Doubles.h"
+#include "platform/qt/QtHelp.h"
+
+using namespace platform;
+
+namespace {
+
+void Write(const QString& path, const QByteArray& text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+class HelpFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    Write(Path("contents.html"),
+          "<h1><a name=\"top\"></a>Contents</h1><p><a href=\"board.html\">Board</a> <a href=\"using-help.html\">"
+          "Help</a> <a href=\"board.html#colours\">again</a></p>");
+    Write(Path("board.html"),
+          "<h1><a name=\"top\"></a>The board</h1><p>text</p>"
+          "<h2 class=\"x\"><a name=\"colours\"></a>Square colours &amp; shading</h2><p>more</p>"
+          "<h3><a name=\"deep\"></a>Not listed</h3>"
+          "<h2><a name=\"borders\"></a>Borders</h2><p><a href=\"https://chess-dravik.example.org/\">web</a></p>");
+    Write(Path("using-help.html"), "<h1><a name=\"top\"></a>Using help</h1>");
+    Write(Path("contexts.txt"),
+          "# number  page#anchor\n\n100 board.html#top\n 2250\tboard.html#colours  trailing words\n"
+          "abc board.html\n300\n400 nothing-here\n500 missing.html#x\n");
+  }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(HelpFolder, ContextMapSkipsCommentsAndMalformedLines) {
+  std::map<int, QString> map = ReadHelpContexts(dir_.path());
+  std::map<int, QString> expected = {
+      {100, "board.html#top"}, {2250, "board.html#colours"}, {500, "missing.html#x"}};
+  EXPECT_EQ(map, expected);
+  EXPECT_TRUE(ReadHelpContexts(Path("no-such-folder")).empty());
+}
+
+TEST_F(HelpFolder, IndexHoldsTheAnchoredMainHeadingsSorted) {
+  std::vector<HelpIndexEntry> index = ReadHelpIndex(dir_.path());
+  std::vector<std::pair<QString, QString>> got;
+  for (auto& e : index) got.push_back({e.Text, e.Target});
+  std::vector<std::pair<QString, QString>> expected = {{"Borders", "board.html#borders"},
+                                                       {"Contents", "contents.html#top"},
+                                                       {"Square colours & shading", "board.html#colours"},
+                                                       {"The board", "board.html#top"},
+                                                       {"Using help", "using-help.html#top"}};
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(HelpFolder, ContentsTreeFollowsTheContentsPageLinksOncePerPage) {
+  THelpWindow w(dir_.path());
+  ASSERT_EQ(w.ContentsTree->topLevelItemCount(), 2);
+  QTreeWidgetItem* board = w.ContentsTree->topLevelItem(0);
+  EXPECT_EQ(board->text(0), "The board");
+  ASSERT_EQ(board->childCount(), 2);
+  EXPECT_EQ(board->child(0)->data(0, Qt::UserRole).toString(), "board.html#colours");
+  EXPECT_EQ(w.ContentsTree->topLevelItem(1)->text(0), "Using help");
+}
+
+TEST_F(HelpFolder, IndexFilterIsAPartialKeySearchOnWordStarts) {
+  THelpWindow w(dir_.path());
+  w.ShowIndex();
+  EXPECT_EQ(w.Tabs->currentIndex(), 1);
+  auto visible = [&]() {
+    QStringList r;
+    for (int i = 0; i < w.IndexList->count(); ++i)
+      if (!w.IndexList->item(i)->isHidden()) r << w.IndexList->item(i)->text();
+    return r;
+  };
+  struct Case { const char* key; QStringList shown; };
+  const Case cases[] = {
+      {"", {"Borders", "Contents", "Square colours & shading", "The board", "Using help"}},
+      {"sha", {"Square colours & shading"}},
+      {"BO", {"Borders", "The board"}},
+      {"the b", {"The board"}},
+      {"xyz", {}},
+  };
+  for (const Case& c : cases) {
+    w.IndexFilter->setText(c.key);
+    EXPECT_EQ(visible(), c.shown) << c.key;
+  }
+  w.IndexFilter->setText("bor");
+  QTest::keyClick(w.IndexFilter, Qt::Key_Return);
+  EXPECT_EQ(w.CurrentTarget(), "board.html#borders");
+  // Opening the index again starts with an empty key.
+  w.ShowIndex();
+  EXPECT_TRUE(w.IndexFilter->text().isEmpty());
+  EXPECT_EQ(visible().size(), 5);
+}
+
+TEST_F(HelpFolder, LinksStayInTheWindowAndAddressesGoToTheDesktop) {
+  FakeUrls urls;
+  ScopedService<IUrlService> use(urls);
+  THelpWindow w(dir_.path());
+  w.ShowContents();
+  EXPECT_EQ(w.CurrentTarget(), "contents.html");
+  emit w.Browser->anchorClicked(QUrl("board.html#colours"));
+  EXPECT_EQ(w.CurrentTarget(), "board.html#colours");
+  emit w.Browser->anchorClicked(QUrl("#borders"));
+  EXPECT_EQ(w.CurrentTarget(), "board.html#borders");
+  EXPECT_TRUE(urls.Opened.empty());
+  emit w.Browser->anchorClicked(QUrl("https://chess-dravik.example.org/"));
+  EXPECT_EQ(urls.Opened, std::vector<std::string>{"https://chess-dravik.example.org/"});
+  EXPECT_EQ(w.CurrentTarget(), "board.html#borders");
+  EXPECT_FALSE(w.ShowTarget("missing.html"));
+}
+
+TEST_F(HelpFolder, ServiceOpensOneWindowAndQuitClosesIt) {
+  QtHelp help(dir_.path());
+  EXPECT_EQ(help.Window(), nullptr);
+  help.Quit();  // nothing open: nothing happens
+  help.Context(2250);
+  ASSERT_NE(help.Window(), nullptr);
+  THelpWindow* first = help.Window();
+  EXPECT_EQ(first->CurrentTarget(), "board.html#colours");
+  struct Case { std::function<void()> command; const char* target; int tab; };
+  const Case cases[] = {
+      {[&] { help.Contents(); }, "contents.html", 0},
+      {[&] { help.HelpOnHelp(); }, "using-help.html", -1},
+      {[&] { help.Context(100); }, "board.html#top", -1},
+      {[&] { help.Context(777); }, "contents.html", 0},   // an unknown number shows the contents
+      {[&] { help.Context(500); }, "contents.html", 0},   // so does a number whose page is missing
+      {[&] { help.Index(); }, "contents.html", 1},
+  };
+  for (const Case& c : cases) {
+    c.command();
+    EXPECT_EQ(help.Window(), first);
+    EXPECT_EQ(help.Window()->CurrentTarget(), c.target);
+    if (c.tab >= 0) EXPECT_EQ(help.Window()->Tabs->currentIndex(), c.tab);
+  }
+  EXPECT_TRUE(first->isVisible());
+  help.Quit();
+  EXPECT_EQ(help.Window(), nullptr);
+  // Closing the window by hand is noticed too.
+  help.Contents();
+  help.Window()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(help.Window(), nullptr);
+}
+
+TEST(HelpContexts, TheNearestContextInTheSameWindowCounts) {
+  QWidget outer;
+  SetHelpContext(&outer, 10);
+  QWidget window(&outer, Qt::Window);  // a window of its own does not inherit its owner's context
+  QWidget group(&window);
+  QWidget inner(&group);
+  EXPECT_EQ(HelpContextFor(&inner), 0);
+  SetHelpContext(&window, 3000);
+  EXPECT_EQ(HelpContextFor(&inner), 3000);
+  SetHelpContext(&group, 41020);
+  EXPECT_EQ(HelpContextFor(&inner), 41020);
+  SetHelpContext(&inner, 41030);
+  EXPECT_EQ(HelpContextFor(&inner), 41030);
+  EXPECT_EQ(HelpContextFor(nullptr), 0);
+}
+
+TEST(HelpKey, F1OpensTheFocusedWidgetsContextOnce) {
+  InstallHelpKey();
+  InstallHelpKey();  // a second call adds no second filter
+  FakeHelp help;
+  ScopedService<IHelpService> use(help);
+  QWidget window;
+  auto* a = new QPushButton("a", &window);
+  auto* b = new QPushButton("b", &window);
+  SetHelpContext(a, 40480);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  a->setFocus();
+  QTest::keyClick(a, Qt::Key_F1);
+  b->setFocus();
+  QTest::keyClick(b, Qt::Key_F1);   // no context here or above: the contents
+  SetHelpContext(&window, 3010);
+  QTest::keyClick(b, Qt::Key_F1);   // the window's
+  QTest::keyClick(b, Qt::Key_F1, Qt::ShiftModifier);  // not F1 alone: nothing
+  EXPECT_EQ(help.Calls, (std::vector<std::string>{"40480", "contents", "3010"}));
+}
+
+}  // namespace
