@@ -240,6 +240,9 @@ void TGIFGlobalColorMap::CountPixelUse(TColormapUsage& usage) {
     if (frame.EffectiveColorMap() != this || !frame.ColorMapPixels()) continue;
     CountPixelBytes(frame.ColorMapPixels(), frame.ColorMapPixelCount(), counts);
   }
+  // The background entry stays in the table even when no pixel uses it: disposal shows it.
+  const int background = FImage->ColorMapBackgroundIndex();
+  if (background >= 0 && background < FCount && counts[size_t(background)] == 0) counts[size_t(background)] = 1;
   for (size_t i = 0; i < 256; ++i) usage[i].Count = int32_t(std::min<int64_t>(counts[i], MaxUseCount));
 }
 
@@ -249,6 +252,8 @@ void TGIFGlobalColorMap::RemapPixels(const TColormapMap& map) {
     TGIFColorMapFrame& frame = FImage->ColorMapFrame(i);
     if (frame.EffectiveColorMap() == this) RemapFramePixels(frame, map);
   }
+  const int background = FImage->ColorMapBackgroundIndex();
+  if (background >= 0) FImage->SetColorMapBackgroundIndex(map[size_t(background)]);
 }
 
 bool TGIFGlobalColorMap::SortByUse() {

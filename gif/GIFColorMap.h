@@ -64,6 +64,10 @@ class TGIFColorMapImage {
   virtual void ColorMapWarning(const TGIFColorMap& sender, int severity, const std::string& text) = 0;
   // The global table changed: drop the image's palette handle.
   virtual void ColorMapChanged() = 0;
+  // The logical screen's background entry of the global table (-1: none); kept and renumbered when the
+  // global table is sorted.
+  virtual int ColorMapBackgroundIndex() const { return -1; }
+  virtual void SetColorMapBackgroundIndex(uint8_t) {}
   // Painter threads: stopped, and their list locked for the whole optimiser run.
   virtual void StopPainters() {}
   virtual void LockPainters() {}

@@ -335,6 +335,14 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   void Assign(const TGIFSubImage* source);
   void Assign(const TBitmap& source);
 
+  // The optimiser's frame operations. PickTransparentIndex gives an index this frame can use as its
+  // transparent one (-1 when no table can take a new entry); MaskRepeatedPixels makes transparent the pixels
+  // that show what the earlier frame left on the screen; TrimTransparentBorder cuts fully transparent
+  // columns and rows from the edges (a frame that is transparent all over becomes empty).
+  int PickTransparentIndex();
+  void MaskRepeatedPixels(TGIFSubImage* earlier);
+  void TrimTransparentBorder();
+
   void UpdateDescriptorFlags();
   void SaveToStream(std::ostream& stream) override;
   void LoadFromStream(std::istream& stream) override;
@@ -382,6 +390,13 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   TGIFGraphicControlExtension* FGCE = nullptr;
 };
 
+// Whether WriteData optimises the frames first (off; nothing in the editor turns it on).
+inline bool GIFOptimizeOnWrite = false;
+// Whether the first length bytes of block hold value.
+bool ContainsByte(const uint8_t* block, uint8_t value, size_t length);
+// Whether the frame has a pixel other than index.
+bool FrameUsesAnyBut(TGIFSubImage& frame, uint8_t index);
+
 // Writes a frame's image data with the image's encoder.
 void EncodeData(TGIFSubImage& frame, std::ostream& stream);
 // Reads a frame's image data (allocating its pixels).
@@ -420,6 +435,12 @@ class TGIFPicture : public TGIFColorMapImage {
   int MaxColorResolution() const;
   int MaxBitsPerPixel() const;
   void CompactColorMaps();
+  // Makes a multi-frame image smaller without changing what it shows. Option bits: 0x08 sort colour tables
+  // by use, 0x04 clean-up, 0x02 mask repeated pixels, 0x01 trim transparent borders, 0x10 colour reduction
+  // (only refuses rdCustomPalette without 0x04).
+  void OptimizeFrames(unsigned options, TGIFReduceMethod method);
+  // Writes the image as stored data, optimised first when GIFOptimizeOnWrite is set.
+  void WriteData(std::ostream& stream);
 
   void SaveToStream(std::ostream& stream);
   void LoadFromStream(std::istream& stream);
@@ -461,6 +482,8 @@ class TGIFPicture : public TGIFColorMapImage {
     ReportWarning(&sender, severity, text);
   }
   void ColorMapChanged() override { DropPalette(); }
+  int ColorMapBackgroundIndex() const override { return FHeader->BackgroundIndex; }
+  void SetColorMapBackgroundIndex(uint8_t index) override { FHeader->BackgroundIndex = index; }
 
  private:
   // Takes over the header and frames of another image (which is left empty).
