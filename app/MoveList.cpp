@@ -1,0 +1,415 @@
+#include "app/MoveList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "app/CDravik.h"
+#include "app/Pgn.h"
+#include "app/uPNGPrint.h"
+#include "chess/QXPgn.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/qt/PrintDialog.h"
+#include "platform/qt/Printing.h"
+
+namespace {
+
+class HourGlass {
+ public:
+  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~HourGlass() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The grid
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
+  setColumnCount(2);
+  setRowCount(50);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(16);
+  verticalHeader()->setMinimumSectionSize(10);
+  verticalHeader()->setFixedWidth(24);
+  verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setFixedHeight(18);
+  horizontalHeader()->setMinimumSectionSize(0);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setHighlightSections(false);
+  for (int r = 0; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(""));
+  for (int c = 0; c < columnCount(); ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(""));
+}
+
+void TStringGrid::SetRowCount(int n) {
+  const int old = rowCount();
+  setRowCount(std::max(n - 1, 0));
+  for (int r = old; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(""));
+}
+
+std::string TStringGrid::Cell(int col, int row) const {
+  const QTableWidgetItem* it = nullptr;
+  if (row == 0 && col >= 1)
+    it = horizontalHeaderItem(col - 1);
+  else if (col == 0 && row >= 1)
+    it = verticalHeaderItem(row - 1);
+  else if (row >= 1 && col >= 1)
+    it = item(row - 1, col - 1);
+  else
+    return corner_;
+  return it ? it->text().toStdString() : std::string();
+}
+
+void TStringGrid::SetCell(int col, int row, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  if (row == 0 && col == 0) {
+    corner_ = text;
+    verticalHeader()->setToolTip(t);
+    return;
+  }
+  if (row == 0) {
+    if (col - 1 >= columnCount()) return;
+    if (!horizontalHeaderItem(col - 1)) setHorizontalHeaderItem(col - 1, new QTableWidgetItem);
+    horizontalHeaderItem(col - 1)->setText(t);
+  } else if (col == 0) {
+    if (row - 1 >= rowCount()) return;
+    if (!verticalHeaderItem(row - 1)) setVerticalHeaderItem(row - 1, new QTableWidgetItem);
+    verticalHeaderItem(row - 1)->setText(t);
+  } else {
+    if (row - 1 >= rowCount() || col - 1 >= columnCount()) return;
+    QTableWidgetItem* it = item(row - 1, col - 1);
+    if (!it) {
+      it = new QTableWidgetItem;
+      setItem(row - 1, col - 1, it);
+    }
+    it->setText(t);
+  }
+}
+
+void TStringGrid::SetCurrentCell(int col, int row) {
+  if (row < 1 || col < 1 || row - 1 >= rowCount() || col - 1 >= columnCount()) return;
+  ownChange_ = true;
+  setCurrentCell(row - 1, col - 1);
+  ownChange_ = false;
+}
+
+void TStringGrid::SetColWidth(int col, int w) {
+  if (col == 0)
+    verticalHeader()->setFixedWidth(std::max(w, 0));
+  else if (col - 1 < columnCount())
+    horizontalHeader()->resizeSection(col - 1, std::max(w, 0));
+}
+
+int TStringGrid::ClientWidth() const {
+  int w = viewport()->width() + verticalHeader()->width();
+  return w;
+}
+
+void TStringGrid::SetDrawSelected(bool on) {
+  drawSelected_ = on;
+  setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+  if (on && currentIndex().isValid()) setCurrentIndex(currentIndex());
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* e) {
+  const int col = Col(), row = Row();
+  if (e->key() == Qt::Key_Left && col == 1 && row > 1) {
+    setCurrentCell(row - 2, ColCount() - 2);
+    e->accept();
+    return;
+  }
+  if (e->key() == Qt::Key_Right && col == ColCount() - 1 && row < RowCount() - 1) {
+    setCurrentCell(row, 0);
+    e->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(e);
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    SetDrawSelected(!drawSelected_);
+    e->accept();
+    return;
+  }
+  QTableWidget::mousePressEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The window
+
+TfrmMoveList::TfrmMoveList(TfrmPGN* owner)
+    : QMainWindow(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      pgn_(owner) {
+  setObjectName("frmMoveList");
+  setWindowTitle("Move List");
+  resize(164, 200);
+  sgrMoves = new TStringGrid(this);
+  sgrMoves->setObjectName("sgrMoves");
+  setCentralWidget(sgrMoves);
+  mnuPrinter = menuBar()->addMenu("&Printer");
+  mnuPrinter->setObjectName("mnuPrinter");
+  mnuPtrSetup = mnuPrinter->addAction("&Setup", this, [this] { mnuPtrSetupClick(); });
+  mnuPtrSetup->setObjectName("mnuPtrSetup");
+  mnuPtrLayout = mnuPrinter->addAction("&Layout", this, [this] { mnuPtrLayoutClick(); });
+  mnuPtrLayout->setObjectName("mnuPtrLayout");
+  mnuPtrPrint = mnuPrinter->addAction("&Print", this, [this] { mnuPtrPrintClick(); });
+  mnuPtrPrint->setObjectName("mnuPtrPrint");
+  SetColumnWidths();
+  connect(sgrMoves, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
+    // Only the user's own moves through the grid: the browser's commands set the cell themselves.
+    if (!sgrMoves->OwnChange() && sgrMoves->hasFocus()) sgrMovesClick();
+  });
+}
+
+void TfrmMoveList::SetColumnWidths() {
+  sgrMoves->SetColWidth(0, 24);
+  const int w = (sgrMoves->ClientWidth() - 24) / 2 - 1;
+  sgrMoves->SetColWidth(1, w);
+  sgrMoves->SetColWidth(2, w);
+}
+
+void TfrmMoveList::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+void TfrmMoveList::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  SetColumnWidths();
+}
+
+void TfrmMoveList::FormShow() {
+  if (!pgn_) return;
+  int sw = 1024, sh = 768;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    sw = s->geometry().width();
+    sh = s->geometry().height();
+  }
+  const QRect p = pgn_->frameGeometry();
+  const QRect me = frameGeometry();
+  int top = p.top() + (p.height() - me.height()) / 2;
+  top = std::clamp(top, 0, std::max(sh - 40, 0));
+  int left;
+  if (sw >= p.left() + p.width() + me.width())
+    left = p.left() + p.width();
+  else if (p.left() - me.width() >= 0)
+    left = p.left() - me.width();
+  else
+    left = p.left() + (p.width() - me.width()) / 2;
+  move(left, top);
+  SetColumnWidths();
+}
+
+void TfrmMoveList::sgrMovesClick() {
+  if (pgn_) pgn_->sgrMovesClick();
+}
+
+void TfrmMoveList::mnuPtrSetupClick() {
+  HourGlass hg;
+  platform::Printer().SetupDialog(frmCDravik);
+}
+
+void TfrmMoveList::mnuPtrLayoutClick() {
+  if (!pgn_) return;
+  TfrmPGNPrint dlg(this);
+  dlg.SetLayout(pgn_->Layout);
+  dlg.exec();
+  if (dlg.Accepted) pgn_->Layout = dlg.GetLayout();
+}
+
+void TfrmMoveList::mnuPtrPrintClick() {
+  if (pgn_ && pgn_->PGN.Current) PrintGame(pgn_->PGN.Current);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Printing
+
+namespace {
+
+TFont PrinterFont(const TMyFont& f) {
+  TFont font;
+  font.Name = f.Name;
+  font.Size = f.Size;
+  font.Style = f.Style;
+  font.Color = clBlack;
+  return font;
+}
+
+// Tag bytes as the printer takes them.
+std::string PrintText(std::string_view bytes) { return platform::Utf8ToCp1252(platform::DisplayText(bytes)); }
+
+std::string WithoutPeriods(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
+  return s;
+}
+
+}  // namespace
+
+void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
+  if (!gameRec || !pgn_) return;
+  const TPGNRec game = *gameRec;
+  if (!platform::PrintDialog().Execute(this)) return;
+  platform::IPrinter& printer = platform::Printer();
+  try {
+    int x = 100, y = 120;
+    printer.SetTitle("Chess Dravik PGN game");
+    printer.BeginDoc();
+    const int pw = printer.PageWidth(), ph = printer.PageHeight();
+    platform::IPrinterCanvas* cv = &printer.Canvas();
+    auto newPage = [&] {
+      printer.NewPage();
+      cv = &printer.Canvas();
+    };
+    cv->Font = PrinterFont(pgn_->Layout.HeaderFont);
+    cv->Brush.Style = bsClear;
+
+    const std::string caption = platform::Utf8ToCp1252(pgn_->windowTitle().toStdString());
+    const size_t colon = caption.find(':');
+    std::string label = colon == std::string::npos ? caption + " " : caption.substr(0, colon + 1) + " ";
+    std::string value = colon == std::string::npos || colon + 2 > caption.size() ? "" : caption.substr(colon + 2);
+    const int V = cv->TextWidth(label) + 200;
+
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.emplace_back(label, value);
+    auto tag = [&](const char* name, std::string_view v) {
+      if (!v.empty()) lines.emplace_back(name, PrintText(v));
+    };
+    tag("Event:", game.Event);
+    tag("Site:", game.Site);
+    tag("Date:", game.Date);
+    tag("Round:", game.Round);
+    if (!game.White.empty())
+      lines.emplace_back("White:", PrintText(game.White) + " (" + PrintText(game.WhiteElo) + ")");
+    if (!game.Black.empty())
+      lines.emplace_back("Black:", PrintText(game.Black) + " (" + PrintText(game.BlackElo) + ")");
+    tag("ECO:", game.ECO);
+    tag("Result:", game.Result);
+    for (const auto& [l, v] : lines) {
+      const int h = cv->TextHeight(l + v);
+      if (y + h + 8 < ph - 120) {
+        cv->TextOut(x, y, l);
+        cv->TextOut(V, y, v);
+        y += h + 8;
+      } else {
+        newPage();
+        x = 100;
+        cv->TextOut(100, 120, l);
+        cv->TextOut(V, 120, v);
+        y = 120 + h + 8;
+      }
+    }
+
+    cv->Font = PrinterFont(pgn_->Layout.BodyFont);
+    auto rule = [&] {
+      const TPen old = cv->Pen;
+      cv->Pen.Color = clBlack;
+      cv->Pen.Width = 3;
+      cv->MoveTo(100, y);
+      cv->LineTo(pw - 100, y);
+      cv->Pen = old;
+    };
+    if (y + 8 < ph - 120) {
+      y += 8;
+      x = 100;
+      rule();
+    }
+    if (y + 16 < ph - 120) {
+      y += 16;
+    } else {
+      newPage();
+      y = 120;
+    }
+
+    // The grid holds the game's moves only when its positions could be built; otherwise its rows are
+    // another game's and only the header is printed.
+    const TStringGrid* g = sgrMoves;
+    const int rows = g->isEnabled() ? g->RowCount() : 1;
+    auto cell = [&](int c, int r) { return platform::Utf8ToCp1252(g->Cell(c, r)); };
+    const int layout = pgn_->Layout.Layout;
+    if (layout == 0 || layout == 1) {
+      int h = 0;
+      for (int r = 1; r < rows; ++r) {
+        std::string text;
+        if (cell(1, r) == "...") {
+          text = cell(0, r) + ".. " + cell(2, r) + " ";
+        } else {
+          for (int c = 0; c < 3; ++c) text += cell(c, r) + " ";
+        }
+        h = cv->TextHeight(text);
+        if (layout == 0) {
+          const int w = cv->TextWidth(text);
+          if (x + w + 3 < pw - 100) {
+            cv->TextOut(x, y, text);
+            x += w + 3;
+          } else {
+            x = 100;
+            if (y + h + 8 < ph - 100) {
+              y += h + 8;
+              cv->TextOut(100, y, text);
+            } else {
+              newPage();
+              y = 120;
+              cv->TextOut(100, 120, text);
+            }
+            x = 100 + w + 3;
+          }
+        } else {
+          x = 100;
+          if (y + h + 8 < ph - 100) {
+            cv->TextOut(100, y, text);
+          } else {
+            newPage();
+            y = 120;
+            cv->TextOut(100, 120, text);
+          }
+          y += h + 8;
+        }
+      }
+      if (layout == 0 && rows > 1) y += h + 8;
+    } else if (rows > 1) {
+      const std::string templ(WithoutPeriods(cell(0, rows - 2)).size(), '8');
+      const int C = cv->TextWidth(templ) + 30;
+      const int M = pw / 2;
+      const int L = M - C / 2, R = M + C / 2;
+      for (int r = 1; r < rows; ++r) {
+        const std::string num = WithoutPeriods(cell(0, r));
+        const int nx = L + (C - cv->TextWidth(num)) / 2;
+        const int h = cv->TextHeight("Nf3");
+        if (y + h + 8 < ph - 100) {
+          cv->TextOut(nx, y, num);
+        } else {
+          newPage();
+          y = 120;
+          cv->TextOut(nx, 120, num);
+        }
+        const std::string white = cell(1, r), black = cell(2, r);
+        cv->TextOut(L - cv->TextWidth(white), y, white);
+        cv->TextOut(R, y, black);
+        y += h + 8;
+      }
+    }
+
+    if (y + 8 < ph - 120) {
+      y += 8;
+      rule();
+    }
+    printer.EndDoc();
+  } catch (const std::exception& e) {
+    // As for a diagram print: the job is dropped and the error's own text shown.
+    if (printer.Printing()) printer.Abort();
+    platform::Services::Messages().ShowMessage(e.what());
+  }
+}
