@@ -470,7 +470,16 @@ void TqxChessBrd::ResetSettings() {
 bool TqxChessBrd::DarkSquareBitmapEmpty() const { return FDarkSquareBitmap->Empty(); }
 bool TqxChessBrd::LightSquareBitmapEmpty() const { return FLightSquareBitmap->Empty(); }
 
+bool TqxChessBrd::SquarePictureSizeAllowed(int64_t Width, int64_t Height) {
+  return Width >= 0 && Height >= 0 && Width <= MaxSquarePictureEdge && Height <= MaxSquarePictureEdge &&
+         Width * Height <= MaxSquarePicturePixels;
+}
+
 void TqxChessBrd::SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitmap* Source) {
+  if (Source && !SquarePictureSizeAllowed(Source->Width(), Source->Height()))
+    throw EInvalidGraphicOperation("The square picture is too large: at most " +
+                                   std::to_string(MaxSquarePictureEdge) + " pixels per edge and " +
+                                   std::to_string(MaxSquarePicturePixels >> 20) + " M pixels.");
   if (!Source) *Target = TBitmap();
   else if (Source != Target.get()) *Target = *Source;
 }

@@ -168,11 +168,16 @@ class TqxChessBrd {
   TColor GetLightShadingColor() const { return FLightShadingColor; }
   void SetLightShadingColor(TColor v);
   // The square pictures: never null; an empty bitmap when no picture is set. The setters copy the given
-  // picture (nullptr empties it) and always repaint.
+  // picture (nullptr empties it) and always repaint. A picture above MaxSquarePictureEdge pixels per edge
+  // or MaxSquarePicturePixels pixels is refused (EInvalidGraphicOperation, nothing changes), as the diagram
+  // reader refuses it, so that every diagram that saves also loads.
   const TBitmap& GetDarkSquareBitmap() const { return *FDarkSquareBitmap; }
   void SetDarkSquareBitmap(const TBitmap* v);
   const TBitmap& GetLightSquareBitmap() const { return *FLightSquareBitmap; }
   void SetLightSquareBitmap(const TBitmap* v);
+  static constexpr int MaxSquarePictureEdge = 4096;
+  static constexpr int64_t MaxSquarePicturePixels = int64_t(16) << 20;
+  static bool SquarePictureSizeAllowed(int64_t Width, int64_t Height);
   bool DarkSquareBitmapEmpty() const;
   bool LightSquareBitmapEmpty() const;
   bool GetDarkSquareAutoFit() const { return FDarkSquareAutoFit; }

@@ -168,6 +168,12 @@ void TqxChessBrd::PrepareSquareBackground(bool Light) {
     canvas.CopyRect(Rect(0, 0, S, S), picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
   } else {
     const int w = std::min(picture.Width(), S), h = std::min(picture.Height(), S);
+    if (w < S || h < S) {
+      // Where the picture does not reach, the square shows its own colour.
+      BrushColorGuard guard(canvas);
+      canvas.Brush.Color = Light ? FLightSquares : FDarkSquares;
+      canvas.FillRect(Rect(0, 0, S, S));
+    }
     canvas.CopyRect(Rect(0, 0, w, h), picture.Canvas(), Rect(0, 0, w, h));
   }
 }

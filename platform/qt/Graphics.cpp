@@ -411,6 +411,13 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
   const size_t srcRow = size_t(RowBytesFor(w, int(bpp)));
   // Uncompressed rows must all be there before any memory is taken for them.
   if (compression != 1 && compression != 2) rd.Need(pixelPos, srcRow * size_t(h));
+  // A run-length code of two bytes paints at most 255 pixels, so the picture can hold only so many pixels
+  // for its bytes. Allowing twice that (for pixels skipped with the code's jumps) and a small picture
+  // whatever its code, a tiny file never makes the reader take memory and time for a huge one.
+  if (compression == 1 || compression == 2) {
+    const uint64_t codeBytes = pixelPos < rd.size ? rd.size - pixelPos : 0;
+    if (uint64_t(w) * uint64_t(h) > 256 * codeBytes + 65536) throw EInvalidGraphic(kInvalidBitmap);
+  }
 
   TBitmap result;
   result.Allocate(w, h, pf);

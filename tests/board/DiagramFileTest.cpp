@@ -498,6 +498,18 @@ std::vector<Corrupt> CorruptFiles() {
       {"picture the bitmap reader refuses", sig + B({200}) + bmp.substr(0, 14) + std::string(bmp.size() - 14, '\xFF'),
        "Unknown error ocurred: ", true},
   };
+  // Pictures larger than a square picture may be, whatever their code; the first two are tiny files.
+  auto declared = [](int w, int h, int bpp, int compression, const std::string& pixels) {
+    std::string head = Le32(40) + Le32(uint32_t(w)) + Le32(uint32_t(h)) + B({1, 0, bpp, 0}) +
+                       Le32(uint32_t(compression)) + Le32(uint32_t(pixels.size())) + Le32(0) + Le32(0) +
+                       Le32(bpp <= 8 ? 2 : 0) + Le32(0) + (bpp <= 8 ? Le32(0) + Le32(0xFFFFFF) : std::string());
+    return B({'B', 'M'}) + Le32(uint32_t(14 + head.size() + pixels.size())) + Le32(0) +
+           Le32(uint32_t(14 + head.size())) + head + pixels;
+  };
+  v.push_back({"run-length picture declared 16384 x 16384", sig + B({200}) + declared(16384, 16384, 8, 1, B({0, 1}))});
+  v.push_back({"plain picture declared 16384 x 16384", sig + B({201}) + declared(16384, 16384, 24, 0, "")});
+  v.push_back({"picture 4097 pixels wide", sig + B({200}) + Picture(pf1bit, 4097, 1).SaveToStream()});
+  v.push_back({"picture 4097 pixels high", sig + B({201}) + Picture(pf1bit, 1, 4097).SaveToStream()});
   // The stated length is too short for the pixels: the rest would be read as further records.
   std::string shortLength = bmp;
   shortLength.replace(2, 4, Le32(uint32_t(bmp.size() - 6)));
@@ -515,6 +527,26 @@ std::vector<Corrupt> CorruptFiles() {
   other.Text = "changed";
   v.push_back({"a good file with a bad last record", changed.SaveToBytes(220, other, other) + B({7, 5})});
   return v;
+}
+
+TEST(DiagramFile, SquarePicturesAreBoundedAsTheReaderBoundsThem) {
+  TqxChessBrd b;
+  TBitmap small = Picture(pf8bit, 3, 3);
+  b.SetLightSquareBitmap(&small);
+  for (auto [w, h] : {std::pair{4097, 1}, std::pair{1, 4097}}) {
+    TBitmap big(w, h, pf1bit);
+    EXPECT_THROW(b.SetLightSquareBitmap(&big), EInvalidGraphicOperation) << w << " x " << h;
+    EXPECT_THROW(b.SetDarkSquareBitmap(&big), EInvalidGraphicOperation) << w << " x " << h;
+    EXPECT_EQ(b.GetLightSquareBitmap().Width(), 3);
+    EXPECT_TRUE(b.DarkSquareBitmapEmpty());
+  }
+  // The largest allowed picture saves, and what saves loads.
+  TBitmap edge(4096, 2, pf1bit);
+  b.SetDarkSquareBitmap(&edge);
+  THeaderFooterInfo h, f;
+  TqxChessBrd r;
+  r.LoadFromBytes(b.SaveToBytes(220, h, f), h, f);
+  EXPECT_EQ(r.GetDarkSquareBitmap().Width(), 4096);
 }
 
 TEST(DiagramFile, CorruptFilesAreRefusedAndChangeNothing) {

@@ -230,6 +230,28 @@ TEST(RenderSquares, BackgroundPicturesCroppedOrStretched) {
   EXPECT_EQ(out.GetPixel(a1.Left + 10, a1.Top + 20), big.GetPixel(20, 40) & 0x00FF00);
 }
 
+TEST(RenderSquares, ASmallPictureLeavesTheSquaresOwnColourWhereItDoesNotReach) {
+  // Pieces on the board fill the shared work bitmap; none of it may show beside a small picture.
+  TBitmap picture(10, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 10; ++x) picture.SetPixel(x, y, kMagenta);
+  Board b;
+  b.SetLightSquares(0xE0E0E0);
+  b.SetDarkSquares(0xC0C0C0);
+  b.SetLightSquareBitmap(&picture);
+  b.SetDarkSquareBitmap(&picture);
+  b.ClearPieces();
+  b.SetPiece(0, 0, 7);  // a dark square with a piece first, then empty squares of both colours
+  TBitmap out = b.Render();
+  for (TPoint sq : {TPoint(1, 0), TPoint(2, 0), TPoint(0, 7), TPoint(7, 7)}) {
+    const TRect r = b.RectOf(sq.X, sq.Y);
+    const TColor own = (sq.X + sq.Y) % 2 ? 0xE0E0E0 : 0xC0C0C0;
+    EXPECT_TRUE(AllOf(out, TRect(r.Left, r.Top, r.Left + 10, r.Top + 20), kMagenta)) << sq.X << sq.Y;
+    EXPECT_TRUE(AllOf(out, TRect(r.Left + 10, r.Top, r.Right, r.Bottom), own)) << sq.X << sq.Y;
+    EXPECT_TRUE(AllOf(out, TRect(r.Left, r.Top + 20, r.Left + 10, r.Bottom), own)) << sq.X << sq.Y;
+  }
+}
+
 TEST(RenderSquares, ACodeOutsideTheArtworkDrawsAnEmptySquare) {
   // SetFocusedPiece takes any code; such a square is drawn without a piece, plain or shaded.
   Board b;

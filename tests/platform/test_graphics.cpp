@@ -1,6 +1,8 @@
 // The bitmap: pixel formats, scan lines, colour tables, format changes and BMP files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <string>
 
@@ -287,6 +289,33 @@ TEST(GraphicsBmp, RejectsMalformedFilesAndKeepsThePicture) {
   TBitmap b;
   EXPECT_THROW(b.LoadFromStream(std::string("BM")), EInvalidGraphic);
   EXPECT_THROW(b.LoadFromStream(std::string()), EInvalidGraphic);
+}
+
+TEST(GraphicsBmp, RunLengthPictureHoldsOnlyWhatItsCodeCanPaint) {
+  // A few bytes of run-length code declaring a huge picture are refused before memory is taken for it.
+  std::string rows;
+  for (int i = 0; i < 8; ++i) rows += std::string("\x05\x01\x00\x00", 4);
+  const std::string tiny8 = MakeBmp(16384, 16384, 8, 1, {0x000000, 0xFFFFFF}, rows + std::string("\x00\x01", 2));
+  const std::string tiny4 = MakeBmp(16384, 16384, 4, 2, {0x000000, 0xFFFFFF}, rows + std::string("\x00\x01", 2));
+  EXPECT_LE(tiny8.size(), 100u);
+  for (const std::string* data : {&tiny8, &tiny4}) {
+    auto start = std::chrono::steady_clock::now();
+    TBitmap b;
+    EXPECT_THROW(b.LoadFromStream(*data), EInvalidGraphic);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+  }
+  // A picture coded in full runs loads, however plain.
+  std::string full;
+  for (int y = 0; y < 200; ++y) {
+    for (int i = 0; i < 4; ++i) full += std::string("\xFA", 1) + char(y % 2);
+    full += std::string("\x00\x00", 2);
+  }
+  full += std::string("\x00\x01", 2);
+  TBitmap b;
+  ASSERT_NO_THROW(b.LoadFromStream(MakeBmp(1000, 200, 8, 1, {0x000000, 0xFFFFFF}, full)));
+  EXPECT_EQ(b.Width(), 1000);
+  EXPECT_EQ(b.GetPixel(999, 199), clBlack);  // the bottom row comes first in the code
+  EXPECT_EQ(b.GetPixel(999, 198), clWhite);
 }
 
 TEST(GraphicsBmp, EveryBitmapTheCanvasCanHoldLoadsAgain) {
