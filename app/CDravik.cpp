@@ -361,6 +361,9 @@ void TfrmCDravik::BuildComponents() {
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   SaveDialog2 = makeDialog("SaveDialog2", "EPD File (*.epd);;All Files (*)", QFileDialog::AcceptSave);
   SaveDlgZDG = makeDialog("SaveDlgZDG", "Chess Dravik Diagram (*.zdg);;All Files (*)", QFileDialog::AcceptSave);
+  // Both commands ask their own question (the diagram once its extension is forced); EPD records are appended.
+  SaveDialog2->setOption(QFileDialog::DontConfirmOverwrite);
+  SaveDlgZDG->setOption(QFileDialog::DontConfirmOverwrite);
   QXSaveDialog1 = makeDialog("QXSaveDialog1", "Gif Image (*.gif);;Jpeg Image (*.jpg);;Bitmap Image (*.bmp)",
                              QFileDialog::AcceptSave);
   ColorDialog1 = new QColorDialog(this);
@@ -804,6 +807,7 @@ void TfrmCDravik::ConnectBoard() {
   b.OnRightClick = [this](TqxChessBrd*, TPoint sq, bool f, bool h, bool m, int piece, int x, int y) {
     qxChessBrd1RightClick(sq, f, h, m, piece, x, y);
   };
+  b.OnMouseDown = [this](TqxChessBrd*, TMouseButton, TShiftState, int, int) { qxChessBrd1MouseDown(); };
   b.OnMove = [this](TqxChessBrd*, TPoint s, TPoint d, int piece) { qxChessBrd1Move(s, d, piece); };
   b.OnFocusChange = [this](TqxChessBrd*) { qxChessBrd1FocusChange(); };
   b.OnPromotion = [this](TqxChessBrd*, int& piece, bool& cancel) { qxChessBrd1Promotion(piece, cancel); };
@@ -991,10 +995,9 @@ void TfrmCDravik::closeEvent(QCloseEvent* e) {
     e->accept();
     return;
   }
-  if (!FormCloseQuery()) {
-    e->ignore();
-    return;
-  }
+  // Refused until the query allows it, so a save that fails inside the query keeps the window open.
+  e->ignore();
+  if (!FormCloseQuery()) return;
   closing_ = true;
   FormClose();
   e->accept();
@@ -1014,6 +1017,19 @@ void TfrmCDravik::changeEvent(QEvent* e) {
 }
 
 bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
+  // While a command lets pending events run, no input may start another command.
+  if (pumping_ > 0) {
+    switch (e->type()) {
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
+      case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel: case QEvent::ContextMenu: case QEvent::Drop: case QEvent::DragEnter:
+      case QEvent::DragMove: case QEvent::TouchBegin:
+        e->ignore();
+        return true;
+      default:
+        break;
+    }
+  }
   // The board pop-up opens on its own, so the hints of its items stop at the menu: bring them to the bar.
   if (e->type() == QEvent::StatusTip && popBoard) {
     for (QObject* o = watched; o; o = o->parent())

@@ -2,6 +2,7 @@
 // The main window: the one board that is the document, the menu bar, the commands and pieces toolbars, the
 // status bar, the shared dialogs and the 100 ms state timer. Its life cycle finishes the program's start-up
 // (show handler, then the after-show event) and writes the remaining settings when it closes.
+#include <QChar>
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ class QActionGroup;
 class QColorDialog;
 class QFileDialog;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -92,6 +94,20 @@ class TfrmCDravik : public QMainWindow {
   void mnuFileSaveAsClick();
   void mnuFileSaveEPDClick();
   void DropFileTarget1Drop(const std::vector<std::string>& files);
+  // Loads LastOpenedFile into a browser; a failed load is tried once as the other kind.
+  void OpenEPDFile();
+  void OpenPGNFile();
+  // Yes, No or Cancel (mrYes, mrNo, mrCancel) to the question whether to save the changes.
+  int AskSaveChanges();
+  // Runs the diagram save dialog (preset from Path when named). True only when the diagram was written:
+  // a cancelled dialog and a declined replace both give false.
+  bool SaveDiagramAs(const std::string& path);
+  // Writes the diagram to Path and makes it the current file; file errors reach the caller.
+  void SaveDiagramTo(const std::string& path);
+  // The Save command; true when the diagram was written.
+  bool SaveCommand();
+  // A Reopen item: opens the path the item was built with.
+  void FileHistClick(const std::string& path);
   // ---- Board editing commands ----
   void BuildPieceButtonGlyphs();
   void PieceButtonClick(int piece);
@@ -126,6 +142,11 @@ class TfrmCDravik : public QMainWindow {
   void qxChessBrd1Move(TPoint source, TPoint destination, int piece);
   void qxChessBrd1FocusChange();
   void qxChessBrd1Promotion(int& promPiece, bool& cancel);
+  void qxChessBrd1MouseDown();
+  // Keys typed in the window: the piece letters, Backspace and space act on the selection.
+  void FormKeyPress(QChar key);
+  // The Delete key empties the selected squares; every key refreshes the lock indicators.
+  void FormKeyDown(int key);
   // ---- Picture, clipboard and printing ----
   void spbSaveImgClick();
   void mnuOptionsJPGClick();
@@ -221,6 +242,7 @@ class TfrmCDravik : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void BuildComponents();
@@ -235,6 +257,11 @@ class TfrmCDravik : public QMainWindow {
   bool shownOnce_ = false;
   bool pieceButtonsPush_ = false;
   bool closing_ = false;
+  // Lets pending events run (the board shows a placed piece, a browser window appears) while no other
+  // command can start: user input that arrives meanwhile is dropped. False when the window was closed or
+  // destroyed during the pump; then the caller must not touch it any more.
+  bool PumpMessages();
+  int pumping_ = 0;
 };
 
 // The main window, the application's first window.

@@ -1,5 +1,7 @@
 #include "app/GenUtil.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -75,12 +77,6 @@ std::string ReadPath(TRegistry& reg, const char* name, bool trailingSlash) {
   std::string dir = platform::Services::Paths().ProgramDir();
   if (!trailingSlash && dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
-}
-
-std::string UpperAZ(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
 }
 
 std::vector<std::string>& ListOfKind(int kind, int& max) {
@@ -236,34 +232,23 @@ void SaveRecentFiles() {
   reg.CloseKey();
 }
 
+// Paths are matched exactly: names that differ only in letter case are different files here.
 void AddRecentFile(const std::string& path, int kind) {
   int max = 0;
   std::vector<std::string>& list = ListOfKind(kind, max);
-  const std::string key = UpperAZ(path);
-  bool found = false;
-  const size_t count = list.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (UpperAZ(list[i]) == key) {
-      std::string entry = list[i];
-      list.erase(list.begin() + long(i));
-      list.insert(list.begin(), entry);
-      found = true;
-    }
+  auto it = std::find(list.begin(), list.end(), path);
+  if (it != list.end()) {
+    std::rotate(list.begin(), it, it + 1);
+    return;
   }
-  if (found) return;
   if (int(list.size()) >= max) list.resize(size_t(max - 1));
   list.insert(list.begin(), path);
 }
 
 void RemoveRecentFile(const std::string& path, bool pgnList) {
   std::vector<std::string>& list = pgnList ? ProgramSettings.PGNFiles : ProgramSettings.EPDFiles;
-  const std::string key = UpperAZ(path);
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (UpperAZ(list[i]) == key) {
-      list.erase(list.begin() + long(i));
-      return;
-    }
-  }
+  auto it = std::find(list.begin(), list.end(), path);
+  if (it != list.end()) list.erase(it);
 }
 
 void PlayWave(const std::string& name) {

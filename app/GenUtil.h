@@ -94,11 +94,11 @@ void LoadSettings();
 
 void LoadRecentFiles();
 void SaveRecentFiles();
-// Kind 0: EPD list, 1: PGN list, anything else: diagram list. An entry equal to Path without regard to the
-// case of a..z moves to the top with its own spelling; otherwise Path is inserted at the top and the oldest
-// entry of a full list is dropped.
+// Kind 0: EPD list, 1: PGN list, anything else: diagram list. An entry equal to Path moves to the top;
+// otherwise Path is inserted at the top and the oldest entry of a full list is dropped. Paths are compared
+// exactly, letter case included.
 void AddRecentFile(const std::string& path, int kind);
-// Removes the first entry equal to Path (case of a..z ignored) from the PGN list (PGNList) or the EPD list.
+// Removes the entry equal to Path (compared exactly) from the PGN list (PGNList) or the EPD list.
 void RemoveRecentFile(const std::string& path, bool pgnList);
 
 // Plays a sound by bare name, only with a wave output device and sounds on. Failures are ignored.

@@ -197,11 +197,15 @@ TEST_F(RecentFilesTest, ListStopsAtItsFirstGapAndSavingLeavesExactlyTheList) {
   EXPECT_EQ(StoredString(Main, "EPD1"), "/e/1.epd");
 }
 
-TEST_F(RecentFilesTest, AddingAKnownPathMovesItsOwnSpellingToTheTop) {
+// Paths that differ only in letter case name different files.
+TEST_F(RecentFilesTest, AddingMatchesPathsExactly) {
   ProgramSettings.PGNFiles = {"/g/a.pgn", "/g/b.pgn", "/g/c.pgn", "/g/Games.PGN", "/g/e.pgn"};
-  AddRecentFile("/G/GAMES.pgn", 1);
+  AddRecentFile("/g/Games.PGN", 1);
   EXPECT_EQ(ProgramSettings.PGNFiles,
             (std::vector<std::string>{"/g/Games.PGN", "/g/a.pgn", "/g/b.pgn", "/g/c.pgn", "/g/e.pgn"}));
+  AddRecentFile("/g/GAMES.pgn", 1);
+  EXPECT_EQ(ProgramSettings.PGNFiles,
+            (std::vector<std::string>{"/g/GAMES.pgn", "/g/Games.PGN", "/g/a.pgn", "/g/b.pgn", "/g/c.pgn"}));
 }
 
 TEST_F(RecentFilesTest, FullListsDropTheirOldestEntry) {
@@ -221,14 +225,15 @@ TEST_F(RecentFilesTest, FullListsDropTheirOldestEntry) {
   }
 }
 
-TEST_F(RecentFilesTest, RemovingIgnoresLetterCaseAndTakesTheFirstMatch) {
-  ProgramSettings.PGNFiles = {"/g/A.pgn", "/g/b.pgn", "/g/a.PGN"};
+TEST_F(RecentFilesTest, RemovingMatchesPathsExactly) {
+  ProgramSettings.PGNFiles = {"/g/A.pgn", "/g/b.pgn", "/g/a.pgn"};
   ProgramSettings.EPDFiles = {"/g/a.pgn"};
-  RemoveRecentFile("/G/a.pgn", true);
-  EXPECT_EQ(ProgramSettings.PGNFiles, (std::vector<std::string>{"/g/b.pgn", "/g/a.PGN"}));
+  RemoveRecentFile("/g/a.pgn", true);
+  EXPECT_EQ(ProgramSettings.PGNFiles, (std::vector<std::string>{"/g/A.pgn", "/g/b.pgn"}));
   EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
-  RemoveRecentFile("/g/none.epd", false);
   RemoveRecentFile("/g/A.PGN", false);
+  EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
+  RemoveRecentFile("/g/a.pgn", false);
   EXPECT_TRUE(ProgramSettings.EPDFiles.empty());
 }
 
