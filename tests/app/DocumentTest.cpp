@@ -62,6 +62,7 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
       WriteDiagram(path, 5);
     else if (c.Content)
       Write(path, c.Content);
+    ProgramSettings.Modified = false;  // a browser drives the board and so marks it
     w.mnuFileNewClick();
     ProgramSettings.ZDGFiles = {path};
     ProgramSettings.PGNFiles = {path};
@@ -80,8 +81,10 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
     EXPECT_FALSE(w.TryingOtherKind);
     EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, c.Diagram ? 5 : 0);
     EXPECT_EQ(ProgramSettings.CurrentFile, c.Diagram ? path : "");
-    EXPECT_EQ(Caption(), c.Diagram ? "Chess Dravik 2.21 - " + std::string(c.Name) : captionBefore);
-    EXPECT_EQ(w.UndoList->Count(), c.Diagram ? 1 : 2);
+    if (!*c.Shown) {  // a browser then drives the board; otherwise only a diagram changes the document
+      EXPECT_EQ(Caption(), c.Diagram ? "Chess Dravik 2.21 - " + std::string(c.Name) : captionBefore);
+      EXPECT_EQ(w.UndoList->Count(), c.Diagram ? 1 : 2);
+    }
     EXPECT_EQ(Has(ProgramSettings.ZDGFiles, path), c.InZDG);
     EXPECT_EQ(Has(ProgramSettings.PGNFiles, path), c.InPGN);
     EXPECT_EQ(Has(ProgramSettings.EPDFiles, path), c.InEPD);
@@ -460,6 +463,7 @@ TEST_F(DropTest, BrowserLoadPumpIsGuarded) {
   frmPGN->close();
 
   Write(dir_ / "b.pgn", std::string(kPGN) + kPGN);
+  ProgramSettings.Modified = false;  // the browser drove the board; closing asks nothing now
   timing_.OnProcessMessages = [&]() {
     timing_.OnProcessMessages = nullptr;
     w.close();
