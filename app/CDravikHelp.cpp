@@ -1,5 +1,5 @@
-// The main window's help commands, the tip of the day, the About box, the file associations check, and the
-// header, footer and board settings dialogs. They are filled in with those commands.
+// The main window's help commands, the tip of the day, the About box and the file associations check. They
+// are filled in with those commands.
 #include <QApplication>
 #include <memory>
 
@@ -39,18 +39,4 @@ void TfrmCDravik::mnuHelpAboutClick() {
   TfrmAbout_RZ about(this);
   wait.reset();
   about.exec();
-}
-
-// The header and footer dialog and the board settings dialog act only while the main window itself holds
-// the keyboard focus; the header opener sets HeaderMode, the footer opener clears it.
-void TfrmCDravik::mnuConfigHeaderClick() {
-  if (!HoldsFocus()) return;
-  HeaderMode = true;
-}
-void TfrmCDravik::mnuConfigFooterClick() {
-  if (!HoldsFocus()) return;
-  HeaderMode = false;
-}
-void TfrmCDravik::mnuConfigBoardClick() {
-  if (!HoldsFocus()) return;
 }

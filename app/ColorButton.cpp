@@ -54,33 +54,11 @@ void TColorButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------------------
 // Helpers of the settings dialogs
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
 
 #include "app/CDravik.h"
-#include "platform/Desktop.h"
 #include "platform/Text.h"
-
-void SetHelpContext(QWidget* w, int context) { w->setProperty("HelpContext", context); }
-
-int HelpContextOf(const QWidget* w) {
-  for (; w; w = w->parentWidget()) {
-    const QVariant v = w->property("HelpContext");
-    if (v.isValid() && v.toInt() != 0) return v.toInt();
-    if (w->isWindow()) break;
-  }
-  return 0;
-}
-
-bool HandleHelpKey(QWidget* dialog, QKeyEvent* e) {
-  if (e->key() != Qt::Key_F1 || e->modifiers() != Qt::NoModifier) return false;
-  QWidget* focus = dialog->focusWidget();
-  const int context = HelpContextOf(focus ? focus : dialog);
-  if (context) platform::Help().Context(context);
-  e->accept();
-  return true;
-}
 
 namespace {
 

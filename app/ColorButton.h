@@ -34,16 +34,9 @@ class TColorButton : public QPushButton {
 };
 
 // ---- Helpers of the settings dialogs that use the button ----
-class QKeyEvent;
 class QLineEdit;
 
 
-// Help context numbers on widgets: F1 opens the context of the focused control, or of the nearest parent
-// that has one.
-void SetHelpContext(QWidget* w, int context);
-int HelpContextOf(const QWidget* w);  // the widget's own or a parent's; 0 when none has one
-// F1 in a dialog: opens the focused control's help context through the help service; true when handled.
-bool HandleHelpKey(QWidget* dialog, QKeyEvent* e);
 // Lets an edit take only characters that Windows-1252 can hold, at most maxLength of them.
 void RestrictToCp1252(QLineEdit* edit, int maxLength);
 // Centres a dialog over the main window: left := main left + (main width - width) div 2, top likewise.
