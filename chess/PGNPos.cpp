@@ -1,5 +1,6 @@
 #include "chess/PGNPos.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -16,36 +17,55 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// The token that starts at Index (0-based) of Text: a variation "(..)" with nested parentheses, a comment
-// "{..}" (braces do not nest), or the characters up to the next blank. An unclosed variation or comment runs
-// to the end of the text. Index moves past the token and the one character after it.
+inline bool EndsSymbol(char c) {
+  return IsBlankOrControl(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '$';
+}
+
+// The next token from Index (0-based) of Text, blanks before it skipped; empty at the end of the text. A
+// comment "{..}" (braces do not nest) and a variation "(..)" with its nested variations and the comments in
+// them are one token each, and so is an annotation glyph "$" with its digits. Other tokens end at a blank or
+// where a comment, a variation or a glyph starts ("e4{good}" is the move e4 and a comment). An unclosed
+// comment or variation runs to the end of the text. Index moves past the token.
 std::string_view NextToken(std::string_view text, size_t& index) {
+  while (index < text.size() && IsBlankOrControl(text[index])) ++index;
   const size_t start = index;
-  size_t end;
-  if (text[start] == '(') {
+  if (start >= text.size()) return {};
+  size_t end = start + 1;
+  const char c = text[start];
+  if (c == '{') {
+    size_t close = text.find('}', start + 1);
+    end = close == std::string_view::npos ? text.size() : close + 1;
+  } else if (c == '(') {
     int depth = 0;
     end = text.size();
     for (size_t j = start; j < text.size(); ++j) {
-      if (text[j] == '(') {
+      const char d = text[j];
+      if (d == '{') {
+        // Parentheses inside a comment do not count.
+        size_t close = text.find('}', j + 1);
+        if (close == std::string_view::npos) break;
+        j = close;
+      } else if (d == '(') {
         ++depth;
-      } else if (text[j] == ')' && --depth == 0) {
+      } else if (d == ')' && --depth == 0) {
         end = j + 1;
         break;
       }
     }
-  } else if (text[start] == '{') {
-    size_t close = text.find('}', start + 1);
-    end = close == std::string_view::npos ? text.size() : close + 1;
-  } else {
-    size_t blank = text.find(' ', start);
-    end = blank == std::string_view::npos ? text.size() : blank;
+  } else if (c == '$') {
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  } else if (c != ')' && c != '}') {
+    while (end < text.size() && !EndsSymbol(text[end])) ++end;
   }
-  index = end + 1;
+  index = end;
   return text.substr(start, end - start);
 }
 
 enum TTokenKind { tkMoveNumber = 0, tkBlackMoveNumber = 1, tkMove = 2, tkResult = 3, tkGlyph = 4,
                   tkComment = 5, tkOther = 6 };
+
+// A null move: the side to move passes.
+bool IsNullMove(std::string_view t) { return t == "--" || t == "Z0"; }
 
 // "0-0" or "0-0-0", possibly followed by check marks and annotation signs.
 bool IsZeroCastling(std::string_view t) {
@@ -57,7 +77,8 @@ bool IsZeroCastling(std::string_view t) {
 // The kind of a token by its first character. A token that starts with a move number loses that prefix
 // (12.e4 is the move e4).
 int TokenKind(std::string_view& token, std::string_view result) {
-  if (token.empty()) return tkOther;  // two blanks in a row
+  if (token.empty()) return tkOther;
+  if (IsNullMove(token)) return tkMove;
   const char c = token[0];
   switch (c) {
     case '$':
@@ -109,6 +130,9 @@ int PromotionCode(char c) {
   return 0;
 }
 
+// Counters read from a FEN can stand at the largest number already; they stay there.
+inline int32_t Raised(int32_t n) { return n == INT32_MAX ? n : n + 1; }
+
 void EraseFirst(std::string& s, char c) {
   size_t p = s.find(c);
   if (p != std::string::npos) s.erase(p, 1);
@@ -145,7 +169,7 @@ void ApplyMove(const TChessPosition& Prev, TChessPosition& Pos, const TBoardMove
 
   if (Prev.WhiteToMove) {
     Pos.WhiteToMove = false;
-    Pos.MoveNumber = Prev.MoveNumber + 1;
+    Pos.MoveNumber = Raised(Prev.MoveNumber);
   } else {
     Pos.WhiteToMove = true;
     Pos.MoveNumber = Prev.MoveNumber;
@@ -189,8 +213,26 @@ void ApplyMove(const TChessPosition& Prev, TChessPosition& Pos, const TBoardMove
       Pos.EnPassantRank = Move.Piece == 6 ? tr - 1 : tr + 1;
     }
   } else {
-    Pos.HalfMoveClock = Move.Captured ? 0 : Prev.HalfMoveClock + 1;
+    Pos.HalfMoveClock = Move.Captured ? 0 : Raised(Prev.HalfMoveClock);
   }
+}
+
+// Passes the turn: the squares, the castling rights and the clock's course stay; the en passant chance goes.
+void ApplyNullMove(const TChessPosition& Prev, TChessPosition& Pos) {
+  const TBoardMove move = Pos.LastMove;
+  TChessPosition* prev = Pos.Prev;
+  TChessPosition* next = Pos.Next;
+  Pos = Prev;
+  Pos.LastMove = move;
+  Pos.Prev = prev;
+  Pos.Next = next;
+  Pos.WhiteToMove = !Prev.WhiteToMove;
+  if (Prev.WhiteToMove) Pos.MoveNumber = Raised(Prev.MoveNumber);
+  Pos.WhiteInCheck = Pos.BlackInCheck = false;
+  Pos.EnPassant = false;
+  Pos.EnPassantFile = -1;
+  Pos.EnPassantRank = -1;
+  Pos.HalfMoveClock = Raised(Prev.HalfMoveClock);
 }
 
 }  // namespace
@@ -330,8 +372,10 @@ bool TPGNPos::BuildMoveList(const TPGNRec* Game, bool WhiteFirst) {
   bool isWhite = WhiteFirst;
   const std::string_view text = Trimmed(Game->MoveText);
   size_t index = 0;
-  while (index + 1 < text.size()) {
+  for (;;) {
     std::string_view token = NextToken(text, index);
+    // The end, or a last token of one character (it cannot be a move).
+    if (token.empty() || (token.size() == 1 && index >= text.size())) break;
     const int kind = TokenKind(token, Game->Result);
     if (kind == tkResult) break;
     if (kind != tkMove) continue;
@@ -370,6 +414,11 @@ bool TPGNPos::ParseSAN(std::string_view SAN, TBoardMove& Move, bool IsWhite) {
   if (s.find('#') != std::string::npos) {
     Move.CheckMark = '#';
     EraseFirst(s, '#');
+  }
+
+  if (IsNullMove(s)) {
+    Move.FromFile = Move.FromRank = Move.ToFile = Move.ToRank = -1;
+    return true;
   }
 
   if (!s.empty() && s.find('=') == std::string::npos && PromotionCode(s.back()) > 0)
@@ -463,14 +512,19 @@ bool TPGNPos::LoadGame(const TPGNRec* Game) {
         if (!ParseSAN(m.SAN, move, m.IsWhite)) throw EIllegalMoveData("Illegal move data in PGN archive.");
         if (m.IsWhite ? CurrentPos->BlackInCheck : CurrentPos->WhiteInCheck)
           throw EIllegalMoveData("Illegal move data in PGN archive.");
-        if (!IsLegalMove(*CurrentPos, move))
+        const bool null = move.Piece == 0;
+        // A side in check cannot pass.
+        if (null && (m.IsWhite ? CurrentPos->WhiteInCheck : CurrentPos->BlackInCheck))
+          throw EIllegalMoveData("Illegal move data: " + std::string(m.SAN));
+        if (!null && !IsLegalMove(*CurrentPos, move))
           throw EIllegalMoveData("Illegal move data: " + std::string(m.SAN));
         // Every field of a position after a move is written below, so its record needs no clearing first.
         TChessPosition* next = NewPosition(false);
         next->Prev = CurrentPos;
         CurrentPos->Next = next;
         next->LastMove = move;
-        ApplyMove(*CurrentPos, *next, move);
+        if (null) ApplyNullMove(*CurrentPos, *next);
+        else ApplyMove(*CurrentPos, *next, move);
         next->LastMoveText.assign(m.SAN);
         CurrentPos = next;
       }

@@ -162,6 +162,24 @@ size_t ExtractTagValue(const char* line, size_t len, char* out) {
   return k;
 }
 
+inline const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && IsBlankOrControl(*p)) ++p;
+  return p;
+}
+
+// The end of the tag pair that starts at P (its "["): just behind the "]" that follows the value's closing
+// double quote, or behind the first "]" when there is no quoted value; the end of the line when the pair is
+// not closed.
+const char* TagEnd(const char* p, const char* end) {
+  const char* close = static_cast<const char*>(std::memchr(p, ']', size_t(end - p)));
+  const char* q1 = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+  if (q1 && (!close || q1 < close)) {
+    if (const char* q2 = static_cast<const char*>(std::memchr(q1 + 1, '"', size_t(end - (q1 + 1)))))
+      close = static_cast<const char*>(std::memchr(q2, ']', size_t(end - q2)));
+  }
+  return close ? close + 1 : end;
+}
+
 struct TagPrefix {
   const char* Text;
   size_t Len;
@@ -289,49 +307,92 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
     enum { stNone, stTags, stMoveText } state = stNone;
     TPGNRec* rec = nullptr;
     char* moveStart = nullptr;
+    // Inside a brace comment that runs on from an earlier line: a comment is text, and nothing in it (a
+    // line that starts with "[" included) starts a tag or a new game.
+    bool inComment = false;
     const char* ls;
     const char* le;
     while (lines.Next(ls, le)) {
+      if (!inComment && ls < le && *ls == '%') continue;  // an escape line
       while (ls < le && IsBlankOrControl(*ls)) ++ls;
       while (le > ls && IsBlankOrControl(le[-1])) --le;
-      if (ls == le) continue;
-      size_t len = size_t(le - ls);
-      if (*ls == '[') {
-        if (state != stTags) {
-          TPGNRec* r = NewRecord();
-          if (rec) {
-            rec->Next = r;
-            r->Prev = rec;
-          } else {
-            First = r;
+      // A line holds tag pairs and pieces of movetext; a "[" outside a comment starts a tag pair also after
+      // movetext (a tag section glued to the result of the game before it).
+      const char* p = ls;
+      while (p < le) {
+        if (!inComment && *p == '[') {
+          const char* end = TagEnd(p, le);
+          const size_t len = size_t(end - p);
+          if (state != stTags) {
+            TPGNRec* r = NewRecord();
+            if (rec) {
+              rec->Next = r;
+              r->Prev = rec;
+            } else {
+              First = r;
+            }
+            rec = r;
+            Current = rec;
+            state = stTags;
           }
-          rec = r;
-          Current = rec;
-          state = stTags;
+          p = SkipBlanks(end, le);
+          int index = TagIndex(std::string_view(end - len, len));
+          if (index < 0) continue;
+          size_t vlen = ExtractTagValue(end - len, len, w);
+          std::string_view value(w, vlen);
+          switch (index) {
+            case 0: rec->Event = value; break;
+            case 1: rec->Site = value; break;
+            case 2: rec->Date = value; break;
+            case 3: rec->Round = value; break;
+            case 4: rec->White = value; break;
+            case 5: rec->WhiteElo = value; break;
+            case 6: rec->Black = value; break;
+            case 7: rec->BlackElo = value; break;
+            case 8: rec->Result = value; break;
+            case 9: rec->SetUp = value == "1"; continue;  // nothing kept in the buffer
+            case 10: rec->FEN = value; rec->SetUp = true; break;
+            case 11: rec->ECO = value; break;
+          }
+          w += vlen;
+          continue;
         }
-        int index = TagIndex(std::string_view(ls, len));
-        if (index < 0) continue;
-        size_t vlen = ExtractTagValue(ls, len, w);
-        std::string_view value(w, vlen);
-        switch (index) {
-          case 0: rec->Event = value; break;
-          case 1: rec->Site = value; break;
-          case 2: rec->Date = value; break;
-          case 3: rec->Round = value; break;
-          case 4: rec->White = value; break;
-          case 5: rec->WhiteElo = value; break;
-          case 6: rec->Black = value; break;
-          case 7: rec->BlackElo = value; break;
-          case 8: rec->Result = value; break;
-          case 9: rec->SetUp = value == "1"; continue;  // nothing kept in the buffer
-          case 10: rec->FEN = value; rec->SetUp = true; break;
-          case 11: rec->ECO = value; break;
+        // Movetext up to a "[" outside a comment or the end of the line; a ";" outside a comment drops the
+        // rest of the line.
+        const char* stop = le;
+        const char* next = le;
+        const char* text = nullptr;  // the first character outside a comment
+        for (const char* q = p; q < le; ++q) {
+          const char c = *q;
+          if (inComment) {
+            if (c == '}') inComment = false;
+            continue;
+          }
+          if (c == '{') {
+            inComment = true;
+          } else if (c == ';') {
+            stop = q;
+            break;
+          } else if (c == '[') {
+            stop = next = q;
+            break;
+          } else if (!text && !IsBlankOrControl(c)) {
+            text = q;
+          }
         }
-        w += vlen;
-      } else {
+        const char* from = p;
+        p = next;
+        if (state != stMoveText) {
+          // Comments before a game's first move are not kept (nor before the first tag).
+          if (!text) continue;
+          from = text;
+        }
         if (state == stNone) throw EPGNFileError("Illegal file contents.");
+        while (stop > from && IsBlankOrControl(stop[-1])) --stop;
+        if (stop == from) continue;
         if (state == stTags) moveStart = w;
-        std::memcpy(w, ls, len);
+        const size_t len = size_t(stop - from);
+        std::memcpy(w, from, len);
         w += len;
         *w++ = ' ';
         rec->MoveText = std::string_view(moveStart, size_t(w - moveStart));

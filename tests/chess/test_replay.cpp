@@ -145,7 +145,12 @@ const TokenCase kTokens[] = {
     {"ZeroCastling", "4. 0-0 Nf6 5. 0-0-0+ 0-0!?", "", true, "1.0-0 1...Nf6 2.0-0-0+ 2...0-0!?"},
     {"ZeroCastlingJoined", "12.0-0 12...0-0-0", "", true, "1.0-0 1...0-0-0"},
     {"BlackFirst", "20... Kd7 21. e4 Ke6", "", false, "1...Kd7 2.e4 2...Ke6"},
-    {"OtherTokensSkipped", "1. e4 P -- ; e5 ", "", true, "1.e4 1...e5"},
+    {"OtherTokensSkipped", "1. e4 P - ; e5 ", "", true, "1.e4 1...e5"},
+    // A null move takes its side's turn, so the next move is the other side's.
+    {"NullMoves", "1. e4 -- 2. Z0 e5 3...--", "", true, "1.e4 1...-- 2.Z0 2...e5 3.--"},
+    // Comments, variations and glyphs written against a move are tokens of their own.
+    {"WrittenAgainstMoves", "1.e4{good}{also}e5(1...c5 {:(})$2 2.Nf3$1(2.d4)Nc6", "", true,
+     "1.e4 1...e5 2.Nf3 2...Nc6"},
     {"OnlyResult", "1-0", "1-0", true, ""},
     {"Empty", "", "", true, ""},
     {"Blanks", "   ", "", true, ""},

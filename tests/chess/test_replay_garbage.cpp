@@ -44,6 +44,10 @@ TEST(Garbage, RandomMoveTexts) {
     std::memcpy(bytes.get(), s.data(), s.size());
     TBoardMove m;
     if (TPGNPos::ParseSAN(std::string_view(bytes.get(), s.size()), m, i % 2 == 0)) {
+      if (m.Piece == 0) {  // a null move: no square at all
+        EXPECT_TRUE(m.FromFile == -1 && m.FromRank == -1 && m.ToFile == -1 && m.ToRank == -1) << s;
+        continue;
+      }
       EXPECT_TRUE(m.ToFile >= 0 && m.ToFile < 8 && m.ToRank >= 0 && m.ToRank < 8) << s;
       EXPECT_TRUE(m.Piece >= 1 && m.Piece <= 12) << s;
     }
