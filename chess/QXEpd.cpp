@@ -1,5 +1,6 @@
 #include "chess/QXEpd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace {
 constexpr char kPieceLetters[] = "KQBNRPkqbnrp";  // codes 1..12
 constexpr size_t kMaxPiece = 1025;
 constexpr int kMaxMinorErrors = 5;
+constexpr size_t kMaxId = 254;  // characters of a description taken from one operation
 
 inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -31,11 +33,70 @@ bool StartsRecord(char c) {
          c == '\r';
 }
 
-// An operation as written back for an edited record: trimmed, without its ";".
-std::string OperationText(std::string_view piece) {
-  piece = Trim(piece);
-  if (!piece.empty() && piece.back() == ';') piece.remove_suffix(1);
-  return std::string(Trim(piece));
+// An operation as kept for an edited record (its text without the ";" that ended it), trimmed. A quote left
+// open at the end of its line is closed, so that the operation reads back alone when others follow it.
+std::string OperationText(std::string_view text) {
+  std::string op(Trim(text));
+  if (std::count(op.begin(), op.end(), '"') % 2 != 0) op += '"';
+  return op;
+}
+
+// The moves of a "bm" operand, one blank between them. A double quote or a ";" cannot stand in an unquoted
+// operand: the moves end at the first of them.
+std::string BestMoves(std::string_view operand) {
+  std::string moves;
+  bool gap = false;
+  for (char c : operand) {
+    if (c == '"' || c == ';') break;
+    if (IsBlankOrControl(c)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !moves.empty()) moves += ' ';
+    gap = false;
+    moves += c;
+  }
+  return moves;
+}
+
+// The text of an "id" operand: between its double quotes (to the end when the closing one is missing), or
+// the unquoted text up to a double quote; at most kMaxId characters of it, trimmed.
+std::string IdText(std::string_view operand) {
+  operand = Trim(operand);
+  if (!operand.empty() && operand.front() == '"') operand.remove_prefix(1);
+  operand = operand.substr(0, std::min(operand.find('"'), kMaxId));
+  return std::string(Trim(operand));
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The first word of Text after blanks, and the text behind it.
+std::string_view Word(std::string_view text, std::string_view& rest) {
+  size_t b = 0;
+  while (b < text.size() && IsBlankOrControl(text[b])) ++b;
+  size_t e = b;
+  while (e < text.size() && !IsBlankOrControl(text[e])) ++e;
+  rest = text.substr(e);
+  return text.substr(b, e - b);
+}
+
+// One operation (its text without the ending ";") on Rec: bm and id fill their fields, any other is kept.
+void ReadOperation(std::string_view text, TEPDRec& rec) {
+  std::string_view operand;
+  const std::string_view code = Word(text, operand);
+  if (code.empty()) return;
+  if (code == "bm") {
+    rec.BestMove += BestMoves(operand);
+  } else if (code == "id") {
+    rec.Id += IdText(operand);
+  } else {
+    rec.Operations.push_back(OperationText(text));
+  }
 }
 
 [[noreturn]] void Minor() { throw EMinorEPDError("Illegal file contents."); }
@@ -117,15 +178,6 @@ size_t ParseFields(std::string_view text, TEPDRec& rec) {
     Minor();
   }
   rec.EnPassantSquare = rec.EnPassant ? std::string{char(c), char(at(e + 1))} : std::string();
-  // A best move directly behind the en passant field, at most up to the 14th character after the blank
-  // that ends the castling field.
-  if (at(epEnd) == ' ' && at(epEnd + 1) == 'b' && at(epEnd + 2) == 'm') {
-    for (size_t k = epEnd + 4; k <= castlingEnd + 14; ++k) {
-      int b = at(k);
-      if (b < 0 || b == ' ' || b == ';') break;
-      rec.BestMove += char(b);
-    }
-  }
   return epEnd;
 }
 
@@ -176,10 +228,14 @@ std::string EPDLine(const TEPDRec& Rec) {
     }
   }
   if (!epOk) s += '-';
-  std::string_view bm = Trim(Rec.BestMove);
+  if (!Rec.Counters.empty()) {
+    s += ' ';
+    s += Rec.Counters;
+  }
+  const std::string bm = BestMoves(Rec.BestMove);
   if (!bm.empty()) {
     s += " bm ";
-    s += bm.substr(0, bm.find(' '));
+    s += bm;
   }
   std::string_view id = Trim(Rec.Id);
   if (!id.empty()) {
@@ -235,7 +291,8 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
   size_t recStart = 0, recEnd = 0;
   auto finishRecord = [&]() {
     if (!Current) return;
-    Current->SourceText = std::string(Trim(std::string_view(data).substr(recStart, recEnd - recStart)));
+    // Kept as it stands, blanks at its end included: written back, it must read as it did.
+    Current->SourceText = data.substr(recStart, recEnd - recStart);
     Current->ReadLine = EPDLine(*Current);
   };
   try {
@@ -245,20 +302,24 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
     size_t p = 0;
     if (n >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) p = 3;
     while (p < n) {
-      // One piece: up to and including the next ";", and never past a line break that follows its text,
-      // so that blanks behind a record's last ";" cannot take in the next line.
+      // One piece: up to and including the next ";" outside double quotes, and never past a line break
+      // that follows its text (which also ends a quote left open), so that blanks behind a record's last
+      // ";" cannot take in the next line.
       size_t s = p;
-      bool text = false;
+      bool text = false, quoted = false, semicolon = false;
       while (p < n) {
         char c = data[p];
-        if (c == ';') {
-          ++p;
-          break;
-        }
         if (IsLineBreak(c)) {
           if (text) break;
         } else {
           text = true;
+          if (c == '"') {
+            quoted = !quoted;
+          } else if (c == ';' && !quoted) {
+            ++p;
+            semicolon = true;
+            break;
+          }
         }
         ++p;
       }
@@ -286,11 +347,18 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
         rec->Valid = true;
         rec->RecordText = std::string(recText);
         try {
-          size_t epEnd = ParseFields(recText, *rec);
-          // Whatever follows the en passant field in this piece, besides a best move, is kept for saving.
-          std::string rest = OperationText(recText.substr(epEnd));
-          if (!rest.empty() && !(rest.compare(0, 2, "bm") == 0 && (rest.size() == 2 || rest[2] == ' ')))
-            rec->Operations.push_back(rest);
+          const size_t epEnd = ParseFields(recText, *rec);
+          // Behind the en passant field: FEN-style move counters, then the record's first operation.
+          std::string_view rest = recText.substr(epEnd);
+          if (semicolon) rest.remove_suffix(1);
+          std::string_view afterClock, afterNumber;
+          const std::string_view clock = Word(rest, afterClock);
+          const std::string_view number = Word(afterClock, afterNumber);
+          if (AllDigits(clock) && AllDigits(number)) {
+            rec->Counters = std::string(clock) + ' ' + std::string(number);
+            rest = afterNumber;
+          }
+          ReadOperation(rest, *rec);
         } catch (const EMinorEPDError&) {
           rec->Valid = false;
           if (minorErrors >= kMaxMinorErrors) throw EMajorEPDError("Very illegal file contents");
@@ -302,23 +370,9 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
       } else if (first == ' ') {
         if (!Current) throw EMajorEPDError("Very illegal file contents.");
         recEnd = p;
-        auto at = [&](size_t i) -> int { return i < piece.size() ? static_cast<unsigned char>(piece[i]) : -1; };
-        if (at(1) == 'b' && at(2) == 'm') {
-          for (size_t k = 4; k < 12; ++k) {
-            int c = at(k);
-            if (c < 0 || c == ' ' || c == ';') break;
-            Current->BestMove += char(c);
-          }
-        } else if (at(1) == 'i' && at(2) == 'd') {
-          for (size_t k = 5; k < 259; ++k) {
-            int c = at(k);
-            if (c < 0 || c == '"' || c == ';') break;
-            Current->Id += char(c);
-          }
-        } else {
-          std::string op = OperationText(piece);
-          if (!op.empty()) Current->Operations.push_back(op);
-        }
+        std::string_view op = piece;
+        if (semicolon) op.remove_suffix(1);
+        ReadOperation(op, *Current);
       } else {
         throw EMajorEPDError("Very illegal file contents.");
       }

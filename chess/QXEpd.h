@@ -43,6 +43,7 @@ struct TEPDRec {
   // leave all three empty.
   std::string SourceText;
   std::vector<std::string> Operations;
+  std::string Counters;  // FEN-style half-move clock and move number behind the en passant field, e.g. "0 2"
   std::string ReadLine;
 };
 

@@ -88,9 +88,9 @@ TEST_F(EpdFile, FieldsOfOneRecord) {
       {ep + " w - d6;", true, ep, true, "", true, "d6", "", ""},
       {epNoCapture + " w - d6;", true, epNoCapture, true, "", false, "", "", ""},
       {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 bm exd3;", true, "4k3/8/8/8/3Pp3/8/8/4K3", false, "", true, "d3", "exd3", ""},
-      // The best move in the first piece ends 14 characters after the castling field's blank.
-      {"8/8/8/8/8/8/8/K6k w - - bm abcdefghijkl;", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "abcdefghi", ""},
-      {"8/8/8/8/8/8/8/K6k w - - bm e4 e5;", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "e4", ""},
+      // The best move operand is read whole, every move of it.
+      {"8/8/8/8/8/8/8/K6k w - - bm Nxe5+ Qxd8#;", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "Nxe5+ Qxd8#", ""},
+      {"8/8/8/8/8/8/8/K6k w - - bm e4  e5 ;", true, "8/8/8/8/8/8/8/K6k", true, "", false, "", "e4 e5", ""},
       // Minor errors keep what was read before the fault.
       {"8/8/8/8/8/8/8/K6k x - -;", false, "8/8/8/8/8/8/8/K6k", false, "", false, "", "", ""},
       {"8/8/8/8/8/8/8/K6k wK - -;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
@@ -130,7 +130,7 @@ TEST_F(EpdFile, OperationPieces) {
   ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - - bm e4; bm d5; id \"say \"hi\"\"; ce 35;\n"));
   const TEPDRec& r = *Epd.First;
   EXPECT_EQ(r.BestMove, "e4d5");
-  EXPECT_EQ(r.Id, "say ");
+  EXPECT_EQ(r.Id, "say");
   EXPECT_EQ(r.RecordText, "8/8/8/8/8/8/8/K6k w - - bm e4;");
   EXPECT_EQ(r.EnPassantFile, 0);
   // The id operand is read up to the 259th character of its piece.
@@ -291,7 +291,7 @@ TEST(EpdLine, WrittenFromTheFields) {
   TEPDRec idOnly = make(false, "", false);
   idOnly.Id = "x";
   const Case cases[] = {
-      {full, "4k3/8/8/3p4/2P5/8/8/4K3 w Kq - bm Kf2; id \"Opening \"test\"\";"},
+      {full, "4k3/8/8/3p4/2P5/8/8/4K3 w Kq - bm Kf2 Kd2; id \"Opening \"test\"\";"},
       {idOnly, "4k3/8/8/3p4/2P5/8/8/4K3 b - -; id \"x\";"},
       {make(true, "d6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - d6;"},
       {make(true, "D6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - d6;"},
@@ -351,7 +351,7 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
     EXPECT_EQ(r[i]->BestMove, o[i]->BestMove);
   }
   EXPECT_EQ(r[0]->Id, "Opening test");
-  EXPECT_EQ(r[1]->Id, "He said ");  // read back only up to the quote
+  EXPECT_EQ(r[1]->Id, "He said");  // read back only up to the quote
 }
 
 TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {
@@ -371,7 +371,7 @@ TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {
   Epd.SaveToFile(path);
   EXPECT_EQ(ReadBack(path),
             "4k3/8/8/8/8/8/8/4K3 w - - bm Ke2; id \"ops\"; ce 35; pv Kd2 Kd7; c0 \"a; b\";\r\n"
-            "4k3/8/8/8/8/8/8/4K3 w - -; 0 1;\r\n" +
+            "4k3/8/8/8/8/8/8/4K3 w - - 0 1;\r\n" +
                 broken + "\r\n");
   TEPD again;
   ASSERT_TRUE(again.LoadFromFile(path));
