@@ -1,6 +1,13 @@
 #include "app/ProgramMain.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
@@ -36,7 +43,44 @@ class TDravikApplication : public QApplication {
   }
 };
 
+int SignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char c = 1;
+  ssize_t r = ::write(SignalPipe[1], &c, 1);  // a full pipe already holds a request
+  (void)r;
+  errno = saved;
+}
+
 }  // namespace
+
+void EndOnTerminationSignal() {
+  static bool busy = false;  // a second signal while the close query is open
+  if (busy) return;
+  busy = true;
+  if (frmCDravik && frmCDravik->isVisible()) frmCDravik->close();
+  const bool ended = !frmCDravik || !frmCDravik->isVisible();
+  busy = false;
+  if (ended) QCoreApplication::quit();
+}
+
+void InstallTerminationSignals() {
+  if (SignalPipe[0] >= 0 || !QCoreApplication::instance()) return;
+  if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char buf[64];
+    while (::read(SignalPipe[0], buf, sizeof buf) > 0) {
+    }
+    EndOnTerminationSignal();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
 
 void CreateApplicationWindows(const std::vector<std::string>& args) {
   // A store that cannot be saved does not stop the editor: it goes on with the settings it has and says so
@@ -83,6 +127,7 @@ int ProgramMain(int argc, char** argv) {
     FreeApplicationWindows();
     return 1;
   }
+  InstallTerminationSignals();
   frmCDravik->show();
   int result = application.exec();
   FreeApplicationWindows();

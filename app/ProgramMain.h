@@ -9,5 +9,10 @@
 void CreateApplicationWindows(const std::vector<std::string>& args);
 // Frees the windows in the reverse order.
 void FreeApplicationWindows();
+// SIGTERM, SIGINT and SIGHUP end the editor through its normal close (the close query, the settings written,
+// the windows and the undo folder freed), handled in the event loop, never inside the signal handler.
+void InstallTerminationSignals();
+// What such a signal does: closes the main window and, once it is closed, ends the event loop.
+void EndOnTerminationSignal();
 // Initialises the application, runs start-up and the message loop; returns when the loop ends.
 int ProgramMain(int argc, char** argv);

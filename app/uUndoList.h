@@ -1,7 +1,11 @@
 #pragma once
 // The diagram's undo and redo history: each step is a complete diagram file (board, header, footer).
-// Snapshots live in a private folder (mode 0700) that the list creates inside the folder it is given, once
-// per process; each snapshot file is created exclusively, and the folder is removed with the list.
+// Snapshots live in a private folder (mode 0700, named after the process) that the list creates inside the
+// folder it is given; each snapshot file is created exclusively, and the folder is removed with the list.
+// Before each snapshot the folder is checked without following links (a real folder, the user's own, mode
+// 0700); when it is gone or is not that, a new private folder is made and the steps of the old one are
+// forgotten, never followed. Creating a list removes the snapshot folders of this user's editors that no
+// longer run.
 #include <string>
 #include <vector>
 
@@ -23,7 +27,8 @@ class TUndoList {
   // (with 40 steps) the oldest step dropped. A failed write raises the writer's error and changes nothing.
   void AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, const THeaderFooterInfo& footer);
   // Loads the previous (next) snapshot into board, header and footer. When the file cannot be read the
-  // reader reports it, and the board, the records and the position in the history stay as they were.
+  // reader reports it and the board and the records stay as they were; the position in the history moves
+  // all the same, so the steps beyond stay reachable.
   void Undo(TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer);
   void Redo(TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer);
   // Deletes every snapshot; Current := 0.
@@ -42,6 +47,10 @@ class TUndoList {
   void DeleteStep(int index);  // 1-based
   void DropRedoSteps();
   bool Load(int index, TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer);
+
+  bool PrivateFolderIntact() const;
+  // Removes the snapshot folders in Folder of this user's editors that no longer run.
+  void RemoveStaleFolders() const;
 
   std::string PrivateFolder;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -112,6 +113,23 @@ TEST_F(MainWindowTest, StoreThatCannotBeSavedIsReportedOnceAndTheEditorStarts) {
   ASSERT_EQ(messages_.Calls.size(), 1u);
   EXPECT_NE(messages_.Calls[0].Msg.find("The settings cannot be saved."), std::string::npos);
   EXPECT_NE(messages_.Calls[0].Msg.find("/proc/dravik-nowhere/registry"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, TerminationSignalsEndTheEditorThroughItsNormalClose) {
+  InstallTerminationSignals();
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TfrmCDravik& w = Start();
+    const std::string undoFolder = w.UndoList->SnapshotFolder();
+    ASSERT_TRUE(fs::is_directory(undoFolder));
+    messages_.Calls.clear();
+    ::raise(sig);
+    for (int i = 0; i < 20 && w.isVisible(); ++i) Pump();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(StoredInt(RegMainKey, "TipIndex").has_value());  // the close wrote the settings
+    FreeApplicationWindows();
+    EXPECT_FALSE(fs::exists(undoFolder));
+  }
 }
 
 TEST_F(MainWindowTest, DefaultDiagramIsLoadedOrTheBoardReset) {

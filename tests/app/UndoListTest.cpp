@@ -1,5 +1,8 @@
 // The undo history: snapshots as diagram files in a private folder, 40 steps, undo and redo.
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <functional>
 
 #include <fstream>
 
@@ -157,7 +160,7 @@ TEST_F(UndoListTest, ADrawnNameInUseIsDrawnAgainWhateverItsCase) {
   EXPECT_EQ(text, "someone else's");
 }
 
-TEST_F(UndoListTest, AnUnreadableSnapshotChangesNothing) {
+TEST_F(UndoListTest, AnUnreadableSnapshotIsReportedAndTheHistoryMovesOn) {
   TUndoList list(dir_.Path());
   Push(list);
   Edit(1);
@@ -165,16 +168,96 @@ TEST_F(UndoListTest, AnUnreadableSnapshotChangesNothing) {
   Edit(2);
   Push(list);
   list.Undo(board, header, footer);  // at 2, "edit 1"
-  for (const std::string& f : list.Files) std::ofstream(f, std::ios::trunc) << "not a diagram";
+  std::ofstream(list.Files[0], std::ios::trunc) << "not a diagram";
+  fs::remove(list.Files[2]);
 
-  list.Undo(board, header, footer);
-  EXPECT_EQ(list.Current, 2);
+  list.Undo(board, header, footer);  // snapshot 1 is corrupt: the board stays, the step is taken
+  EXPECT_EQ(list.Current, 1);
+  EXPECT_FALSE(list.CanUndo());
   EXPECT_EQ(header.Text, "edit 1");
   EXPECT_EQ(board.Squares[0][2].Piece, 2);
-  list.Redo(board, header, footer);
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Msg, "Invalid diagram file.");
+  list.Redo(board, header, footer);  // snapshot 2 reads again
   EXPECT_EQ(list.Current, 2);
   EXPECT_EQ(header.Text, "edit 1");
-  EXPECT_EQ(messages_.Calls.size(), 2u);  // the reader reported each failure
+  list.Redo(board, header, footer);  // snapshot 3 is gone (the reader is silent about a missing file)
+  EXPECT_EQ(list.Current, 3);
+  EXPECT_FALSE(list.CanRedo());
+  EXPECT_EQ(header.Text, "edit 1");
+  EXPECT_EQ(messages_.Calls.size(), 1u);
+  list.Undo(board, header, footer);  // and the readable step before it is still reached
+  EXPECT_EQ(list.Current, 2);
+  EXPECT_EQ(header.Text, "edit 1");
+}
+
+TEST_F(UndoListTest, TheFolderIsCheckedBeforeEachSnapshotAndALinkNeverFollowed) {
+  const fs::path root(dir_.Path());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> spoil;
+  } cases[] = {
+      {"gone", [](const std::string& f) { fs::remove_all(f); }},
+      {"a link planted in its place",
+       [root](const std::string& f) {
+         fs::remove_all(f);
+         fs::create_directories(root / "elsewhere");
+         fs::create_directory_symlink(root / "elsewhere", f);
+       }},
+      {"opened to others", [](const std::string& f) { ::chmod(f.c_str(), 0777); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "elsewhere");
+    TUndoList list(root.string());
+    Push(list);
+    Edit(1);
+    Push(list);
+    const std::string old = list.SnapshotFolder();
+    c.spoil(old);
+    Edit(2);
+    Push(list);
+    EXPECT_NE(list.SnapshotFolder(), old);
+    struct stat st {};
+    ASSERT_EQ(::lstat(list.SnapshotFolder().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The steps of the spoiled folder are forgotten; the new snapshot begins the history.
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Current, 1);
+    EXPECT_EQ(fs::path(list.Files[0]).parent_path(), fs::path(list.SnapshotFolder()));
+    if (fs::exists(root / "elsewhere")) EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    list.Clear();
+    if (fs::is_symlink(old)) fs::remove(old);
+  }
+}
+
+TEST_F(UndoListTest, FoldersOfEditorsThatNoLongerRunAreRemoved) {
+  const fs::path root(dir_.Path());
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = "dravik-undo-" + std::to_string(gone) + "-";
+  auto folder = [&](const std::string& name, mode_t mode) {
+    fs::create_directories(root / name);
+    std::ofstream(root / name / "ABCDEFGH.tmp") << "snapshot";
+    ::chmod((root / name).c_str(), mode);
+  };
+  folder(dead + "aaaaaa", 0700);                                   // removed
+  folder("dravik-undo-" + std::to_string(::getpid()) + "-bbbbbb", 0700);  // a running editor's
+  folder("dravik-undo-1-cccccc", 0700);                            // a running process
+  folder(dead + "dddddd", 0755);                                   // not one the editor made
+  fs::create_directories(root / "target");
+  std::ofstream(root / "target" / "keep.tmp") << "keep";
+  fs::create_directory_symlink(root / "target", root / (dead + "eeeeee"));  // a link: never followed
+  TUndoList list(root.string());
+  EXPECT_FALSE(fs::exists(root / (dead + "aaaaaa")));
+  EXPECT_TRUE(fs::exists(root / ("dravik-undo-" + std::to_string(::getpid()) + "-bbbbbb/ABCDEFGH.tmp")));
+  EXPECT_TRUE(fs::exists(root / "dravik-undo-1-cccccc/ABCDEFGH.tmp"));
+  EXPECT_TRUE(fs::exists(root / (dead + "dddddd/ABCDEFGH.tmp")));
+  EXPECT_TRUE(fs::exists(root / "target/keep.tmp"));
+  EXPECT_TRUE(fs::is_symlink(root / (dead + "eeeeee")));
 }
 
 TEST_F(UndoListTest, AFailedSnapshotKeepsTheHistory) {
