@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -51,6 +52,18 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
   verticalHeader()->setHighlightSections(false);
   for (int r = 0; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(""));
   for (int c = 0; c < columnCount(); ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(""));
+  cornerLabel_ = new QLabel(this);
+  cornerLabel_->setObjectName("sgrMovesCorner");
+  cornerLabel_->setIndent(3);
+  cornerLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TStringGrid::updateGeometries() {
+  QTableWidget::updateGeometries();
+  if (cornerLabel_) {
+    cornerLabel_->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(), horizontalHeader()->height());
+    cornerLabel_->raise();
+  }
 }
 
 void TStringGrid::SetRowCount(int n) {
@@ -76,7 +89,7 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
   const QString t = QString::fromStdString(text);
   if (row == 0 && col == 0) {
     corner_ = text;
-    verticalHeader()->setToolTip(t);
+    cornerLabel_->setText(t);
     return;
   }
   if (row == 0) {

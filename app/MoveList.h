@@ -35,8 +35,10 @@ class TStringGrid : public QTableWidget {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void updateGeometries() override;
 
  private:
+  class QLabel* cornerLabel_ = nullptr;  // shows cell (0, 0) over the corner between the headings
   bool drawSelected_ = true;
   bool ownChange_ = false;
   std::string corner_;  // cell (0, 0)

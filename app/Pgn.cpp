@@ -29,6 +29,7 @@
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/qt/QtHelp.h"
 
 TfrmPGN* frmPGN = nullptr;
 
@@ -444,6 +445,12 @@ void TfrmPGN::BuildComponents() {
     if (rows.size() == 1) lvwPGNChange(rows.front().row());
   });
   btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+  platform::SetHelpContext(this, 3010);
+  platform::SetHelpContext(tbTimer, 40286);
+  platform::SetHelpContext(chkOnTop, 40315);
+  platform::SetHelpContext(btnHelp, 40295);
+  platform::SetHelpContext(btnAutoDravik, 40310);
+  platform::SetHelpContext(btnCancel, 40300);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ std::string ReadName(platform::TRegistry& reg, const char* name) {
 }
 
 unsigned ReadStyle(platform::TRegistry& reg, const char* name) {
-  if (reg.ValueExists(name)) return unsigned(reg.ReadInteger(name)) & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+  if (reg.ValueExists(name)) return IntToFontStyles(reg.ReadInteger(name));
   reg.WriteInteger(name, 0);
   return 0;
 }
@@ -95,10 +95,10 @@ void WritePrintLayout(const TLayout& layout) {
   reg.WriteInteger("Layout", layout.Layout);
   reg.WriteInteger("HFSize", layout.HeaderFont.Size);
   reg.WriteString("HFName", layout.HeaderFont.Name);
-  reg.WriteInteger("HFStyle", int(layout.HeaderFont.Style));
+  reg.WriteInteger("HFStyle", FontStylesToInt(layout.HeaderFont.Style));
   reg.WriteInteger("BFSize", layout.BodyFont.Size);
   reg.WriteString("BFName", layout.BodyFont.Name);
-  reg.WriteInteger("BFStyle", int(layout.BodyFont.Style));
+  reg.WriteInteger("BFStyle", FontStylesToInt(layout.BodyFont.Style));
 }
 
 TfrmPGNPrint::TfrmPGNPrint(QWidget* parent) : QDialog(parent) {
