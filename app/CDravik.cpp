@@ -35,6 +35,7 @@
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "platform/qt/KeyLocks.h"
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
 
@@ -178,19 +179,6 @@ void SetHint(QWidget* w, const char* hint) {
   int bar = h.indexOf('|');
   w->setToolTip(bar < 0 ? h : h.left(bar));
   w->setStatusTip(bar < 0 ? h : h.mid(bar + 1));
-}
-
-// Reads the Caps Lock and Num Lock lamps of the keyboards the system knows.
-void KeyLocks(bool& caps, bool& num) {
-  caps = num = false;
-  QDir leds("/sys/class/leds");
-  for (const QString& name : leds.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool isCaps = name.endsWith("capslock"), isNum = name.endsWith("numlock");
-    if (!isCaps && !isNum) continue;
-    std::ifstream in((leds.filePath(name) + "/brightness").toStdString());
-    int v = 0;
-    if (in >> v && v > 0) (isCaps ? caps : num) = true;
-  }
 }
 
 }  // namespace
@@ -858,7 +846,7 @@ void TfrmCDravik::FitHintPanel() {
 
 void TfrmCDravik::UpdateKeyIndicators() {
   bool caps = false, num = false;
-  KeyLocks(caps, num);
+  platform::KeyLockState(caps, num);
   StatusPanels[1]->setText(caps ? "CAPS" : "");
   StatusPanels[2]->setText(num ? "NUM" : "");
 }

@@ -457,7 +457,9 @@ TEST_F(Store, UnwritableFolderKeepsChangesInMemoryAndSaysSoOnce) {
     ASSERT_TRUE(reg.OpenKey("K", true));
     reg.WriteInteger("A", 1);
     reg.WriteString("B", "two");
-    if (::geteuid() != 0) EXPECT_EQ(reg.ReadInteger("Had"), 5);
+    if (::geteuid() != 0) {
+      EXPECT_EQ(reg.ReadInteger("Had"), 5);
+    }
   }
   TRegistry other;
   other.SetRootKey(HKEY_LOCAL_MACHINE);
