@@ -34,6 +34,7 @@
 #include "app/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
+#include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/qt/KeyLocks.h"
 #include "platform/Services.h"
@@ -1087,8 +1088,8 @@ void TfrmCDravik::tmrButtonsEnableTimer() {
 
   UpdateKeyIndicators();
   TqxChessBrd& b = *qxChessBrd1;
-  spbCut->setEnabled(!b.IsEmpty());
-  spbPaste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+  spbCut->setEnabled(BoardHasPieces());
+  spbPaste->setEnabled(ClipboardHasText());
   spbUndo->setEnabled(CanUndo());
   spbRedo->setEnabled(CanRedo());
   bool selected = b.FocusedCount() > 0;
@@ -1117,13 +1118,14 @@ bool TfrmCDravik::AnyPieceButtonDown() const {
 void TfrmCDravik::mnuEditClick() {
   mnuEditUndo->setEnabled(CanUndo());
   mnuEditRedo->setEnabled(CanRedo());
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  mnuEditEmpty->setEnabled(data && data->hasImage());
+  bool picture = false;
+  for (const std::string& f : platform::Clipboard().Formats()) picture = picture || f.rfind("image/", 0) == 0;
+  mnuEditEmpty->setEnabled(picture);
   int format = ProgramSettings.ClipboardFormat;
   if (format < 0 || format > 6) format = 3;
   mnuEditClipFormats[format]->setChecked(true);
-  mnuEditCut->setEnabled(!qxChessBrd1->IsEmpty());
-  mnuEditPaste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+  mnuEditCut->setEnabled(BoardHasPieces());
+  mnuEditPaste->setEnabled(ClipboardHasText());
 }
 
 void TfrmCDravik::mnuOptionsClick() {

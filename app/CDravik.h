@@ -4,6 +4,7 @@
 // (show handler, then the after-show event) and writes the remaining settings when it closes.
 #include <QChar>
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,12 @@ class TfrmCDravik : public QMainWindow {
   void mnuEditPasteClick();
   void spbPasteClick();
   void SetClipboardFormat(int format);
+  // Empties the clipboard and puts the diagram on it in the current format; false (after its message) when
+  // a picture could not be placed.
+  bool CopyDiagramToClipboard();
+  bool BoardHasPieces() const;  // crosses and dots count
+  // Whether the clipboard's text is not empty; asked again only after the clipboard changed.
+  bool ClipboardHasText();
   void mnuEditEmptyClick();
   void mnuFilePrintSetupClick();
   void spbPrintClick();
@@ -254,6 +261,8 @@ class TfrmCDravik : public QMainWindow {
   void FitHintPanel();  // status panel 0 := the bar width - 100
   bool AnyPieceButtonDown() const;
 
+  uint64_t clipboardSeen_ = ~uint64_t(0);  // the clipboard change count that clipboardHasText_ belongs to
+  bool clipboardHasText_ = false;
   bool shownOnce_ = false;
   bool pieceButtonsPush_ = false;
   bool closing_ = false;

@@ -1,16 +1,172 @@
 // The main window's output commands: Save as Image, the JPEG quality dialog, the clipboard, printing and
-// the print preview. They are filled in with the picture, clipboard and printing commands.
+// the print preview.
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPointer>
+#include <cstring>
+#include <memory>
+
 #include "app/CDravik.h"
+#include "app/GenUtil.h"
+#include "app/Pgn.h"
+#include "app/Preview.h"
+#include "app/uUndoList.h"
+#include "helpers/QXUtil.h"
+#include "platform/Desktop.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/qt/Printing.h"
+
+namespace {
+
+struct HourGlass {
+  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~HourGlass() { QApplication::restoreOverrideCursor(); }
+};
+
+void StopPgnAutoPlay() {
+  if (frmPGN && frmPGN->isVisible()) frmPGN->StopAutoPlay();
+}
+
+// Places a bitmap on the (already emptied) clipboard: a whole BMP file at the bitmap's depth and a PNG of
+// the same pixels, so that other programs paste it. False when the clipboard refused it.
+bool PutBitmapOnClipboard(const TBitmap& bitmap) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!bitmap.ToQImage().save(&buffer, "PNG")) return false;
+  return platform::Clipboard().SetFormats(
+      {{"image/bmp", bitmap.SaveToStream()}, {"image/png", std::string(png.constData(), size_t(png.size()))}});
+}
+
+}  // namespace
 
 void TfrmCDravik::spbSaveImgClick() {}
 void TfrmCDravik::mnuOptionsJPGClick() {}
-void TfrmCDravik::mnuEditCutClick() {}
-void TfrmCDravik::spbClipboardClick() {}
-void TfrmCDravik::mnuEditPasteClick() {}
-void TfrmCDravik::spbPasteClick() {}
-void TfrmCDravik::SetClipboardFormat(int) {}
-void TfrmCDravik::mnuEditEmptyClick() {}
-void TfrmCDravik::mnuFilePrintSetupClick() {}
-void TfrmCDravik::spbPrintClick() {}
-// Opens the print preview (hourglass while it is created, shown modally, freed).
-void TfrmCDravik::mnuFilePreviewClick() {}
+
+// ---- Clipboard ----
+
+bool TfrmCDravik::CopyDiagramToClipboard() {
+  HourGlass wait;
+  platform::IClipboardService& clipboard = platform::Clipboard();
+  clipboard.Clear();
+  const int format = ProgramSettings.ClipboardFormat;
+  if (format < 0 || format > 3) {
+    std::string text;
+    if (format == 4) qxChessBrd1->GetFENPlacement(text);
+    else if (format == 5) qxChessBrd1->GetBoardText(text);
+    else qxChessBrd1->GetSetupText(text);
+    // A clipboard that refuses text is the clipboard object's error, as for any other program.
+    if (!clipboard.SetText(platform::Cp1252ToUtf8(text))) throw std::runtime_error("Cannot open clipboard");
+    return true;
+  }
+  static const TPixelFormat kDepths[4] = {pf1bit, pf4bit, pf8bit, pf24bit};
+  TBitmap picture;
+  ComposeDiagramBitmap(picture, true, true);
+  picture.SetPixelFormat(kDepths[format]);
+  if (!PutBitmapOnClipboard(picture)) {
+    BeepMessageDlg("The diagram could not be copied to the clipboard...", platform::mtError, platform::mbOKOnly, 0);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmCDravik::BoardHasPieces() const { return !qxChessBrd1->IsEmpty(); }
+
+bool TfrmCDravik::ClipboardHasText() {
+  platform::IClipboardService& clipboard = platform::Clipboard();
+  const uint64_t changes = clipboard.ChangeCount();
+  if (changes != clipboardSeen_) {
+    clipboardSeen_ = changes;
+    clipboardHasText_ = !clipboard.Text().empty();
+  }
+  return clipboardHasText_;
+}
+
+void TfrmCDravik::spbClipboardClick() {
+  if (!HoldsFocus()) return;
+  CopyDiagramToClipboard();
+}
+
+void TfrmCDravik::mnuEditCutClick() {
+  if (!HoldsFocus()) return;
+  // The board is cleared only once the diagram is safely on the clipboard.
+  if (!CopyDiagramToClipboard()) return;
+  qxChessBrd1->ClearPieces();
+  qxChessBrd1->Redraw();
+  EditEnding();
+  UpdateCaption();
+}
+
+void TfrmCDravik::mnuEditPasteClick() {
+  if (!HoldsFocus()) return;
+  platform::IClipboardService& clipboard = platform::Clipboard();
+  if (!qxChessBrd1->SetPlacementFromFEN(platform::Utf8ToCp1252(clipboard.Text())) &&
+      !qxChessBrd1->SetPlacementFromSetup(platform::Utf8ToCp1252(clipboard.Text()))) {
+    BeepMessageDlg(std::string("Clipboard text does not appear to contain any ") + "\r\n" + "valid chess data...",
+                   platform::mtInformation, platform::mbOKOnly, 0);
+    return;
+  }
+  qxChessBrd1->Redraw();
+  EditEnding();
+  UpdateCaption();
+}
+
+void TfrmCDravik::spbPasteClick() {
+  if (ClipboardHasText()) mnuEditPasteClick();
+}
+
+void TfrmCDravik::SetClipboardFormat(int item) {
+  if (item < 0 || item > 6 || !mnuEditClipFormats[item]) return;
+  // The format is the last letter of the item's name.
+  const QString name = mnuEditClipFormats[item]->objectName();
+  static const char kLetters[] = "148TDnp";
+  const char* hit = name.isEmpty() ? nullptr : std::strchr(kLetters, name.back().toLatin1());
+  if (!hit || !*hit) return;
+  ProgramSettings.ClipboardFormat = int(hit - kLetters);
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  reg.OpenKey(RegMainKey, true);
+  reg.WriteInteger("Clipboard Format", ProgramSettings.ClipboardFormat);
+  reg.CloseKey();
+}
+
+void TfrmCDravik::mnuEditEmptyClick() { platform::Clipboard().Clear(); }
+
+// ---- Printing ----
+
+void TfrmCDravik::mnuFilePrintSetupClick() {
+  HourGlass wait;
+  StopPgnAutoPlay();  // the setup dialog's show event
+  platform::Printer().SetupDialog(this);
+}
+
+void TfrmCDravik::spbPrintClick() {
+  platform::IPrinter& printer = platform::Printer();
+  if (printer.Printing()) return;  // pressed again while the job pumps events
+  HourGlass wait;
+  StopPgnAutoPlay();
+  TBitmap picture;
+  ComposeDiagramBitmap(picture, false, false);
+  try {
+    printer.SetTitle("Chess Dravik");
+    if (!PrintDiagramJob(picture)) return;
+    // A window closed while the job let events run gets no message.
+    if (closing_ || !isVisible()) return;
+    BeepMessageDlg("The diagram has been sent to the printer.", platform::mtInformation, platform::mbOKOnly, 0);
+  } catch (const std::exception& e) {
+    if (printer.Printing()) printer.Abort();
+    platform::Services::Messages().ShowMessage(e.what());
+  }
+}
+
+void TfrmCDravik::mnuFilePreviewClick() {
+  std::unique_ptr<TfrmPreview> preview;
+  {
+    HourGlass wait;
+    preview = std::make_unique<TfrmPreview>(this);
+  }
+  preview->exec();
+}

@@ -19,6 +19,7 @@
 
 #include "platform/Services.h"
 #include "platform/qt/QtHelp.h"
+#include "platform/qt/Printing.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -139,6 +140,8 @@ void InstallQtServices() {
   Service<IHelpService>::SetDefault(&help);
   Service<IUrlService>::SetDefault(&urls);
   InstallHelpKey();
+  static std::unique_ptr<IPrinter> printer = NewQtPrinter();
+  Service<IPrinter>::SetDefault(printer.get());
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The Qt side of the platform layer: the real services and the conversions between the model's types and Qt's.
 #include <QColor>
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "platform/Color.h"
@@ -11,6 +12,12 @@ namespace platform {
 // Installs the Qt message, sound, timing, help and address services as the defaults, and the F1 key of help.
 // Call once a QApplication exists.
 void InstallQtServices();
+
+class IPrinter;
+class IClipboardService;
+// The Qt printer and clipboard that InstallQtServices installs; tests make their own.
+std::unique_ptr<IPrinter> NewQtPrinter();
+std::unique_ptr<IClipboardService> NewQtClipboard();
 
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
