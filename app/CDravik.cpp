@@ -1009,8 +1009,9 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
   // While a command lets pending events run, no input may start another command.
   if (pumping_ > 0) {
     switch (e->type()) {
-      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::Shortcut:
-      case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+      // Releases pass: they end what a press began (the mouse grab of the press that placed a piece).
+      case QEvent::KeyPress: case QEvent::ShortcutOverride: case QEvent::Shortcut:
+      case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick:
       case QEvent::Wheel: case QEvent::ContextMenu: case QEvent::Drop: case QEvent::DragEnter:
       case QEvent::DragMove: case QEvent::TouchBegin:
         e->ignore();

@@ -12,6 +12,7 @@
 
 #include "board/QXChessBrd.h"
 #include "platform/Files.h"
+#include "platform/qt/QtHelp.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, int help) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
   c->setObjectName(name);
-  c->setProperty("HelpContext", help);
+  platform::SetHelpContext(c, help);
   return c;
 }
 
@@ -57,7 +58,7 @@ TfrmPosData::TfrmPosData(QWidget* parent) : QDialog(parent) {
   grpPosInfo->setObjectName("grpPosInfo");
   lblGameId = new QLabel("&Game id:", grpPosInfo);
   edtGameId = MakeEdit(grpPosInfo, "edtGameId", 28);
-  edtGameId->setProperty("HelpContext", 41000);
+  platform::SetHelpContext(edtGameId, 41000);
   lblGameId->setBuddy(edtGameId);
   chkWhiteToMove = MakeCheck(grpPosInfo, "chkWhiteToMove", "&White to Move", 41010);
 
@@ -75,14 +76,14 @@ TfrmPosData::TfrmPosData(QWidget* parent) : QDialog(parent) {
 
   chkEnPassant = MakeCheck(grpPosInfo, "chkEnPassant", "&En Passent on:", 41060);
   edtEnPassant = MakeEdit(grpPosInfo, "edtEnPassant", 2);
-  edtEnPassant->setProperty("HelpContext", 41070);
+  platform::SetHelpContext(edtEnPassant, 41070);
   edtEnPassant->setEnabled(false);
   edtEnPassant->setMaximumWidth(40);
   connect(chkEnPassant, &QCheckBox::toggled, edtEnPassant, &QWidget::setEnabled);
 
   lblBestMove = new QLabel("&Best Move:", grpPosInfo);
   edtBestMove = MakeEdit(grpPosInfo, "edtBestMove", 14);
-  edtBestMove->setProperty("HelpContext", 41080);
+  platform::SetHelpContext(edtBestMove, 41080);
   lblBestMove->setBuddy(edtBestMove);
 
   auto* info = new QGridLayout(grpPosInfo);
@@ -98,10 +99,10 @@ TfrmPosData::TfrmPosData(QWidget* parent) : QDialog(parent) {
   btnOK = new QPushButton("&OK", this);
   btnOK->setObjectName("btnOK");
   btnOK->setDefault(true);
-  btnOK->setProperty("HelpContext", 41090);
+  platform::SetHelpContext(btnOK, 41090);
   btnCancel = new QPushButton("&Cancel", this);
   btnCancel->setObjectName("btnCancel");
-  btnCancel->setProperty("HelpContext", 41100);
+  platform::SetHelpContext(btnCancel, 41100);
   connect(btnOK, &QPushButton::clicked, this, [this]() {
     Confirmed = true;
     accept();

@@ -12,6 +12,7 @@
 #include "app/Pgn.h"
 #include "app/epd.h"
 #include "platform/Files.h"
+#include "platform/qt/QtHelp.h"
 
 namespace {
 
@@ -590,6 +591,16 @@ TEST_F(EPDLineTest, BestMoveAndIdAndTheEditsOwnRules) {
   }
   dialog_->edtGameId->setText("a\r\nb");
   EXPECT_EQ(dialog_->edtGameId->text().toStdString(), "a b");
+}
+
+TEST_F(EPDLineTest, ControlsCarryTheirHelpContexts) {
+  const std::pair<QWidget*, int> cases[] = {
+      {dialog_->edtGameId, 41000},         {dialog_->chkWhiteToMove, 41010},   {dialog_->chkWhiteKingSide, 41020},
+      {dialog_->chkWhiteQueenSide, 41030}, {dialog_->chkBlackKingSide, 41040}, {dialog_->chkBlackQueenSide, 41050},
+      {dialog_->chkEnPassant, 41060},      {dialog_->edtEnPassant, 41070},     {dialog_->edtBestMove, 41080},
+      {dialog_->btnOK, 41090},             {dialog_->btnCancel, 41100},
+  };
+  for (const auto& [widget, context] : cases) EXPECT_EQ(platform::HelpContext(widget), context) << context;
 }
 
 TEST_F(EPDLineTest, AppendingStartsOnANewLine) {
