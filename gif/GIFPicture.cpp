@@ -139,6 +139,9 @@ TGIFPicture::TGIFPicture()
 }
 
 TGIFPicture::~TGIFPicture() {
+  // A painter's error is not raised from here: a destructor must not throw.
+  StopPaintersQuietly();
+  FPainterError = nullptr;
   Reset();
   FFrames.reset();
   // The global table must not report its changes to an image that is going away.

@@ -17,6 +17,8 @@
 #include "platform/qt/Graphics.h"
 
 #include "gif/GIFReduce.h"
+#include "gif/GIFPainter.h"
+#include <mutex>
 
 inline TPixelFormat GetPixelFormat(const TBitmap& bitmap) { return bitmap.PixelFormat(); }
 inline void SetPixelFormat(TBitmap& bitmap, TPixelFormat format) { bitmap.SetPixelFormat(format); }
@@ -327,7 +329,24 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   bool BitmapCached() const { return FBitmap != nullptr; }
   TBitmap* CachedBitmap() const { return FBitmap.get(); }
   void DropBitmap() { FBitmap.reset(); }
-  void DropMask() { FMaskNeeded = true; }
+  void DropMask() {
+    FMaskNeeded = true;
+    FMask.reset();
+  }
+
+  // Drawing. FrameBitmap is the frame's picture (built when missing; none without pixels): its own colours,
+  // or the web colours dithered when the image UsesDithering. A transparent frame gets a monochrome mask with
+  // it (1 where its pixels are transparent) when any pixel is.
+  TBitmap* FrameBitmap();
+  std::unique_ptr<TBitmap> RenderIndexed();
+  std::unique_ptr<TBitmap> RenderDithered();
+  const TBitmap* Mask() const { return FMask.get(); }
+  // The frame's place scaled into rect, which stands for the whole image (empty for an image of no size).
+  TRect FrameRectIn(const TRect& rect) const;
+  // Draws the frame in rect standing for the whole image (tile: copies at its own size from its place).
+  void PaintFrame(TCanvas& canvas, const TRect& rect, bool tile, bool transparent);
+  // Draws the frame's bitmap into rect (or tiles from its place).
+  void PaintFrameInto(TCanvas& canvas, const TRect& rect, bool tile, bool transparent);
   void DropPalette() { FPalette.clear(); }
 
   // Copies another frame, a bitmap (1, 4, 8 bits per pixel directly; others through the colour reduction
@@ -373,6 +392,7 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   void Progress(TProgressStage stage, int percent, bool redraw, const std::string& text);
 
   std::unique_ptr<TBitmap> FBitmap;
+  std::unique_ptr<TBitmap> FMask;
   bool FMaskNeeded = true;
   TGIFPalette FPalette;
   // The pixel block comes zeroed from calloc, so a large frame costs memory only where pixels are written.
@@ -389,6 +409,11 @@ class TGIFSubImage : public TGIFItem, public TGIFColorMapFrame {
   bool FTransparent = false;
   TGIFGraphicControlExtension* FGCE = nullptr;
 };
+
+// Masked copy onto a canvas: the destination stays where the mask's pixel is 1, the source (stretched to the
+// destination's size, nearest neighbour) is copied where it is 0. Always true.
+bool MaskedStretchBlit(TCanvas& dest, int x, int y, int width, int height, const TBitmap& source, int sx, int sy,
+                       int sw, int sh, const TBitmap& mask, int mx, int my);
 
 // Whether WriteData optimises the frames first (off; nothing in the editor turns it on).
 inline bool GIFOptimizeOnWrite = false;
@@ -452,8 +477,35 @@ class TGIFPicture : public TGIFColorMapImage {
   void Changed() {
     if (OnChange) OnChange(this);
   }
-  void DropImageBitmap() { FBitmap.reset(); }
+  // Drawing: the framework's draw operation, the cached bitmap of the whole image, the palette.
+  void RenderOnCanvas(TCanvas& canvas, const TRect& rect);
+  bool UsesDithering() const;
+  TBitmap* ImageBitmap();
+  TBitmap* MakeImageBitmap();
+  // Stops the painter of the last draw and frees the cached bitmap.
+  void DropImageBitmap();
   void DropPalette() { FPalette.clear(); }
+  TGIFPalette QueryPalette();
+  void ChangePalette(const TGIFPalette& palette);
+
+  // Painters. StartPainter makes one (none for an empty image or rect); a threaded one comes suspended and
+  // the caller resumes it, an unthreaded one plays to its end at once and none is returned.
+  TGIFPainter* StartPainter(TGIFPainter** reference, TCanvas* canvas, uint16_t options, const TRect& rect);
+  // Stop painters and wait for them (handling their calls meanwhile). An error that ended a painter thread is
+  // raised here.
+  void StopCurrentPainter();
+  void StopPainters() override;
+  void LockPainters() override { FPainterLock.lock(); }
+  void UnlockPainters() override { FPainterLock.unlock(); }
+  size_t PainterCount();
+  TGIFPainter* DrawPainter() const { return FDrawPainter; }
+  // A painter whose thread has ended leaves the image (main thread).
+  void ReapPainter(TGIFPainter* painter);
+
+  // The clipboard: the picture as a bitmap and as "GIF Image" (image/gif) data; reading takes image/gif, else
+  // a bitmap, else raises "Unsupported clipboard format".
+  void WriteClipboard();
+  void ReadClipboard();
 
   int ColorBits() const { return FColorBits; }
   void SetColorBits(int n);
@@ -473,6 +525,8 @@ class TGIFPicture : public TGIFColorMapImage {
   TGIFProgressEvent OnProgress;
   std::function<void(const void* sender)> OnChange;
   bool PaletteModified = false;
+  // The painters' events, copied into each painter when it is made; they run on the main thread.
+  TGIFPainterEvent OnAnimationStart, OnBeforeFrame, OnAfterFrame, OnNextPass, OnAnimationEnd;
 
   // TGIFColorMapImage
   size_t ColorMapFrameCount() const override { return FFrames->ItemCount(); }
@@ -489,8 +543,16 @@ class TGIFPicture : public TGIFColorMapImage {
   // Takes over the header and frames of another image (which is left empty).
   void TakeOver(TGIFPicture& other);
 
+  void PlaceBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitmap);
+  void StopPaintersQuietly();
+  void RaisePainterError();
+
   bool FDrawing = false;
   bool FPaletteQuery = false;
+  std::recursive_mutex FPainterLock;
+  std::vector<TGIFPainter*> FPainters;
+  TGIFPainter* FDrawPainter = nullptr;
+  std::exception_ptr FPainterError;
   std::unique_ptr<TGIFPictureList> FFrames;
   std::unique_ptr<TGIFHeader> FHeader;
   TGIFPalette FPalette;

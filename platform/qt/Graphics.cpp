@@ -1,5 +1,7 @@
 #include "platform/qt/Graphics.h"
 
+#include <atomic>
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -161,7 +163,15 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   return *this;
 }
 
-TBitmap::~TBitmap() = default;
+namespace {
+std::atomic<TCanvasGoneListener> canvasGoneListener{nullptr};
+}
+
+void SetCanvasGoneListener(TCanvasGoneListener listener) { canvasGoneListener = listener; }
+
+TBitmap::~TBitmap() {
+  if (TCanvasGoneListener l = canvasGoneListener.load()) l(canvas_.get());
+}
 
 void TBitmap::Allocate(int w, int h, TPixelFormat pf) {
   width_ = w;

@@ -149,6 +149,11 @@ class TCanvas {
   TPoint penPos_;
 };
 
+// Whoever keeps a canvas beyond one call (an animation that goes on drawing on it) is told when the canvas goes
+// away with its bitmap. One listener; nullptr removes it.
+using TCanvasGoneListener = void (*)(const TCanvas* canvas);
+void SetCanvasGoneListener(TCanvasGoneListener listener);
+
 // Frame3D as a free routine, as the VCL offers it.
 void Frame3D(TCanvas& canvas, TRect& r, TColor top, TColor bottom, int width);
 
