@@ -60,3 +60,32 @@ TEST(RenderPictures, BusyDiagramIsSavedForALook) {
 }
 
 }  // namespace
+
+TEST(RenderPictures, EveryPieceSetOnBothSquareColoursIsSavedForALook) {
+  // Each piece and mark stands once on a light and once on a dark square, at the smallest, a middle and
+  // the largest square size.
+  const int black[8] = {pcBlackKing, pcBlackQueen, pcBlackBishop, pcBlackKnight,
+                        pcBlackRook, pcBlackPawn, pcBlackCross, pcBlackDot};
+  const int white[8] = {pcWhiteKing, pcWhiteQueen, pcWhiteBishop, pcWhiteKnight,
+                        pcWhiteRook, pcWhitePawn, pcWhiteCross, pcWhiteDot};
+  const struct {
+    TPieceStyle Style;
+    const char* Name;
+  } sets[] = {{psSmartReg, "smart"}, {psHastings, "hastings"}, {psLinares, "linares"}};
+  for (const auto& set : sets) {
+    for (int size : {32, 48, 64}) {
+      TqxChessBrd board;
+      board.SetPieceStyle(set.Style);
+      board.SetSquareSize(size);
+      board.ClearPieces();
+      for (int f = 0; f < 8; ++f) {
+        board.SetPiece(f, 7, black[f]);
+        board.SetPiece(f, 6, black[(f + 7) % 8]);
+        board.SetPiece(f, 5, white[f]);
+        board.SetPiece(f, 4, white[(f + 7) % 8]);
+      }
+      TBitmap out = Render(board);
+      EXPECT_TRUE(out.SavePng(OutPath("render_set_" + std::string(set.Name) + "_" + std::to_string(size) + ".png")));
+    }
+  }
+}
