@@ -19,6 +19,7 @@
 
 #include "platform/Services.h"
 #include "platform/qt/QtHelp.h"
+#include "platform/Desktop.h"
 #include "platform/qt/Printing.h"
 #include "platform/Text.h"
 
@@ -142,6 +143,8 @@ void InstallQtServices() {
   InstallHelpKey();
   static std::unique_ptr<IPrinter> printer = NewQtPrinter();
   Service<IPrinter>::SetDefault(printer.get());
+  static std::unique_ptr<IClipboardService> clipboard = NewQtClipboard();
+  Service<IClipboardService>::SetDefault(clipboard.get());
 }
 
 }  // namespace platform
