@@ -411,7 +411,7 @@ void TfrmCDravik::BuildToolbars() {
     auto* b = new QToolButton(pnlToolbar);
     b->setObjectName(d.name);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);  // a click leaves the focus where it is
     b->setIcon(ToolGlyph(d.glyph));
     b->setIconSize(QSize(16, 16));
     b->setGeometry(x, 4, 24, 22);
@@ -434,7 +434,7 @@ void TfrmCDravik::BuildToolbars() {
     b->setObjectName(QString("SpeedButton%1").arg(i + 1));
     b->setProperty("tag", i + 1);
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);  // a click leaves the focus where it is
     b->setCheckable(true);
     b->setIconSize(QSize(32, 32));
     int x0 = i < 6 ? 8 + 34 * i : 218 + 34 * (i - 6);
@@ -457,6 +457,16 @@ void TfrmCDravik::BuildToolbars() {
   line2->setFrameShape(QFrame::HLine);
   line2->setFrameShadow(QFrame::Sunken);
   line2->setGeometry(0, 48, 2000, 2);
+  // Tab goes from the board through the toolbar buttons to the piece buttons, and round again.
+  QWidget* previous = boardView;
+  for (QToolButton* b : pnlToolbar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
+  for (QToolButton* b : SpeedButtons) {
+    QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
 }
 
 namespace {

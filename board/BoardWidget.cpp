@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -36,7 +37,7 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
 TBoardWidget::TBoardWidget(QWidget* parent, TqxChessBrd* board) : QWidget(parent) {
   setObjectName("qxChessBrd1");
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::StrongFocus);
   SetBoard(board);
 }
 
@@ -118,6 +119,29 @@ void TBoardWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().window());
   else
     p.drawImage(0, 0, picture_);
+  // Focus that came by keyboard shows as a dotted frame just inside the edge, on the widget only (never in
+  // the diagram's picture); focus that came by a click does not change the look of the board.
+  if (hasFocus() && keyboardFocus_) {
+    const QRectF frame = QRectF(rect()).adjusted(2, 2, -2, -2);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawRect(frame);
+    QPen dots(Qt::black, 2, Qt::CustomDashLine);
+    dots.setDashPattern({2, 2});
+    p.setPen(dots);
+    p.drawRect(frame);
+  }
+}
+
+void TBoardWidget::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  const Qt::FocusReason r = event->reason();
+  keyboardFocus_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+  update();
+}
+
+void TBoardWidget::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 QWidget* TBoardWidget::DragImageWindow() const { return dragImage_.get(); }
@@ -159,6 +183,10 @@ void TBoardWidget::EndDragImage() {
 }
 
 void TBoardWidget::mousePressEvent(QMouseEvent* event) {
+  if (keyboardFocus_) {
+    keyboardFocus_ = false;
+    update();
+  }
   TMouseButton button;
   if (!board_ || !ButtonOf(event->button(), button)) return;
   const QPoint p = event->position().toPoint();

@@ -33,6 +33,8 @@ class TBoardWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void ScheduleRender();
@@ -48,5 +50,6 @@ class TBoardWidget : public QWidget {
   QImage picture_;
   bool renderPending_ = false;
   std::unique_ptr<QLabel> dragImage_;
+  bool keyboardFocus_ = false;  // the focus came by Tab, Backtab or a shortcut
   int hotX_ = 0, hotY_ = 0;
 };

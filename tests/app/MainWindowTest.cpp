@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -130,6 +131,46 @@ TEST_F(MainWindowTest, TerminationSignalsEndTheEditorThroughItsNormalClose) {
     FreeApplicationWindows();
     EXPECT_FALSE(fs::exists(undoFolder));
   }
+}
+
+TEST_F(MainWindowTest, TabMovesTheFocusVisiblyThroughTheBoardAndTheToolbars) {
+  ShipDefaultDiagram();
+  TfrmCDravik& w = Start();
+  w.activateWindow();
+  QWidget* board = w.findChild<QWidget*>("qxChessBrd1");
+  ASSERT_NE(board, nullptr);
+  QToolButton* newButton = w.findChild<QToolButton*>("spbNew");
+  const QImage boardBefore = board->grab().toImage(), buttonBefore = newButton->grab().toImage();
+  board->setFocus(Qt::TabFocusReason);
+  Pump();
+  std::vector<std::string> order;
+  for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+    QWidget* f = QApplication::focusWidget();
+    order.push_back(f->objectName().toStdString());
+    if (i > 0 && f == board) break;
+    QTest::keyClick(f, Qt::Key_Tab);
+    Pump();
+  }
+  // The board, then the toolbar buttons from the left (the disabled ones skipped), then the piece buttons.
+  const std::vector<std::string> start = {"qxChessBrd1", "spbNew", "spbOpenFile", "spbSaveEPD", "spbSaveImg"};
+  ASSERT_GE(order.size(), start.size());
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5), start);
+  EXPECT_NE(std::find(order.begin(), order.end(), "spbFooter"), order.end());
+  EXPECT_NE(std::find(order.begin(), order.end(), "SpeedButton12"), order.end());
+  EXPECT_EQ(order.back(), "qxChessBrd1");  // and round again
+  // Each shows that it has the focus.
+  EXPECT_NE(board->grab().toImage(), boardBefore);
+  newButton->setFocus(Qt::TabFocusReason);
+  Pump();
+  EXPECT_NE(newButton->grab().toImage(), buttonBefore);
+  // Focus that a click gives does not change the look of the board.
+  board->setFocus(Qt::MouseFocusReason);
+  Pump();
+  EXPECT_EQ(board->grab().toImage(), boardBefore);
+  // A click on a button leaves the focus where it was.
+  board->setFocus(Qt::TabFocusReason);
+  QTest::mouseClick(w.findChild<QToolButton*>("spbFlipBoard"), Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), board);
 }
 
 TEST_F(MainWindowTest, DefaultDiagramIsLoadedOrTheBoardReset) {
