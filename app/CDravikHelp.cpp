@@ -5,10 +5,13 @@
 
 #include "app/About.h"
 #include "app/CDravik.h"
+#include "app/FileType.h"
 #include "app/GenUtil.h"
 #include "app/Tips.h"
 #include "helpers/QXUtil.h"
+#include "platform/Associations.h"
 #include "platform/Desktop.h"
+#include "platform/Services.h"
 
 namespace {
 struct HourGlassCursor {
@@ -22,7 +25,36 @@ void OpenLink(const std::string& url, const std::string& failure) {
   if (!platform::Urls().OpenUrl(url)) BeepMessageDlg(failure, platform::mtWarning, platform::mbOKOnly, 0);
 }
 
-void TfrmCDravik::CheckAssociations() {}
+// For PGN and EPD: the question when the settings ask for it, then the registration when they (perhaps just
+// answered) say so; diagrams are registered without asking. An extension is the editor's when both the store
+// and the desktop open it with this program. A failed read or write skips that extension: start-up goes on.
+void TfrmCDravik::CheckAssociations() {
+  platform::IPathService& paths = platform::Services::Paths();
+  platform::TDesktopAssociations desktop(platform::TXdgFolders::FromEnvironment(), paths.ProgramFile(),
+                                         paths.ProgramDir() + "icons/hicolor");
+  TProgramSettings& ps = ProgramSettings;
+  for (int kind = 0; kind < platform::kFileKindCount; ++kind) {
+    try {
+      if (StoreOpensWithEditor(kind) && desktop.IsOurs(kind)) continue;
+      if (kind == 2) {
+        RegisterFileType(2, desktop);
+        continue;
+      }
+      const bool pgn = kind == 0;
+      if (pgn ? ps.AskPGNReg : ps.AskEPDReg) {
+        FileTypeMode = pgn ? TFileTypeMode::PGN : TFileTypeMode::EPD;
+        TfrmFileType dialog(this);
+        FileTypeDialogRunner(dialog);
+      }
+      if (pgn ? ps.DoPGNReg : ps.DoEPDReg) RegisterFileType(kind, desktop);
+    } catch (const std::exception&) {
+    }
+  }
+  try {
+    desktop.Finish();
+  } catch (const std::exception&) {
+  }
+}
 void TfrmCDravik::HelpQuit() { platform::Help().Quit(); }
 void TfrmCDravik::mnuHelpContentsClick() { platform::Help().Contents(); }
 void TfrmCDravik::mnuHelpSearchClick() { platform::Help().Index(); }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "helpers/strings.h"
+#include "platform/Associations.h"
 
 using platform::HKEY;
 using platform::TRegDataType;
@@ -12,12 +12,6 @@ namespace {
 
 // True when Key names no key below the root.
 bool NamesRoot(const std::string& key) { return key.find_first_not_of('\\') == std::string::npos; }
-
-std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 // The key's default value when it is text; "" otherwise.
 std::string DefaultText(TRegistry& reg, const std::string& key) {
@@ -57,8 +51,7 @@ void RemoveAssociation(const std::string& ext, const std::string& programFileNam
   if (NamesRoot(typeName)) return;
   const std::string commandKey = typeName + "\\Shell\\Open\\Command";
   if (!reg.KeyExists(typeName) || !reg.KeyExists(commandKey)) return;
-  const std::string command = UpperCase(DefaultText(reg, commandKey));
-  if (PosText(command, UpperCase(programFileName)) <= 0) return;
+  if (!platform::CommandNamesProgram(DefaultText(reg, commandKey), programFileName)) return;
   DeleteKeyTree(extKey, platform::HKEY_CLASSES_ROOT);
   DeleteKeyTree(typeName, platform::HKEY_CLASSES_ROOT);
   DeleteKeyTree("Software\\Classes\\" + extKey, platform::HKEY_LOCAL_MACHINE);

@@ -1,6 +1,6 @@
-// wipsel: removes what Chess Dravik leaves in the settings store - its settings key tree and the PGN, EPD and
-// diagram file associations that open the editor. Started with "/q" as its only argument it ends at once;
-// otherwise it waits for ENTER. A failed write to standard output ends it with exit status 1.
+// wipsel: removes what Chess Dravik leaves behind - its settings key tree in the settings store, and the PGN, EPD
+// and diagram file associations that open the editor, in the store and on the desktop. Started with "/q" as its
+// only argument it ends at once; otherwise it waits for ENTER. A failed write to standard output ends it with exit status 1.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/Associations.h"
 #include "platform/ProgramName.h"
 #include "platform/Registry.h"
 #include "wipsel/RegStuff.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
       return OutputFailed();
     DeleteKeyTree("Software\\Orvanex\\Chess Dravik\\2.20", platform::HKEY_LOCAL_MACHINE);
     for (const char* ext : {"EPD", "PGN", "ZDG"}) RemoveAssociation(ext, platform::kProgramFileName);
+    platform::RemoveDesktopAssociations(platform::TXdgFolders::FromEnvironment(), platform::kProgramFileName);
     if (!WriteLines({kRule, "Task completed. Press ENTER to exit program", kRule})) return OutputFailed();
   } catch (const platform::ERegistryException& e) {
     std::fprintf(stderr, "wipsel: %s\n", e.what());

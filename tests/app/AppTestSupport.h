@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/FileType.h"
 #include "app/GenUtil.h"
+#include "platform/Associations.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"
 
@@ -52,6 +55,17 @@ class AppTest : public ::testing::Test {
     platform::Services::SetTiming(&timing_);
     ProgramSettings = TProgramSettings();
     BoardSettings = TBoardSettings();
+    // The desktop's files go to the test's folder; the association question is closed unanswered and the
+    // desktop's cache programs are not run, unless a test says otherwise.
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      const char* v = std::getenv(var);
+      savedEnv_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("XDG_DATA_HOME", (dir_ / "xdg-data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ / "xdg-config").c_str(), 1);
+    savedRunner_ = FileTypeDialogRunner;
+    FileTypeDialogRunner = [](TfrmFileType&) {};
+    platform::SetToolRunner([](const std::vector<std::string>&) {});
   }
   void TearDown() override {
     platform::Services::SetPaths(nullptr);
@@ -59,6 +73,13 @@ class AppTest : public ::testing::Test {
     platform::Services::SetSound(nullptr);
     platform::Services::SetTiming(nullptr);
     unsetenv("DRAVIK_REGISTRY");
+    const char* vars[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    for (size_t i = 0; i < savedEnv_.size(); ++i) {
+      if (savedEnv_[i]) setenv(vars[i], savedEnv_[i]->c_str(), 1);
+      else unsetenv(vars[i]);
+    }
+    FileTypeDialogRunner = savedRunner_;
+    platform::SetToolRunner(nullptr);
     std::error_code ec;
     fs::current_path(cwd_, ec);
   }
@@ -99,6 +120,8 @@ class AppTest : public ::testing::Test {
   platform::FakeSound sound_;
   platform::FakeTiming timing_;
   std::string cwd_;
+  std::vector<std::optional<std::string>> savedEnv_;
+  std::function<void(TfrmFileType&)> savedRunner_;
 };
 
 }  // namespace apptest

@@ -48,9 +48,14 @@ class Wipsel : public ::testing::Test {
     fs::create_directories(dir_);
     store_ = (dir_ / "registry").string();
     ::setenv("DRAVIK_REGISTRY", store_.c_str(), 1);
+    // The desktop side goes to the test's folder too.
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("DRAVIK_REGISTRY");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(dir_);
   }
 
@@ -161,9 +166,13 @@ TEST_F(Wipsel, RemovesTheSettingsTreeAndOnlyTheEditorsAssociations) {
        {{"PGN", "PGN Chess File", "\"/OPT/DRAVIK\" \"%1\"", true, true},
         {"ZDG", "Chess Dravik Diagram", "\"/opt/Dravik\" \"%1\"", true, true}}},
       {"other programs",
-       {{"PGN", "pgnfile", "/usr/bin/scid \"%1\"", true, false},
+       {{"PGN", "pgnfile", "/usr/bin/other --base /home/dravikova/x \"%1\"", true, false},
         {"EPD", "EPD Chess File", std::nullopt, true, false},   // no open command
         {"ZDG", "Chess Dravik Diagram", std::nullopt, false, false}}},  // type key missing
+      {"a folder named like the editor",
+       {{"PGN", "pgnfile", "\"/opt/dravik/bin/viewer\" \"%1\"", true, false},
+        {"EPD", "epdfile", "/usr/bin/dravikplus \"%1\"", true, false},
+        {"ZDG", "zdgfile", "\"/opt/My \\\"Apps\\\"/dravik\" \"%1\"", true, true}}},  // quoted, with escapes
       {"nothing associated", {}},
   };
   for (const Case& c : cases) {

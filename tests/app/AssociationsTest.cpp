@@ -1,0 +1,444 @@
+// The file associations: the start-up question and its answers, what the store and the desktop get, and the
+// desktop's own tools reading what was written, on temporary XDG folders.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "AppTestSupport.h"
+#include "app/CDravik.h"
+#include "app/FileType.h"
+#include "app/ProgramMain.h"
+#include "platform/Associations.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HKEY_CLASSES_ROOT;
+using platform::kFileKinds;
+
+enum class Answer { Yes, No, Close };
+enum class Before { None, StoreOnly, DesktopOnly, Both, BothOtherCase, Other };
+
+struct ToolRun {
+  int Status = -1;
+  std::string Out;
+};
+
+// Runs a program with the test's environment and collects its standard output.
+ToolRun Execute(const std::vector<std::string>& argv, const std::string& outFile) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = 0;
+  ToolRun r;
+  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  std::ifstream in(outFile);
+  r.Out.assign(std::istreambuf_iterator<char>(in), {});
+  return r;
+}
+
+class Associations : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    apptest::AppTest::SetUp();
+    CreateApplicationWindows({});
+    FileTypeDialogRunner = [this](TfrmFileType& d) { AnswerDialog(d); };
+  }
+  void TearDown() override {
+    FreeApplicationWindows();
+    apptest::AppTest::TearDown();
+  }
+
+  fs::path D() const { return fs::path(dir_.Path()); }
+  platform::TXdgFolders Xdg() const { return platform::TXdgFolders::FromEnvironment(); }
+  platform::TDesktopAssociations Desktop() const {
+    return platform::TDesktopAssociations(Xdg(), paths_.File, paths_.Dir + "icons/hicolor");
+  }
+  // Every test starts from an empty store and empty desktop folders.
+  void Reset() {
+    fs::remove(D() / "registry");
+    fs::remove_all(D() / "xdg-data");
+    fs::remove_all(D() / "xdg-config");
+    questions_.clear();
+    answers_.clear();
+  }
+  void AnswerDialog(TfrmFileType& d) {
+    d.show();
+    questions_.push_back({d.windowTitle().toStdString(), d.lblQuery->text().toStdString(),
+                          d.chkRegister->text().toStdString()});
+    ASSERT_FALSE(answers_.empty()) << "unexpected question";
+    auto [answer, checked] = answers_.front();
+    answers_.erase(answers_.begin());
+    d.chkRegister->setChecked(checked);
+    if (answer == Answer::Yes) QTest::keyClick(&d, Qt::Key_Return);
+    else if (answer == Answer::No) QTest::keyClick(&d, Qt::Key_Escape);
+    else d.close();  // the title-bar button runs neither handler
+    EXPECT_FALSE(d.isVisible());
+  }
+  static void PutStore(int kind, const std::string& command) {
+    platform::TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    reg.OpenKey(kFileKinds[kind].Ext, true);
+    reg.WriteString("", kFileKinds[kind].TypeName);
+    reg.CloseKey();
+    reg.OpenKey(std::string(kFileKinds[kind].TypeName) + "\\Shell\\Open\\Command", true);
+    reg.WriteString("", command);
+    reg.CloseKey();
+  }
+  static std::string StoreCommand(int kind) {
+    platform::TRegistry reg;
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    if (!reg.OpenKeyReadOnly(std::string(kFileKinds[kind].TypeName) + "\\Shell\\Open\\Command")) return "";
+    return reg.ReadString("");
+  }
+  std::string DefaultApp(int kind) const {
+    std::string text;
+    platform::ReadWholeFile(Xdg().ConfigHome + "/mimeapps.list", text);
+    return platform::DefaultApplication(text, kFileKinds[kind].Mime);
+  }
+  void Prepare(int kind, Before b) {
+    switch (b) {
+      case Before::None: break;
+      case Before::StoreOnly: PutStore(kind, platform::OpenCommand(paths_.File)); break;
+      case Before::DesktopOnly: Desktop().Register(kind); break;
+      case Before::Both:
+        PutStore(kind, platform::OpenCommand(paths_.File));
+        Desktop().Register(kind);
+        break;
+      case Before::BothOtherCase: {
+        std::string upper = paths_.File;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        PutStore(kind, platform::OpenCommand(upper));
+        Desktop().Register(kind);
+        break;
+      }
+      case Before::Other: {
+        PutStore(kind, "/usr/bin/scid \"%1\"");
+        std::string list = Xdg().ConfigHome + "/mimeapps.list", text;
+        platform::ReadWholeFile(list, text);
+        fs::create_directories(Xdg().ConfigHome);
+        platform::WriteFileAtomic(list, platform::WithDefaultApplication(text, kFileKinds[kind].Mime, "scid.desktop"));
+        break;
+      }
+    }
+  }
+  void QuestionTable(Before before);
+  bool Ours(int kind) const { return StoreOpensWithEditor(kind) && Desktop().IsOurs(kind); }
+
+  struct Question { std::string title, text, box; };
+  std::vector<Question> questions_;
+  std::vector<std::pair<Answer, bool>> answers_;
+};
+
+// Ask x Do x answer x box for one state of the PGN and EPD associations before the start.
+void Associations::QuestionTable(Before before) {
+  {
+    for (bool ask : {false, true})
+      for (bool doReg : {false, true})
+        for (Answer answer : {Answer::Yes, Answer::No, Answer::Close})
+          for (bool checked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "before " << int(before) << " ask " << ask << " do " << doReg
+                                            << " answer " << int(answer) << " checked " << checked);
+            const bool wasOurs = before == Before::Both || before == Before::BothOtherCase;
+            const bool asked = !wasOurs && ask;
+            // Without a question the answer does not matter: one round is enough.
+            if (!asked && (answer != Answer::Yes || checked)) continue;
+            Reset();
+            // PGN and EPD start alike; diagrams start from nothing.
+            for (int kind : {0, 1}) Prepare(kind, before);
+            TProgramSettings& ps = ProgramSettings;
+            ps.AskPGNReg = ps.AskEPDReg = ask;
+            ps.DoPGNReg = ps.DoEPDReg = doReg;
+            if (asked) answers_ = {{answer, checked}, {answer, checked}};
+            frmCDravik->CheckAssociations();
+
+            ASSERT_EQ(questions_.size(), asked ? 2u : 0u);
+            if (asked) {
+              EXPECT_NE(questions_[0].text.find("view PGN files."), std::string::npos);
+              EXPECT_NE(questions_[1].text.find("view EPD files."), std::string::npos);
+            }
+            bool expectAsk = ask, expectDo = doReg;
+            if (asked && answer != Answer::Close) {
+              expectAsk = !checked;
+              expectDo = answer == Answer::Yes;
+            }
+            EXPECT_EQ(ps.AskPGNReg, expectAsk);
+            EXPECT_EQ(ps.DoPGNReg, expectDo);
+            EXPECT_EQ(ps.AskEPDReg, expectAsk);
+            EXPECT_EQ(ps.DoEPDReg, expectDo);
+            const bool stored = asked && answer != Answer::Close;
+            for (const char* name : {"AskPGNReg", "DoPGNReg", "AskEPDReg", "DoEPDReg"}) {
+              auto v = StoredInt(RegMainKey, name);
+              ASSERT_EQ(v.has_value(), stored) << name;
+              if (stored) EXPECT_EQ(*v, std::string(name).rfind("Ask", 0) == 0 ? expectAsk : expectDo) << name;
+            }
+            const bool registered = wasOurs || expectDo;
+            for (int kind : {0, 1}) {
+              EXPECT_EQ(Ours(kind), registered) << kind;
+              if (registered) continue;
+              // Left as it was.
+              EXPECT_EQ(StoreOpensWithEditor(kind), before == Before::StoreOnly) << kind;
+              EXPECT_EQ(Desktop().IsOurs(kind), before == Before::DesktopOnly) << kind;
+              if (before == Before::Other) {
+                EXPECT_EQ(StoreCommand(kind), "/usr/bin/scid \"%1\"");
+                EXPECT_EQ(DefaultApp(kind), "scid.desktop");
+              }
+            }
+            if (before == Before::BothOtherCase) EXPECT_NE(StoreCommand(0), platform::OpenCommand(paths_.File));
+            EXPECT_TRUE(Ours(2));  // diagrams, silently
+          }
+  }
+}
+
+TEST_F(Associations, QuestionWhenNothingIsAssociated) { QuestionTable(Before::None); }
+TEST_F(Associations, QuestionWhenOnlyTheStoreIsOurs) { QuestionTable(Before::StoreOnly); }
+TEST_F(Associations, QuestionWhenOnlyTheDesktopIsOurs) { QuestionTable(Before::DesktopOnly); }
+TEST_F(Associations, NoQuestionWhenBothAreOurs) { QuestionTable(Before::Both); }
+TEST_F(Associations, NoQuestionWhenBothAreOursInOtherLetterCase) { QuestionTable(Before::BothOtherCase); }
+TEST_F(Associations, AnotherProgramsAssociationIsTakenOnlyWithDo) { QuestionTable(Before::Other); }
+
+TEST_F(Associations, TheQuestionsTextsAndTheStoreEntries) {
+  Reset();
+  answers_ = {{Answer::Yes, true}, {Answer::No, false}};
+  frmCDravik->CheckAssociations();
+  ASSERT_EQ(questions_.size(), 2u);
+  EXPECT_EQ(questions_[0].title, "File Extensions...");
+  EXPECT_EQ(questions_[0].text,
+            "Chess Dravik is currently not the default program to view PGN files.\r\n\r\nDo you want to use Chess "
+            "Dravik to view PGN files when eg. double clicking them in Explorer?");
+  EXPECT_EQ(questions_[0].box, "Do not ask anymore for PGN Files");
+  EXPECT_EQ(questions_[1].box, "Do not ask anymore for EPD Files");
+  // Yes with the box checked for PGN; No without it for EPD: asked again next time.
+  EXPECT_EQ(StoredInt(RegMainKey, "AskPGNReg"), 0);
+  EXPECT_EQ(StoredInt(RegMainKey, "DoPGNReg"), 1);
+  EXPECT_EQ(StoredInt(RegMainKey, "AskEPDReg"), 1);
+  EXPECT_EQ(StoredInt(RegMainKey, "DoEPDReg"), 0);
+  const std::string program = paths_.File;
+  platform::TRegistry reg;
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  struct Entry { const char* key; std::string value; };
+  const Entry entries[] = {
+      {".PGN", "PGN Chess File"},
+      {"PGN Chess File", "PGN Chess File"},
+      {"PGN Chess File\\Shell\\Open\\Command", "\"" + program + "\" \"%1\""},
+      {"PGN Chess File\\DefaultIcon", program + ",1"},
+      {".ZDG", "Chess Dravik Diagram"},
+      {"Chess Dravik Diagram", "Chess Dravik Diagram"},
+      {"Chess Dravik Diagram\\Shell\\Open\\Command", "\"" + program + "\" \"%1\""},
+      {"Chess Dravik Diagram\\DefaultIcon", program + ",3"},
+  };
+  for (const Entry& e : entries) {
+    ASSERT_TRUE(reg.OpenKeyReadOnly(e.key)) << e.key;
+    EXPECT_EQ(reg.ReadString(""), e.value) << e.key;
+    reg.CloseKey();
+  }
+  EXPECT_FALSE(reg.KeyExists(".EPD"));
+  questions_.clear();
+  answers_ = {{Answer::No, true}};
+  frmCDravik->CheckAssociations();  // only EPD is asked again
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0].box, "Do not ask anymore for EPD Files");
+  questions_.clear();
+  frmCDravik->CheckAssociations();  // and now never again
+  EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(Associations, FailedWritesAreSkippedAndStartUpGoesOn) {
+  ShipDefaultDiagram();
+  // The data folder cannot be made (a file stands in its place), and the store cannot be saved.
+  Reset();
+  FreeApplicationWindows();
+  { std::ofstream(D() / "xdg-data") << "not a folder"; }
+  ProgramSettings = TProgramSettings();
+  CreateApplicationWindows({});
+  answers_ = {{Answer::Yes, false}, {Answer::Yes, false}};
+  frmCDravik->show();
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(questions_.size(), 2u);
+  EXPECT_FALSE(frmCDravik->qxChessBrd1->IsEmpty());  // the default diagram was loaded
+  EXPECT_FALSE(Desktop().IsOurs(0));
+  EXPECT_TRUE(StoreOpensWithEditor(0));
+}
+
+// ---- The desktop's own tools on temporary folders ----
+
+class DesktopTools : public Associations {
+ protected:
+  void SetUp() override {
+    Associations::SetUp();
+    // A program folder whose path holds a blank, a quote, a '$' and a command in backquotes.
+    progDir_ = D() / "prog dir" / "a \"b$HOME`touch pwned`";
+    fs::create_directories(progDir_);
+    fs::copy(std::string(DRAVIK_SOURCE_DIR) + "/data/icons", progDir_ / "icons", fs::copy_options::recursive);
+    paths_.Dir = progDir_.string() + "/";
+    paths_.File = (progDir_ / "dravik").string();
+    // The "editor" writes its arguments, one per line, into a file.
+    std::ofstream(paths_.File) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (D() / "started").string()
+                               << "'\n";
+    fs::permissions(paths_.File, fs::perms::owner_all);
+    platform::SetToolRunner([this](const std::vector<std::string>& argv) {
+      runs_.push_back(argv);
+      platform::SpawnTool(argv);
+    });
+    Reset();
+    fs::create_directories(Xdg().ConfigHome);
+    platform::WriteFileAtomic(Xdg().ConfigHome + "/mimeapps.list", kOtherLines);
+    fs::create_directories(Xdg().DataHome + "/applications");
+    platform::WriteFileAtomic(Xdg().DataHome + "/applications/other.desktop",
+                              "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\n");
+  }
+  ToolRun Tool(const std::vector<std::string>& argv) { return Execute(argv, (D() / "tool-output").string()); }
+  // Every file below the two XDG folders with its contents, without the caches the desktop's tools make.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> r;
+    for (const fs::path& root : {D() / "xdg-data", D() / "xdg-config"})
+      for (auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), D()).string();
+        bool cache = rel.rfind("xdg-data/mime/", 0) == 0 && rel.rfind("xdg-data/mime/packages/", 0) != 0;
+        if (cache || e.path().filename() == "mimeinfo.cache") continue;
+        std::string data;
+        platform::ReadWholeFile(e.path().string(), data);
+        r[rel] = data;
+      }
+    return r;
+  }
+  void RegisterAll() {
+    answers_ = {{Answer::Yes, false}, {Answer::Yes, false}};
+    frmCDravik->CheckAssociations();
+    ASSERT_EQ(questions_.size(), 2u);
+  }
+
+  static constexpr const char* kOtherLines =
+      "[Default Applications]\ntext/plain=other.desktop;\n\n[Added Associations]\nimage/png=other.desktop;\n";
+  fs::path progDir_;
+  std::vector<std::vector<std::string>> runs_;
+};
+
+TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
+  RegisterAll();
+  const std::string entry = Xdg().DataHome + "/applications/chess-dravik.desktop";
+  ToolRun v = Tool({"desktop-file-validate", entry});
+  EXPECT_EQ(v.Status, 0) << v.Out;
+  EXPECT_EQ(v.Out, "");
+  for (const platform::TFileKind& k : kFileKinds) {
+    ToolRun q = Tool({"xdg-mime", "query", "default", k.Mime});
+    EXPECT_EQ(q.Out, "chess-dravik.desktop\n") << k.Mime;
+    ToolRun g = Tool({"gio", "mime", k.Mime});
+    EXPECT_NE(g.Out.find(": chess-dravik.desktop\n"), std::string::npos) << g.Out;
+  }
+  // Sample files get our types, a diagram also by its signature alone.
+  fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", D() / "a.zdg");
+  fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", D() / "diagram-without-extension");
+  std::ofstream(D() / "b.epd") << "8/8/8/8/8/8/8/K6k w - - id \"x\";\n";
+  std::ofstream(D() / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
+  struct Sample { const char* file; const char* type; };
+  for (const Sample& s : {Sample{"a.zdg", "application/x-chess-dravik-diagram"},
+                          Sample{"diagram-without-extension", "application/x-chess-dravik-diagram"},
+                          Sample{"b.epd", "application/x-chess-epd"}, Sample{"c.pgn", "application/vnd.chess-pgn"}}) {
+    ToolRun i = Tool({"gio", "info", "-a", "standard::content-type", (D() / s.file).string()});
+    EXPECT_NE(i.Out.find(std::string("standard::content-type: ") + s.type), std::string::npos) << s.file << i.Out;
+  }
+  // The desktop starts the editor with the file, and nothing in the program's path runs.
+  fs::current_path(D());
+  ToolRun l = Tool({"gio", "launch", entry, (D() / "c.pgn").string()});
+  EXPECT_EQ(l.Status, 0) << l.Out;
+  for (int i = 0; i < 100 && !fs::exists(D() / "started"); ++i) usleep(20000);
+  std::ifstream started(D() / "started");
+  std::string arg;
+  std::getline(started, arg);
+  EXPECT_EQ(arg, (D() / "c.pgn").string());
+  EXPECT_FALSE(fs::exists(D() / "pwned"));
+  EXPECT_FALSE(fs::exists(progDir_ / "pwned"));
+  // The lines of others were kept.
+  std::string list;
+  platform::ReadWholeFile(Xdg().ConfigHome + "/mimeapps.list", list);
+  EXPECT_EQ(list.rfind("[Default Applications]\ntext/plain=other.desktop;\n", 0), 0u) << list;
+  EXPECT_NE(list.find("[Added Associations]\nimage/png=other.desktop;\n"), std::string::npos) << list;
+  EXPECT_EQ(runs_.size(), 2u);  // the mime and desktop databases, once each
+}
+
+TEST_F(DesktopTools, ASecondStartWritesNothingAndRunsNothing) {
+  RegisterAll();
+  auto files = Files();
+  std::string store;
+  platform::ReadWholeFile((D() / "registry").string(), store);
+  struct stat before {};
+  stat((Xdg().ConfigHome + "/mimeapps.list").c_str(), &before);
+  runs_.clear();
+  questions_.clear();
+  usleep(20000);
+  frmCDravik->CheckAssociations();
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(Files(), files);
+  std::string storeAfter;
+  platform::ReadWholeFile((D() / "registry").string(), storeAfter);
+  EXPECT_EQ(storeAfter, store);
+  struct stat after {};
+  stat((Xdg().ConfigHome + "/mimeapps.list").c_str(), &after);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
+  // Others' files of the same kinds: an icon of another program, a types package of another program.
+  fs::create_directories(Xdg().DataHome + "/icons/hicolor/32x32/apps");
+  platform::WriteFileAtomic(Xdg().DataHome + "/icons/hicolor/32x32/apps/other.png", "png");
+  fs::create_directories(Xdg().DataHome + "/mime/packages");
+  platform::WriteFileAtomic(Xdg().DataHome + "/mime/packages/other.xml", "<mime-info/>");
+  auto before = Files();
+  RegisterAll();
+  auto registered = Files();
+  EXPECT_GT(registered.size(), before.size() + 10);
+  EXPECT_TRUE(registered.count("xdg-data/icons/hicolor/48x48/mimetypes/application-x-chess-epd.png"));
+  EXPECT_TRUE(registered.count("xdg-data/mime/packages/chess-dravik.xml"));
+  ToolRun w = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(w.Status, 0) << w.Out;
+  EXPECT_EQ(w.Out.find("Task completed."), w.Out.find("Task completed."));
+  EXPECT_EQ(Files(), before);
+  EXPECT_FALSE(StoreOpensWithEditor(0));
+  EXPECT_FALSE(StoreOpensWithEditor(2));
+  // The store is gone of everything of ours; a second run changes nothing.
+  ToolRun again = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(again.Out, w.Out);
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(DesktopTools, WipselLeavesAnEntryOfTheSameNameThatStartsAnotherProgram) {
+  platform::WriteFileAtomic(Xdg().DataHome + "/applications/chess-dravik.desktop",
+                            "[Desktop Entry]\nType=Application\nName=X\nExec=/usr/bin/other --base /home/dravikova %f\n");
+  auto before = Files();
+  ToolRun w = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(w.Status, 0);
+  EXPECT_EQ(Files(), before);
+}
+
+}  // namespace
