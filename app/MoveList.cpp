@@ -232,6 +232,8 @@ void TfrmMoveList::sgrMovesClick() {
 
 void TfrmMoveList::mnuPtrSetupClick() {
   HourGlass hg;
+  // The main window's printer setup: showing it stops the autoplay.
+  if (pgn_ && pgn_->isVisible()) pgn_->StopAutoPlay();
   platform::Printer().SetupDialog(frmCDravik);
 }
 

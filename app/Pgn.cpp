@@ -143,7 +143,13 @@ QVariant TPGNListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::CheckStateRole && col == 0) return checks_[order_[row]] ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::DisplayRole) {
     if (col == 1) return order_[row] + 1;
-    if (col >= 2) return QString::fromStdString(platform::DisplayText(Text(row, col)));
+    if (col >= 2) {
+      const std::string_view t = Text(row, col);
+      bool ascii = true;
+      for (unsigned char c : t) ascii = ascii && c < 0x80;
+      if (ascii) return QString::fromLatin1(t.data(), qsizetype(t.size()));
+      return QString::fromStdString(platform::DisplayText(t));
+    }
   }
   if (role == Qt::TextAlignmentRole && col == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};
@@ -205,15 +211,38 @@ void TPGNListModel::Sort(int column, bool ascending) {
     else
       std::stable_sort(order_.begin(), order_.end(), [](int32_t a, int32_t b) { return a > b; });
   } else {
-    // The views are gathered once, so the comparison touches no record.
-    std::vector<std::string_view> key(order_.size());
-    for (size_t i = 0; i < order_.size(); ++i) key[order_[i]] = Field(*pgn_.Game(order_[i]), column);
+    // Each game's text starts as a 16-byte key (lower-cased, zero-padded) kept beside its index, so most
+    // comparisons read no record text; only equal keys compare the texts themselves.
+    struct Key {
+      uint64_t Hi, Lo;
+      int32_t Game;
+    };
+    std::vector<Key> keys(order_.size());
+    std::vector<std::string_view> text(order_.size());
+    for (size_t r = 0; r < order_.size(); ++r) {
+      const int32_t g = order_[r];
+      const std::string_view t = Field(*pgn_.Game(g), column);
+      text[g] = t;
+      unsigned char b[16] = {};
+      for (size_t i = 0; i < 16 && i < t.size() && t[i] != 0; ++i) {
+        unsigned char c = t[i];
+        b[i] = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+      }
+      uint64_t hi = 0, lo = 0;
+      for (int i = 0; i < 8; ++i) hi = hi << 8 | b[i];
+      for (int i = 8; i < 16; ++i) lo = lo << 8 | b[i];
+      keys[r] = {hi, lo, g};
+    }
+    auto cmp = [&](const Key& a, const Key& b) {
+      if (a.Hi != b.Hi) return a.Hi < b.Hi ? -1 : 1;
+      if (a.Lo != b.Lo) return a.Lo < b.Lo ? -1 : 1;
+      return CompareText(text[a.Game], text[b.Game]);
+    };
     if (ascending)
-      std::stable_sort(order_.begin(), order_.end(),
-                       [&](int32_t a, int32_t b) { return CompareText(key[a], key[b]) < 0; });
+      std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return cmp(a, b) < 0; });
     else
-      std::stable_sort(order_.begin(), order_.end(),
-                       [&](int32_t a, int32_t b) { return CompareText(key[a], key[b]) > 0; });
+      std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return cmp(a, b) > 0; });
+    for (size_t r = 0; r < keys.size(); ++r) order_[r] = keys[r].Game;
   }
   for (size_t r = 0; r < order_.size(); ++r) rowOf_[order_[r]] = int32_t(r);
   QModelIndexList after;
@@ -292,7 +321,10 @@ TfrmPGN::~TfrmPGN() {
   }
   delete MoveListForm;
   MoveListForm = nullptr;
+  // The model reads the records: it goes before them.
   lvwPGN->setModel(nullptr);
+  delete Model;
+  Model = nullptr;
 }
 
 void TfrmPGN::BuildComponents() {

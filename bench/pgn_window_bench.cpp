@@ -1,0 +1,149 @@
+// Speed figures of the PGN browser window (not a test). Opens a large PGN file as the open dispatcher does
+// (the reader loads the browser's TPGN, then the window is shown) and measures:
+//   - opening until the list shows and the first game is on the board, and the memory the window adds to the
+//     reader's records;
+//   - scrolling the list from the top, page by page (each page painted);
+//   - sorting by "White" and by "Nr.";
+//   - Select all, Invert, and a walk over all checked games with NextCheckedGame.
+// The file: --file PATH (default: the one bench_pgn writes with --keep); when it is missing, 250,000 random
+// games are written there first.
+// Build optimised: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BENCH=ON
+//                  cmake --build build/bench --target bench_pgn_window
+//                  QT_QPA_PLATFORM=offscreen build/bench/bench/bench_pgn_window
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/CDravik.h"
+#include "app/GenUtil.h"
+#include "app/Pgn.h"
+#include "app/ProgramMain.h"
+#include "bench/BenchUtil.h"
+#include "bench/GameGen.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, int games) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  std::mt19937 rng(17);
+  std::vector<gamegen::Game> corpus;
+  for (int i = 0; i < 2000; ++i) corpus.push_back(gamegen::RandomGame(rng, 20 + i % 60, false));
+  for (int i = 0; i < games; ++i) {
+    const gamegen::Game& g = corpus[size_t(i) % corpus.size()];
+    unsigned h = unsigned(i) * 2654435761u;
+    std::fprintf(out,
+                 "[Event \"Open %d\"]\n[Site \"Town %u\"]\n[Date \"%04u.01.01\"]\n[Round \"%u\"]\n"
+                 "[White \"Player %u\"]\n[Black \"Player %u\"]\n[Result \"%s\"]\n[WhiteElo \"%u\"]\n"
+                 "[ECO \"B%02u\"]\n\n%s\n",
+                 i % 37, h % 500, 1950 + h % 76, 1 + h % 11, (h >> 5) % 9000, (h >> 9) % 9000, g.Result.c_str(),
+                 1800 + (h >> 3) % 900, (h >> 19) % 100, g.MoveText.c_str());
+  }
+  return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file = (std::filesystem::temp_directory_path() / "dravik-bench.pgn").string();
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--file" && i + 1 < argc) {
+      file = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--file PATH]\n", argv[0]);
+      return 2;
+    }
+  }
+#ifndef __OPTIMIZE__
+  std::printf("warning: built without optimisation; the figures mean little\n");
+#endif
+  if (!std::filesystem::exists(file)) {
+    std::printf("writing %s ...\n", file.c_str());
+    if (!WriteFile(file, 250000)) {
+      std::perror(file.c_str());
+      return 1;
+    }
+  }
+  QApplication app(argc, argv);
+  CreateApplicationWindows({});
+  frmCDravik->show();
+  QCoreApplication::processEvents();
+  BoardSettings.Animate = false;
+
+  // Opening: reader, then the window with its list and the first game on the board.
+  const long before = bench::ResetPeakAndRssKB();
+  auto t = bench::Now();
+  if (!frmPGN->PGN.LoadFromFile(file)) return 1;
+  const double read = bench::Seconds(t);
+  const long afterRead = bench::RssKB();
+  LastOpenedFile = file;
+  ProgramSettings.ArchiveOpen = true;
+  frmPGN->show();
+  QCoreApplication::processEvents();
+  const double open = bench::Seconds(t);
+  const long afterShow = bench::RssKB();
+  std::printf("open: %d games, reader %.3f s, until shown %.3f s (first game: %s)\n", frmPGN->PGN.GameCount(), read,
+              open, frmPGN->PGNPos.FirstPos ? "on the board" : "NOT LOADED");
+  std::printf("memory: reader %.1f MB, window adds %.1f MB\n", (afterRead - before) / 1024.0,
+              (afterShow - afterRead) / 1024.0);
+
+  // Scrolling: 200 pages from the top, each painted at once.
+  QTableView* v = frmPGN->lvwPGN;
+  frmPGN->resize(800, 600);
+  QCoreApplication::processEvents();
+  QScrollBar* sb = v->verticalScrollBar();
+  const int page = std::max(1, sb->pageStep());
+  double worst = 0, total = 0;
+  std::vector<double> times;
+  for (int i = 0; i < 200; ++i) {
+    auto p = bench::Now();
+    sb->setValue(std::min(sb->maximum(), i * page));
+    v->viewport()->repaint();
+    const double s = bench::Seconds(p);
+    worst = std::max(worst, s);
+    total += s;
+    times.push_back(s);
+  }
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("scroll: first page %.2f ms, median %.2f ms, 95th %.2f ms, over 16 ms: %d\n", times[0] * 1e3,
+              sorted[100] * 1e3, sorted[190] * 1e3,
+              int(std::count_if(times.begin(), times.end(), [](double x) { return x > 0.016; })));
+  t = bench::Now();
+  sb->setValue(sb->maximum());
+  v->viewport()->repaint();
+  std::printf("scroll: 200 pages of %d rows, worst %.2f ms, mean %.2f ms; jump to the end %.2f ms\n", page,
+              worst * 1e3, total / 200 * 1e3, bench::Seconds(t) * 1e3);
+
+  // Sorting.
+  t = bench::Now();
+  frmPGN->lvwPGNColumnClick(2);
+  std::printf("sort by White: %.3f s\n", bench::Seconds(t));
+  t = bench::Now();
+  frmPGN->lvwPGNColumnClick(1);
+  std::printf("sort by Nr.: %.3f s\n", bench::Seconds(t));
+
+  // Bulk checks and the checked walk.
+  t = bench::Now();
+  frmPGN->ConfigureList(0);
+  std::printf("select all: %.2f ms (%d checked)\n", bench::Seconds(t) * 1e3, frmPGN->CheckedGameCount());
+  t = bench::Now();
+  frmPGN->ConfigureList(1);
+  frmPGN->ConfigureList(1);
+  std::printf("invert: %.2f ms\n", bench::Seconds(t) * 1e3 / 2);
+  t = bench::Now();
+  int n = 0;
+  for (int i = frmPGN->NextCheckedGame(0); i >= 0; i = frmPGN->NextCheckedGame(i + 1)) ++n;
+  std::printf("walk over %d checked games: %.2f ms\n", n, bench::Seconds(t) * 1e3);
+
+  frmPGN->close();
+  FreeApplicationWindows();
+  return 0;
+}
