@@ -114,33 +114,24 @@ void TGIFSubImage::TrimTransparentBorder() {
   if (IsEmpty() || !Transparent()) return;
   const uint8_t t = ColorMapTransparentIndex();
   const int w = FWidth, h = FHeight;
-  const auto columnClear = [&](int x) {
-    for (int y = 0; y < h; ++y)
-      if (FData[size_t(y) * w + x] != t) return false;
-    return true;
-  };
-  int left = 0;
-  while (left < w && columnClear(left)) ++left;
-  if (left == w) {
-    Reset();
-    return;
-  }
-  int right = w - 1;
-  while (right > left && columnClear(right)) --right;
-  const auto rowClear = [&](int y) {
+  // One pass over the rows: the first and last column and row that hold a pixel other than t.
+  int left = w, right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
     const uint8_t* row = FData.get() + size_t(y) * w;
-    for (int x = left; x <= right; ++x)
-      if (row[x] != t) return false;
-    return true;
-  };
-  int top = 0;
-  while (top < h && rowClear(top)) ++top;
-  if (top == h) {
+    int a = 0;
+    while (a < w && row[a] == t) ++a;
+    if (a == w) continue;
+    int b = w - 1;
+    while (row[b] == t) --b;
+    left = std::min(left, a);
+    right = std::max(right, b);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) {
     Reset();
     return;
   }
-  int bottom = h - 1;
-  while (bottom > top && rowClear(bottom)) --bottom;
   const int nw = right - left + 1, nh = bottom - top + 1;
   if (nw == w && nh == h) return;
   std::unique_ptr<uint8_t[], TFreeBlock> block(static_cast<uint8_t*>(std::calloc(size_t(nw) * nh, 1)));
