@@ -207,10 +207,36 @@ TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
 TColorQuantizer::~TColorQuantizer() { FreeTree(FTree); }
 
 void TColorQuantizer::AddImage(TDIBReader& reader) {
+  // A pixel of the colour just added walks to the same leaf as the one before it (the tree changes only when a
+  // new colour makes nodes), so runs of one colour are added to that leaf without walking the tree again.
+  TOctreeNode* leaf = nullptr;
+  uint32_t last = 0;
   for (int y = 0; y < reader.Height(); ++y) {
     const uint8_t* p = reader.RowAddress(y);
-    for (int x = 0; x < reader.Width(); ++x, p += 3) AddColor(p[2], p[1], p[0]);
+    for (int x = 0; x < reader.Width(); ++x, p += 3) {
+      const uint32_t colour = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (leaf && colour == last) {
+        ++leaf->PixelCount;
+        leaf->RedSum += p[2];
+        leaf->GreenSum += p[1];
+        leaf->BlueSum += p[0];
+        continue;
+      }
+      AddColor(p[2], p[1], p[0]);
+      last = colour;
+      leaf = FindLeaf(p[2], p[1], p[0]);
+    }
   }
+}
+
+TOctreeNode* TColorQuantizer::FindLeaf(uint8_t red, uint8_t green, uint8_t blue) const {
+  TOctreeNode* node = FTree.get();
+  for (int level = 0; node && !node->IsLeaf; ++level) {
+    const int shift = 7 - level;
+    const int index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
+    node = node->Child[index].get();
+  }
+  return node;
 }
 
 void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue) {

@@ -133,6 +133,8 @@ class TColorQuantizer {
 
  private:
   void InsertColor(std::unique_ptr<TOctreeNode>& slot, uint8_t red, uint8_t green, uint8_t blue, int level);
+  // The leaf a colour's walk from the root ends at (nullptr when the walk meets no node).
+  TOctreeNode* FindLeaf(uint8_t red, uint8_t green, uint8_t blue) const;
   // False when no node is left to merge.
   bool MergeDeepestNode();
   void CollectLeaves(const TOctreeNode* node, TRGBQuad* table, int& index);

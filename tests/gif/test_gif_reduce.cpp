@@ -1,6 +1,7 @@
 // Colour reduction of bitmaps: palettes, the octree quantiser, the row writer and ReduceBitmapColors.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -276,5 +277,30 @@ TEST(GIFReduce, InvalidChoicesGiveAnEmptyBitmapAndEmptySourcesRaise) {
     TBitmap empty(0, 4, pf24bit);
     ExpectGIFError([&] { ReduceBitmapColors(empty, TGIFReduceMethod(method), dkFloydSteinberg, {}, 8); },
                    "Invalid image dimensions");
+  }
+}
+
+// A picture read as a whole (runs of one colour added at once) builds the same palette as its pixels added one
+// by one, also while the tree is being reduced.
+TEST(Octree, WholeImageEqualsPixelByPixel) {
+  std::mt19937 rng(7);
+  for (int maxColors : {2, 16, 256}) {
+    SCOPED_TRACE(maxColors);
+    TBitmap bmp(97, 61, pf24bit);
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width();) {
+        const TColor c = RGB(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+        for (int run = 1 + int(rng() % 9); run > 0 && x < bmp.Width(); --run, ++x) bmp.SetPixel(x, y, c);
+      }
+    TColorQuantizer whole(maxColors, 8), single(maxColors, 8);
+    TDIBReader reader(bmp, pf24bit);
+    whole.AddImage(reader);
+    for (int y = 0; y < bmp.Height(); ++y) {
+      const uint8_t* p = reader.RowAddress(y);
+      for (int x = 0; x < bmp.Width(); ++x, p += 3) single.AddColor(p[2], p[1], p[0]);
+    }
+    TRGBQuad a[256] = {}, b[256] = {};
+    ASSERT_EQ(whole.FillColorTable(a), single.FillColorTable(b));
+    EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
   }
 }
