@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Services.h"
 
 extern char** environ;
 
@@ -74,6 +75,11 @@ TEST_F(Store, StorePathFollowsTheEnvironment) {
   ASSERT_NE(pw, nullptr);
   EXPECT_EQ(TRegistry::StorePath(), std::string(pw->pw_dir) + "/.config/chess-dravik/registry");
   EXPECT_EQ(HomeFolder(), pw->pw_dir);
+  // The program's TEMP folder comes from the same home.
+  std::string oldCache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+  ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(Services::Paths().ProgramTempDir(), std::string(pw->pw_dir) + "/.cache/chess-dravik/TEMP/");
+  if (!oldCache.empty()) ::setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
   if (!oldHome.empty()) ::setenv("HOME", oldHome.c_str(), 1);
   if (!oldCfg.empty()) ::setenv("XDG_CONFIG_HOME", oldCfg.c_str(), 1);
 }
