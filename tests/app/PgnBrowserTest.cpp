@@ -173,6 +173,34 @@ TEST_F(PgnBrowserTest, SortingAlternatesAndChoosingFollowsTheGame) {
   EXPECT_EQ(Row(1)[1], "d4");
 }
 
+// Texts compare whole, without regard to case, also past a long common beginning; Elo sorts as text.
+TEST_F(PgnBrowserTest, TextSortsCompareWholeTextsWithoutCase) {
+  const char* whites[] = {"Longname-Prefix-Zed", "longname-prefix-abe", "LONGNAME-PREFIX-ABE", "", "b"};
+  const char* elos[] = {"2100", "900", "?", "", "2100"};  // no tag reads as "?"
+  std::string file;
+  for (int i = 0; i < 5; ++i)
+    file += Game(Tags(whites[i], "x", "*", *elos[i] ? "[WhiteElo \"" + std::string(elos[i]) + "\"]\n" : ""), "*");
+  struct Case {
+    int column;
+    const char* ascending;
+    const char* descending;
+  } cases[] = {{2, "4 5 2 3 1 ", "1 2 3 5 4 "}, {9, "1 5 2 3 4 ", "3 4 2 1 5 "}};
+  TfrmPGN& w = Open(file);
+  auto numbers = [] {
+    std::string s;
+    for (int r = 0; r < frmPGN->Model->rowCount(); ++r) s += ListText(r, 1) + " ";
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    w.lvwPGNColumnClick(c.column);
+    EXPECT_EQ(numbers(), c.ascending);
+    w.lvwPGNColumnClick(c.column);
+    EXPECT_EQ(numbers(), c.descending);
+    w.lvwPGNColumnClick(1);  // a new column: ascending, back to file order
+  }
+}
+
 TEST_F(PgnBrowserTest, BulkChecksCountAndFindCheckedGames) {
   std::string file;
   for (int i = 0; i < 6; ++i) file += Game(Tags("W" + std::to_string(i), "x", "*"), "*");
