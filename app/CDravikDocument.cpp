@@ -28,6 +28,22 @@ struct HourGlass {
   ~HourGlass() { QApplication::restoreOverrideCursor(); }
 };
 
+// A question or a dialog inside a command shows the ordinary pointer, not the command's hourglass.
+struct NormalCursor {
+  bool busy = QApplication::overrideCursor() != nullptr;
+  NormalCursor() {
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~NormalCursor() {
+    if (busy) QApplication::restoreOverrideCursor();
+  }
+};
+
+int Ask(const std::string& msg, platform::TMsgDlgType type, platform::TMsgDlgButtons buttons) {
+  NormalCursor normal;
+  return BeepMessageDlg(msg, type, buttons, 0);
+}
+
 constexpr int kEPDList = 0, kPGNList = 1, kZDGList = 2;
 
 // Only a regular file can be opened: a missing path and a folder both count as missing.
@@ -44,6 +60,7 @@ std::string UpperAscii(std::string s) {
 
 // Runs a file dialog through the dialog service; the first chosen file, or empty when cancelled.
 std::string RunFileDialog(QFileDialog& dialog) {
+  NormalCursor normal;
   std::vector<std::string> files;
   int filterIndex = 0;
   if (!platform::Dialogs().ExecFile(dialog, files, filterIndex) || files.empty()) return {};
@@ -77,7 +94,7 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
   LastOpenedFile = path;
   const std::string ext = UpperAscii(platform::ExtractFileExt(path));
   if (!RegularFileExists(path)) {
-    BeepMessageDlg(path + "\r\n" + "does not exist.", platform::mtInformation, platform::mbOKOnly, 0);
+    Ask(path + "\r\n" + "does not exist.", platform::mtInformation, platform::mbOKOnly);
     RemoveRecentFile(path, false);
     RemoveRecentFile(path, true);
     return;
@@ -235,7 +252,7 @@ int TfrmCDravik::AskSaveChanges() {
   const std::string& current = ProgramSettings.CurrentFile;
   const std::string msg = current.empty() ? std::string("Save changes to current diagram ?")
                                           : "Save changes to  " + platform::ExtractFileName(current) + " ?";
-  const int answer = BeepMessageDlg(msg, platform::mtConfirmation, platform::mbYesNoCancel, 0);
+  const int answer = Ask(msg, platform::mtConfirmation, platform::mbYesNoCancel);
   return answer == platform::mrYes || answer == platform::mrNo ? answer : int(platform::mrCancel);
 }
 
@@ -264,8 +281,8 @@ bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
   SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
   SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(file)));
   if (platform::FileExists(file) &&
-      BeepMessageDlg(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?",
-                     platform::mtWarning, platform::mbYesNo, 0) != platform::mrYes)
+      Ask(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?", platform::mtWarning,
+          platform::mbYesNo) != platform::mrYes)
     return false;  // declined: nothing written, and the diagram counts as not saved
   SaveDiagramTo(file);
   return true;

@@ -76,7 +76,11 @@ void Preset(int n, TColor& color, bool& merge) {
 // The colour dialog, starting at its last colour; false on Cancel.
 bool ChooseColor(QColorDialog& dialog, TColor& color) {
   color = platform::FromQColor(dialog.currentColor());
-  return platform::Dialogs().ExecColor(dialog, color);
+  // The dialog shows the ordinary pointer, not the command's hourglass.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const bool ok = platform::Dialogs().ExecColor(dialog, color);
+  QApplication::restoreOverrideCursor();
+  return ok;
 }
 }  // namespace
 

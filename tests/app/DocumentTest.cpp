@@ -75,6 +75,7 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
     w.OpenChessFile(path);
 
     EXPECT_EQ(LastOpenedFile, path);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is gone on every way out
     EXPECT_EQ(frmEPD->isVisible(), std::string(c.Shown) == "EPD");
     EXPECT_EQ(frmPGN->isVisible(), std::string(c.Shown) == "PGN");
     EXPECT_EQ(ProgramSettings.ArchiveOpen, *c.Shown != 0);
@@ -186,6 +187,7 @@ TEST_F(QueryTest, NewOpenAndCloseNeverLoseChangesUnlessToldNo) {
     const bool saved = yes && c.Outcome == Save::Saved;
     const bool goesOn = !c.Modified || c.Answer == platform::mrNo || saved;
     EXPECT_EQ(threw, yes && c.Outcome == Save::Failed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     if (saved) {
       EXPECT_EQ(DiagramA3(c.Named ? named : chosen), 5);
     }
