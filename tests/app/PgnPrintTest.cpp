@@ -9,6 +9,10 @@
 #include "app/uPNGPrint.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/QtDoubles.h"
+#include "platform/qt/QtServices.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -286,6 +290,101 @@ TEST_F(PgnPrintTest, LayoutDialogChangesTheLayoutOnOK) {
     else
       EXPECT_EQ(frmPGN->Layout, (TLayout{1, {"Arial", 14, 0}, {"Arial", 12, fsItalic}}));
   }
+}
+
+// The program's output of a command.
+std::string Command(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// One field of pdfinfo's report, without the blanks around it.
+std::string InfoField(const std::string& report, const std::string& name) {
+  const std::string info = "\n" + report;
+  const size_t at = info.find("\n" + name + ":");
+  if (at == std::string::npos) return {};
+  size_t b = at + name.size() + 2, e = info.find('\n', b);
+  while (b < e && info[b] == ' ') ++b;
+  return info.substr(b, e - b);
+}
+
+// The horizontal rules of a page rendered at 300 dpi: runs of rows that are dark over most of their width,
+// as (first row, rows).
+std::vector<std::pair<int, int>> Rules(const std::string& pgm) {
+  std::vector<std::pair<int, int>> rules;
+  int w = 0, h = 0, maxv = 0, pos = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &maxv, &pos) != 3 || w <= 0) return rules;
+  const unsigned char* px = reinterpret_cast<const unsigned char*>(pgm.data()) + pos + 1;
+  if (pgm.size() < size_t(pos + 1) + size_t(w) * h) return rules;
+  for (int y = 0; y < h; ++y) {
+    int dark = 0;
+    for (int x = 0; x < w; ++x) dark += px[size_t(y) * w + x] < 128;
+    if (dark > w * 8 / 10) {
+      if (!rules.empty() && rules.back().first + rules.back().second == y)
+        ++rules.back().second;
+      else
+        rules.push_back({y, 1});
+    }
+  }
+  return rules;
+}
+
+// Each layout as a real print job: a PDF with the title, one page, the texts in reading order and two rules
+// 3 pixels thick at 300 dpi.
+TEST_F(PgnPrintTest, EachLayoutPrintsToPdf) {
+  if (Command("which pdftotext pdfinfo pdftoppm | wc -l").find('3') == std::string::npos)
+    GTEST_SKIP() << "poppler-utils missing";
+  const std::string pdfDir = dir_ / "pdf";
+  std::filesystem::create_directories(pdfDir);
+  setenv("DRAVIK_PRINT_PDF", pdfDir.c_str(), 1);
+  std::unique_ptr<platform::IPrinter> qt = platform::NewQtPrinter();
+  platform::ScopedService<platform::IPrinter> useQt(*qt);
+  // The real print dialog: it answers by itself while jobs go to PDF files.
+  platform::ScopedService<platform::IPrintDialogService> realDialog(
+      platform::Service<platform::IPrintDialogService>::Fallback());
+  Open(Game(Tags("Morphy", "Anderssen", "1-0", "[ECO \"C41\"]\n"), "1. e4 e5 2. Nf3 d6 1-0"));
+  struct Case {
+    int layout;
+    std::vector<std::string> order;  // texts in reading order
+  } cases[] = {
+      {0, {"PGN Archive:", "Games.pgn", "Event:", "Ev", "White:", "Morphy (?)", "ECO:", "C41", "Result:", "1-0",
+           "1. e4 e5", "2. Nf3 d6", "1-0"}},
+      {1, {"PGN Archive:", "Event:", "Result:", "1. e4 e5", "2. Nf3 d6", "1-0"}},
+      {2, {"PGN Archive:", "Result:", "e4", "1", "e5", "Nf3", "2", "d6", "1-0"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.layout);
+    frmPGN->Layout.Layout = c.layout;
+    frmPGN->MoveListForm->mnuPtrPrint->trigger();
+    EXPECT_TRUE(messages_.Shown.empty()) << (messages_.Shown.empty() ? "" : messages_.Shown[0]);
+    char name[32];
+    std::snprintf(name, sizeof name, "/print-%04d.pdf", int(i) + 1);
+    const std::string pdf = pdfDir + name;
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string info = Command("pdfinfo '" + pdf + "'");
+    EXPECT_EQ(InfoField(info, "Title"), "Chess Dravik PGN game");
+    EXPECT_EQ(InfoField(info, "Pages"), "1");
+    const std::string text = Command("pdftotext -layout '" + pdf + "' -");
+    size_t at = 0;
+    for (const std::string& t : c.order) {
+      const size_t found = text.find(t, at);
+      ASSERT_NE(found, std::string::npos) << t << " after " << at << " in\n" << text;
+      at = found + t.size();
+    }
+    const std::string pgm = Command("pdftoppm -r 300 -gray -f 1 -l 1 '" + pdf + "'");
+    const auto rules = Rules(pgm);
+    ASSERT_EQ(rules.size(), 2u);
+    for (const auto& [y, rows] : rules) EXPECT_EQ(rows, 3) << y;
+    EXPECT_LT(rules[0].first, rules[1].first);
+  }
+  unsetenv("DRAVIK_PRINT_PDF");
 }
 
 }  // namespace
