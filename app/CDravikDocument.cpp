@@ -138,7 +138,8 @@ void TfrmCDravik::OpenEPDFile() {
     return;
   }
   RemoveRecentFile(path, false);
-  if (frmEPD) frmEPD->close();
+  // A hidden window gets no close event: its own closing steps drop the records read so far.
+  if (frmEPD) frmEPD->CloseQuery();
   ProgramSettings.ArchiveOpen = false;
   spbOpenFile->setEnabled(true);
   if (TryingOtherKind) {
@@ -316,6 +317,8 @@ void TfrmCDravik::mnuFileNewClick() {
 }
 
 bool TfrmCDravik::FormCloseQuery() {
+  // A visible EPD window closes first, through its own close and its question: its edits are not lost.
+  if (frmEPD && !frmEPD->CloseQuery()) return false;
   if (!ProgramSettings.Modified) return true;
   const int answer = AskSaveChanges();
   if (answer == platform::mrCancel) return false;
