@@ -1,6 +1,8 @@
 // Saves a picture of every page of the board settings dialog and of the header and footer dialog, as a
 // person sees them, for looking at the layout:  dialog_shots OUTPUT-FOLDER  (run on a display or offscreen)
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "app/BrdSet.h"
 #include "app/CDravik.h"
+#include "app/GenUtil.h"
 #include "app/Header.h"
 #include "app/ProgramMain.h"
 #include "platform/qt/QtServices.h"
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
   CreateApplicationWindows({});
   frmCDravik->show();
   Pump();
+  // A light square picture, so the preview shows one.
+  TBitmap pic(40, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) pic.SetPixel(x, y, RGB(uint8_t(200 + x), uint8_t(180 + y), 120));
+  frmCDravik->qxChessBrd1->SetLightSquareBitmap(&pic);
+  frmCDravik->qxChessBrd1->SetDarkShading(shDiagonalLR);
   {
     TfrmBrdSettings dialog(*frmCDravik);
     dialog.show();
@@ -44,7 +53,14 @@ int main(int argc, char** argv) {
       dialog.PageControl1->setCurrentIndex(i);
       Shot(dialog, dir + "/board-" + std::to_string(i) + ".png");
     }
+    // The owner-drawn shading list, open.
+    dialog.cmbDarkShading->showPopup();
+    Pump();
+    if (QWidget* popup = dialog.cmbDarkShading->view()->window()) Shot(*popup, dir + "/shading-list.png");
+    dialog.cmbDarkShading->hidePopup();
   }
+  BoardSettings.Header = {true, "Kasparov - Topalov, Wijk aan Zee 1999", 1, clWhite, {clNavy, "DejaVu Serif", 14, 3}};
+  BoardSettings.Footer = {true, "White to play", 2, clWhite, {clBlack, "DejaVu Sans", 10, 0}};
   for (bool header : {true, false}) {
     HeaderMode = header;
     TfrmHeader dialog(*frmCDravik);
