@@ -306,8 +306,9 @@ TEST_F(BoardSettingsTest, PictureChoice) {
     EXPECT_EQ(ProgramSettings.BackGroundPath, dir_.Path());
     const bool asked = !messages_.Calls.empty() && messages_.Calls[0].Type == platform::mtConfirmation;
     EXPECT_EQ(asked, c.asked);
-    if (asked)
+    if (asked) {
       EXPECT_EQ(messages_.Calls[0].Msg, "The image you selected is quite big.\r\nDo you want me to (pre) shrink it?");
+    }
     const std::string shown = messages_.Calls.empty() || asked ? "" : messages_.Calls.back().Msg;
     EXPECT_EQ(shown, c.message);
     const TBitmap& preview = d->bviLightSquare->GetBitmap();
@@ -454,7 +455,6 @@ TEST_F(BoardSettingsTest, ShowPicksAQuotationAndReadsTheSamples) {
 
 TEST_F(BoardSettingsTest, HelpFollowsThePage) {
   auto d = Open();
-  const int pages[] = {2010, 2050, 2100, 2150, 2250};
   for (int i = 0; i < 5; ++i) {
     d->PageControl1->setCurrentIndex(i);
     d->btnHelp->click();
