@@ -226,19 +226,13 @@ std::string Resource(const char* name) {
   return std::string(b.constData(), size_t(b.size()));
 }
 
-// The first frame of a GIF picture read by the codec, as a bitmap.
+// A GIF picture read and drawn by the codec, as a bitmap.
 TBitmap GifToBitmap(const std::string& bytes) {
   std::istringstream in(bytes);
   TGIFPicture gif;
   gif.LoadFromStream(in);
-  TBitmap bmp(gif.Width(), gif.Height());
-  if (gif.Empty()) return bmp;
-  TGIFSubImage* frame = gif.Frame(0);
-  TGIFColorMap& map = frame->GetEffectiveColorMap();
-  for (int y = 0; y < frame->Height(); ++y)
-    for (int x = 0; x < frame->Width(); ++x)
-      bmp.SetPixel(frame->Left() + x, frame->Top() + y, map.GetEntryColor(frame->GetPixelIndex(x, y)));
-  return bmp;
+  const TBitmap* bmp = gif.ImageBitmap();
+  return bmp ? *bmp : TBitmap();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "app/GenUtil.h"
 #include "app/Header.h"
 #include "app/ProgramMain.h"
+#include "platform/Doubles.h"
+#include "platform/Registry.h"
 #include "platform/qt/QtServices.h"
 
 namespace {
@@ -37,6 +39,17 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
   platform::InstallQtServices();
+  // Questions at start-up (file associations and the like) are answered No, so nothing waits for a person.
+  platform::FakeMessages messages;
+  messages.DefaultAnswer = platform::mrNo;
+  platform::Services::SetMessages(&messages);
+  {
+    platform::TRegistry reg;  // no association question at start-up
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    reg.OpenKey(RegMainKey, true);
+    reg.WriteBool("AskPGNReg", false);
+    reg.WriteBool("AskEPDReg", false);
+  }
   CreateApplicationWindows({});
   frmCDravik->show();
   Pump();
