@@ -28,6 +28,7 @@
 #include "app/Animation.h"
 #include "board/BoardWidget.h"
 #include "app/GenUtil.h"
+#include "app/QXSaveDialog.h"
 #include "app/Pgn.h"
 #include "app/epd.h"
 #include "app/Tips.h"
@@ -353,8 +354,9 @@ void TfrmCDravik::BuildComponents() {
   // Both commands ask their own question (the diagram once its extension is forced); EPD records are appended.
   SaveDialog2->setOption(QFileDialog::DontConfirmOverwrite);
   SaveDlgZDG->setOption(QFileDialog::DontConfirmOverwrite);
-  QXSaveDialog1 = makeDialog("QXSaveDialog1", "Gif Image (*.gif);;Jpeg Image (*.jpg);;Bitmap Image (*.bmp)",
-                             QFileDialog::AcceptSave);
+  QXSaveDialog1 = new TQXSaveDialog(this);
+  QXSaveDialog1->setObjectName("QXSaveDialog1");
+  QXSaveDialog1->installEventFilter(this);
   ColorDialog1 = new QColorDialog(this);
   ColorDialog1->setObjectName("ColorDialog1");
   ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
@@ -882,6 +884,7 @@ void TfrmCDravik::FormShow() {
   CheckAssociations();
   SaveDialog2->setDirectory(QString::fromStdString(ps.SaveEPDPath));
   SaveDlgZDG->setDirectory(QString::fromStdString(ps.SaveZDGPath));
+  QXSaveDialog1->InitialDir = ps.SavePath;
   QXSaveDialog1->setDirectory(QString::fromStdString(ps.SavePath));
   OpenDialog1->setDirectory(QString::fromStdString(ps.OpenPath));
   pnlToolbar->setVisible(ps.ShowTool);

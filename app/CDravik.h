@@ -24,6 +24,7 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 class TBoardWidget;
+class TQXSaveDialog;
 class TUndoList;
 
 class TfrmCDravik : public QMainWindow {
@@ -199,7 +200,7 @@ class TfrmCDravik : public QMainWindow {
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog2 = nullptr;
   QFileDialog* SaveDlgZDG = nullptr;
-  QFileDialog* QXSaveDialog1 = nullptr;
+  TQXSaveDialog* QXSaveDialog1 = nullptr;  // the picture save dialog
   QColorDialog* ColorDialog1 = nullptr;
 
   // Menus and their items (object names as below).

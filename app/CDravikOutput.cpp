@@ -9,11 +9,14 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/JPG.h"
+#include "app/QXSaveDialog.h"
 #include "app/Pgn.h"
 #include "app/Preview.h"
 #include "app/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -43,8 +46,47 @@ bool PutBitmapOnClipboard(const TBitmap& bitmap) {
 
 }  // namespace
 
-void TfrmCDravik::spbSaveImgClick() {}
-void TfrmCDravik::mnuOptionsJPGClick() {}
+// ---- Picture files ----
+
+void TfrmCDravik::spbSaveImgClick() {
+  TQXSaveDialog& dialog = *QXSaveDialog1;
+  if (!dialog.Execute()) return;
+  const int type = dialog.FilterIndex;
+  const char* ext = type == 1 ? ".GIF" : type == 2 ? ".JPG" : ".BMP";
+  dialog.FileName = ForceExtension(ext, dialog.FileName);
+  const std::string file = dialog.FileName;
+  HourGlass wait;
+  if (platform::FileExists(file) &&
+      BeepMessageDlg(file + "\r\n" + "This file already exists." + "\r\n" + "\r\n" + "Replace existing file?",
+                     platform::mtWarning, platform::Btn(platform::mbYes) | platform::Btn(platform::mbNo),
+                     0) != platform::mrYes)
+    return;
+  TBitmap picture;
+  ComposeDiagramBitmap(picture, true, true);
+  ProgramSettings.SavePath = platform::ExtractFilePath(file);
+  dialog.InitialDir = ProgramSettings.SavePath;
+  const int colorIndex = dialog.ColorIndex();
+  switch (type) {
+    case 1:
+      if (colorIndex >= 0 && colorIndex <= 2) SaveDiagramImage(picture, file, ftGIF, uint8_t(colorIndex), dialog.Transparent());
+      break;
+    case 2:
+      SaveDiagramImage(picture, file, ftJPEG, 3, dialog.Transparent());
+      break;
+    default:
+      if (colorIndex >= 0 && colorIndex <= 3) SaveDiagramImage(picture, file, ftBMP, uint8_t(colorIndex), dialog.Transparent());
+      break;
+  }
+}
+
+void TfrmCDravik::mnuOptionsJPGClick() {
+  std::unique_ptr<TfrmJPG> dialog;
+  {
+    HourGlass wait;
+    dialog = std::make_unique<TfrmJPG>(this);
+  }
+  dialog->exec();
+}
 
 // ---- Clipboard ----
 

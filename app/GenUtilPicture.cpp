@@ -201,18 +201,28 @@ void SaveGif(TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex, b
   }
   gif.EncoderKind = ekRLE;
   gif.Assign(bitmap);
-  if (transparent) {
+  TGIFSubImage* frame = gif.Frame(0);
+  TGIFGraphicControlExtension* gce = nullptr;
+  TColor transparentColour = clBlack;
+  if (transparent && frame) {
     TPoint p;
     FindTransparentPoint(bitmap, p);
-    TGIFSubImage* frame = gif.Frame(0);
-    if (p.X >= 0 && p.Y >= 0 && frame) {
-      auto* gce = new TGIFGraphicControlExtension(frame);
+    if (p.X >= 0 && p.Y >= 0) {
+      gce = new TGIFGraphicControlExtension(frame);
       gce->SetTransparencyFlag(true);
-      gce->SetTransparentIndex(frame->PixelIndex(p.X, p.Y));
+      const uint8_t index = frame->PixelIndex(p.X, p.Y);
+      gce->SetTransparentIndex(index);
       frame->Extensions().AppendItem(gce);
+      if (TGIFColorMap* map = frame->EffectiveColorMap()) transparentColour = map->GetEntryColor(index);
     }
   }
   gif.CompactColorMaps();
+  // Compaction gives the transparent pixels an entry of their own, coloured black. It gets the reference
+  // pixel's colour back, so a program that ignores transparency shows the band or strip as it is.
+  if (gce && gce->TransparencyFlag()) {
+    TGIFColorMap& map = frame->LocalColorMap().Count() > 0 ? frame->LocalColorMap() : gif.GlobalColorMap();
+    if (gce->TransparentIndex() < map.Count()) map[gce->TransparentIndex()] = TGIFColorMap::ColorToTriple(transparentColour);
+  }
   gif.SaveToFile(fileName);
 }
 
