@@ -9,6 +9,14 @@
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 
+static void InitIcons() { Q_INIT_RESOURCE(icons); }
+
+void InitIconResources() {
+  static bool done = false;
+  if (!done) InitIcons();
+  done = true;
+}
+
 namespace {
 
 const char kVersionLine[] = "Chess Dravik 2.21";
@@ -17,7 +25,7 @@ const char kNoticeLine[] = "Chess Dravik, version 2.21";
 // The name of the program as a picture: dark letters with a light shadow.
 QPixmap TextPicture() {
   QFont font("DejaVu Serif");
-  font.setPixelSize(30);
+  font.setPixelSize(26);
   font.setBold(true);
   QFontMetrics fm(font);
   const QString text = "Chess Dravik";
@@ -41,6 +49,7 @@ TfrmAbout_RZ::TfrmAbout_RZ(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   setFixedSize(347, 235);
+  InitIconResources();
 
   imgLogo = new QLabel(this);
   imgLogo->setObjectName("imgLogo");

@@ -30,5 +30,8 @@ class TfrmAbout_RZ : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 };
 
+// Makes the program's icons (":/icons/...") available; called by every window that shows one.
+void InitIconResources();
+
 // Opens an address with the desktop; when nothing opened it, Failure is shown as a warning.
 void OpenLink(const std::string& url, const std::string& failure);

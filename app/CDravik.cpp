@@ -31,6 +31,7 @@
 #include "app/QXSaveDialog.h"
 #include "app/Pgn.h"
 #include "app/epd.h"
+#include "app/About.h"
 #include "app/Tips.h"
 #include "app/uUndoList.h"
 #include "helpers/QXUtil.h"
@@ -216,6 +217,8 @@ TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
     ConnectBoard();
 
     // The creation handler proper.
+    InitIconResources();
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(":/icons/chess-dravik.png"));
     setWindowIcon(QApplication::windowIcon());
     HelpFile = platform::Services::Paths().ProgramDir() + "DRAVIK.HLP";
     StatusPanels[0]->setText(QString::fromStdString(ApplicationTitle));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "app/About.h"
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 #include "platform/Associations.h"
@@ -22,28 +23,29 @@ TfrmFileType::TfrmFileType(QWidget* parent) : QDialog(parent) {
   setObjectName("frmFileType");
   setWindowTitle("File Extensions...");
   setFixedSize(332, 167);
+  InitIconResources();
   setModal(true);
 
   imgIcon = new QLabel(this);
   imgIcon->setObjectName("imgIcon");
-  imgIcon->setGeometry(16, 16, 32, 32);
+  imgIcon->setGeometry(14, 12, 32, 32);
   lblQuery = new QLabel(this);
   lblQuery->setObjectName("lblQuery");
   lblQuery->setWordWrap(true);
   lblQuery->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblQuery->setGeometry(64, 12, 256, 84);
+  lblQuery->setGeometry(60, 8, 264, 102);
   chkRegister = new QCheckBox("Do not ask anymore for ", this);
   chkRegister->setObjectName("chkRegister");
-  chkRegister->setGeometry(64, 100, 256, 20);
+  chkRegister->setGeometry(60, 110, 264, 20);
   btnYes = new QPushButton("&Yes", this);
   btnYes->setObjectName("btnYes");
   btnYes->setDefault(true);
   btnYes->setAutoDefault(true);
-  btnYes->setGeometry(160, 130, 75, 25);
+  btnYes->setGeometry(164, 136, 75, 25);
   btnNo = new QPushButton("&No", this);
   btnNo->setObjectName("btnNo");
   btnNo->setAutoDefault(false);
-  btnNo->setGeometry(245, 130, 75, 25);
+  btnNo->setGeometry(249, 136, 75, 25);
   platform::SetHelpContext(btnYes, 40480);
   platform::SetHelpContext(btnNo, 40490);
   platform::SetHelpContext(chkRegister, 40500);

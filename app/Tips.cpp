@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/About.h"
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 #include "platform/Desktop.h"
@@ -74,6 +75,7 @@ TTipForm::TTipForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   setObjectName("TipForm");
   setWindowTitle("Tip of the day");
   setFixedSize(304, 190);
+  InitIconResources();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);

@@ -105,11 +105,22 @@ std::map<int, QString> ReadHelpContexts(const QString& folder) {
 }
 
 std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder) {
+  static const QRegularExpression term("<dt[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</dt>",
+                                       QRegularExpression::DotMatchesEverythingOption |
+                                           QRegularExpression::CaseInsensitiveOption);
   std::vector<HelpIndexEntry> r;
   QDir dir(folder);
-  for (const QString& page : dir.entryList({"*.html"}, QDir::Files, QDir::Name))
-    for (const Heading& h : Headings(ReadText(dir.filePath(page))))
-      r.push_back({h.Text, page + "#" + h.Id});
+  for (const QString& page : dir.entryList({"*.html"}, QDir::Files, QDir::Name)) {
+    const QString html = ReadText(dir.filePath(page));
+    std::vector<Heading> hs = Headings(html);
+    for (const Heading& h : hs) r.push_back({h.Text, page + "#" + h.Id});
+    // The terms a page explains, with the page's title, so that a word leads to its paragraph.
+    const QString title = hs.empty() ? page : hs.front().Text;
+    for (auto it = term.globalMatch(html); it.hasNext();) {
+      auto m = it.next();
+      r.push_back({PlainHeading(m.captured(2)) + " (" + title + ")", page + "#" + m.captured(1)});
+    }
+  }
   std::stable_sort(r.begin(), r.end(), [](const HelpIndexEntry& a, const HelpIndexEntry& b) {
     return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
   });

@@ -3,7 +3,7 @@
 //
 // The folder holds the pages, "contexts.txt" (one line per help context number: the number and the page with
 // its anchor, "40480 file-types.html#yes") and the pages "contents.html" and "using-help.html". The index is
-// made from the pages' headings that carry an anchor (<h2><a name="x"></a>Title</h2>).
+// made from the pages' headings and terms that carry an anchor (<h2><a name="x"></a>Title</h2>).
 //
 // Widgets name their help context with SetHelpContext; F1 opens the context of the focused widget or of the
 // nearest parent that has one (the contents when none has).
@@ -37,7 +37,8 @@ struct HelpIndexEntry {
   QString Text;
   QString Target;  // "page.html#anchor"
 };
-// The headings with an anchor of every page in the folder (h1 and h2), sorted by text without regard to case.
+// The headings with an anchor of every page in the folder (h1 and h2), and the terms with an anchor that the pages
+// explain (<dt><a name="x"></a>Term</dt>, listed as "Term (page title)"), sorted by text without regard to case.
 std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder);
 
 // The help window: contents and index at the left, the page at the right.

@@ -37,6 +37,7 @@ class HelpFolder : public ::testing::Test {
           "<h1><a name=\"top\"></a>The board</h1><p>text</p>"
           "<h2 class=\"x\"><a name=\"colours\"></a>Square colours &amp; shading</h2><p>more</p>"
           "<h3><a name=\"deep\"></a>Not listed</h3>"
+          "<dl><dt><a name=\"grid\"></a>Gridline <b>Width</b></dt><dd>x</dd><dt>No anchor</dt></dl>"
           "<h2><a name=\"borders\"></a>Borders</h2><p><a href=\"https://chess-dravik.example.org/\">web</a></p>");
     Write(Path("using-help.html"), "<h1><a name=\"top\"></a>Using help</h1>");
     Write(Path("contexts.txt"),
@@ -62,6 +63,7 @@ TEST_F(HelpFolder, IndexHoldsTheAnchoredMainHeadingsSorted) {
   for (auto& e : index) got.push_back({e.Text, e.Target});
   std::vector<std::pair<QString, QString>> expected = {{"Borders", "board.html#borders"},
                                                        {"Contents", "contents.html#top"},
+                                                       {"Gridline Width (The board)", "board.html#grid"},
                                                        {"Square colours & shading", "board.html#colours"},
                                                        {"The board", "board.html#top"},
                                                        {"Using help", "using-help.html#top"}};
@@ -90,9 +92,11 @@ TEST_F(HelpFolder, IndexFilterIsAPartialKeySearchOnWordStarts) {
   };
   struct Case { const char* key; QStringList shown; };
   const Case cases[] = {
-      {"", {"Borders", "Contents", "Square colours & shading", "The board", "Using help"}},
+      {"", {"Borders", "Contents", "Gridline Width (The board)", "Square colours & shading", "The board",
+            "Using help"}},
       {"sha", {"Square colours & shading"}},
-      {"BO", {"Borders", "The board"}},
+      {"BO", {"Borders", "Gridline Width (The board)", "The board"}},
+      {"wid", {"Gridline Width (The board)"}},
       {"the b", {"The board"}},
       {"xyz", {}},
   };
@@ -106,7 +110,7 @@ TEST_F(HelpFolder, IndexFilterIsAPartialKeySearchOnWordStarts) {
   // Opening the index again starts with an empty key.
   w.ShowIndex();
   EXPECT_TRUE(w.IndexFilter->text().isEmpty());
-  EXPECT_EQ(visible().size(), 5);
+  EXPECT_EQ(visible().size(), 6);
 }
 
 TEST_F(HelpFolder, LinksStayInTheWindowAndAddressesGoToTheDesktop) {
