@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 class EpdReal : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "epdrealXXXXXX").string();
+    // Saving syncs the file to its disk; a memory file system keeps the thousands of saves below quick.
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string tmpl = (base / "epdrealXXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     Dir = tmpl;
     Path = Dir + "/pos.epd";
