@@ -95,11 +95,14 @@ int ReadWholeFile(const std::string& path, std::string& data) {
   }
   std::string out;
   if (st.st_size > 0) out.reserve(size_t(st.st_size));
-  constexpr size_t kBlock = 1 << 20;
+  // A small file is read in a block of its own size (and one byte to see its end), not in a block of 1 MB
+  // that would be cleared on every read.
+  size_t block = size_t(1) << 20;
+  if (st.st_size > 0 && size_t(st.st_size) < block) block = size_t(st.st_size) + 1;
   size_t used = 0;
   for (;;) {
-    if (out.size() < used + kBlock) out.resize(used + kBlock);
-    ssize_t n = ::read(fd, out.data() + used, kBlock);
+    if (out.size() < used + block) out.resize(used + block);
+    ssize_t n = ::read(fd, out.data() + used, block);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
