@@ -227,6 +227,8 @@ void WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing) {
     if (S_ISDIR(old.st_mode)) fail(EISDIR);
+    // A FIFO or a device is no file to replace by renaming over it.
+    if (!S_ISREG(old.st_mode)) fail(EACCES);
     // A file without any write bit is read-only for everyone, also for a user whom permissions do not bind.
     if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) fail(EACCES);
   }

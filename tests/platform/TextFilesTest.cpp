@@ -190,7 +190,7 @@ TEST_F(FileTest, FailedAtomicWriteLeavesTheOldStateAndNoTemporary) {
   EXPECT_EQ(Entries(), 1u);
 }
 
-TEST_F(FileTest, AtomicWriterRefusesAReadOnlyTarget) {
+TEST_F(FileTest, AtomicWriterRefusesAReadOnlyOrSpecialTarget) {
   WriteFileAtomic(P("ro"), "old");
   ::chmod(P("ro").c_str(), 0444);
   try {
@@ -201,7 +201,18 @@ TEST_F(FileTest, AtomicWriterRefusesAReadOnlyTarget) {
     EXPECT_NE(std::string(e.what()).find("Access to file denied. Try again later."), std::string::npos);
   }
   EXPECT_EQ(ReadWholeFileOrThrow(P("ro")), "old");
-  EXPECT_EQ(Entries(), 1u);
+  // Nor is a FIFO (or a device) replaced by a file.
+  ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
+  try {
+    WriteFileAtomic(P("fifo"), "new");
+    ADD_FAILURE() << "the FIFO was replaced";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(P("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Entries(), 2u);
 }
 
 TEST_F(FileTest, AtomicWriterFollowsLinksAndKeepsOwnerAndMode) {
