@@ -144,25 +144,21 @@ TEST_F(QueryTest, NewOpenAndCloseNeverLoseChangesUnlessToldNo) {
     SCOPED_TRACE(Describe(c));
     const std::string folder = dir_ / ("case" + std::to_string(n++));
     fs::create_directory(folder);
-    // The named diagram's file; a write fails when the target is a folder.
+    // The named diagram's file, or the one chosen in Save As; a write fails on a read-only file.
     const std::string named = folder + "/named.zdg";
     const std::string chosen = folder + "/chosen.zdg";
+    const std::string target = c.Named ? named : chosen;
     w.mnuFileNewClick();
-    if (c.Named) {
-      if (c.Outcome == Save::Failed)
-        fs::create_directory(named);
-      else
-        WriteDiagram(named, 0);
-      w.SetCurrentFile(named);
-    }
-    if (!c.Named && c.Outcome == Save::Declined) WriteDiagram(chosen, 0);
-    if (!c.Named && c.Outcome == Save::Failed) fs::create_directory(chosen);
+    if (c.Named || c.Outcome == Save::Declined || c.Outcome == Save::Failed) WriteDiagram(target, 0);
+    if (c.Outcome == Save::Failed) fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+    if (c.Named) w.SetCurrentFile(named);
     if (c.Modified) {
       w.qxChessBrd1->SetPiece(0, 2, 5);  // the change: a white rook on a3
       w.EditEnding();
     }
     messages_.Calls.clear();
-    messages_.Answers = {c.Answer, platform::mrNo};  // the second answers the replace question
+    // The second answers the replace question: No to decline, Yes to reach the failing write.
+    messages_.Answers = {c.Answer, c.Outcome == Save::Failed ? platform::mrYes : platform::mrNo};
     dialogs_.Files.clear();
     dialogs_.Asked.clear();
     if (c.Command == Cmd::Open) dialogs_.Files.push_back({true, {other}, 1});
@@ -191,8 +187,8 @@ TEST_F(QueryTest, NewOpenAndCloseNeverLoseChangesUnlessToldNo) {
     if (saved) {
       EXPECT_EQ(DiagramA3(c.Named ? named : chosen), 5);
     }
-    if (yes && c.Outcome == Save::Declined) {
-      EXPECT_EQ(DiagramA3(chosen), 0);
+    if (yes && (c.Outcome == Save::Declined || c.Outcome == Save::Failed)) {
+      EXPECT_EQ(DiagramA3(target), 0);  // the old file stays as it was
     }
     if (c.Command == Cmd::Close) {
       EXPECT_EQ(allowed, goesOn);
@@ -290,7 +286,8 @@ TEST_F(SaveTest, SaveWritesANamedDiagramWithoutTheDialogAndPresetsSaveAs) {
 
 TEST_F(SaveTest, FailedWriteChangesNothing) {
   TfrmCDravik& w = Start();
-  fs::create_directory(dir_ / "busy.zdg");
+  WriteDiagram(dir_ / "busy.zdg", 7);
+  fs::permissions(dir_ / "busy.zdg", fs::perms::owner_read);
   w.SetCurrentFile(dir_ / "busy.zdg");
   w.EditEnding();
   const int steps = w.UndoList->Count();
@@ -300,6 +297,7 @@ TEST_F(SaveTest, FailedWriteChangesNothing) {
   EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "busy.zdg");
   EXPECT_TRUE(ProgramSettings.ZDGFiles.empty());
   EXPECT_EQ(w.UndoList->Count(), steps);
+  EXPECT_EQ(DiagramA3(dir_ / "busy.zdg"), 7);
 }
 
 // ---- Reopen ----
@@ -652,11 +650,13 @@ TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
   EXPECT_EQ(ProgramSettings.EPDFiles, std::vector<std::string>{dir_ / "set.epd"});
   EXPECT_FALSE(ProgramSettings.Modified);  // the diagram itself is not saved
   // A failed write leaves the file alone and the list as it was.
-  fs::create_directory(dir_ / "dir.epd");
-  dialogs_.Files = {{true, {dir_ / "dir.epd"}, 1}};
+  Write(dir_ / "locked.epd", "B;");
+  fs::permissions(dir_ / "locked.epd", fs::perms::owner_read);
+  dialogs_.Files = {{true, {dir_ / "locked.epd"}, 1}};
   OnModal<TfrmPosData>([](TfrmPosData& d) { d.btnOK->click(); });
   EXPECT_THROW(w.mnuFileSaveEPDClick(), platform::EInOutError);
   EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
+  EXPECT_EQ(Read(dir_ / "locked.epd"), "B;");
   // The dialog cancelled: no position dialog at all.
   dialogs_.Files = {{false, {}, 0}};
   w.mnuFileSaveEPDClick();
