@@ -20,6 +20,7 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/QXSaveDialog.h"
 #include "app/QXProgressBar.h"
 #include "app/epd.h"
 #include "helpers/QXUtil.h"
@@ -387,7 +388,7 @@ void TfrmAutoDravik::Run() {
                       "  - MyDiagram001.zdg", "  - MyDiagram002.zdg", "  - MyDiagram003.zdg etc.."});
     if (BeepMessageDlg(text, platform::mtInformation, platform::mbOKCancel, 0) != platform::mrOk) return;
     if (!main) return;
-    QFileDialog* dialog = image ? main->QXSaveDialog1 : main->SaveDlgZDG;
+    QFileDialog* dialog = image ? static_cast<QFileDialog*>(main->QXSaveDialog1) : main->SaveDlgZDG;
     std::vector<std::string> files;
     int filter = 1;
     if (!platform::Dialogs().ExecFile(*dialog, files, filter) || files.empty()) return;
