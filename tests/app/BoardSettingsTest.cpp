@@ -351,6 +351,22 @@ TEST_F(BoardSettingsTest, PictureCopyIsReusedAndShownAgainButTakenOnlyWhenChecke
   EXPECT_EQ(Board().GetDarkSquareBitmap().Width(), 12);
 }
 
+TEST_F(BoardSettingsTest, CopyThatCannotBeReplacedKeepsTheOldPicture) {
+  fs::create_directories(TempFolder());
+  auto d = Open();
+  Choose(Picture("first.bmp", 10, 10));
+  d->btnChangeLS->click();
+  const std::string copy = ProgramSettings.LightBackgroundFile;
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Choose(Picture("second.bmp", 12, 12));
+  d->btnChangeLS->click();
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
+  TBitmap kept;
+  kept.LoadFromFile(copy);
+  EXPECT_EQ(kept.Width(), 10);
+}
+
 TEST_F(BoardSettingsTest, CheckingBackgroundImageWithoutPictureAsksForOne) {
   auto d = Open();
   ASSERT_TRUE(d->bviLightSquare->GetBitmap().Empty());
