@@ -1,5 +1,5 @@
-// Speed figures of the PGN browser window (not a test). Opens a large PGN file as the open dispatcher does
-// (the reader loads the browser's TPGN, then the window is shown) and measures:
+// Speed figures of the PGN browser window (not a test). Opens a large PGN file through the editor's open
+// dispatcher (the reader loads the browser's TPGN, then the window is shown) and measures:
 //   - opening until the list shows and the first game is on the board, and the memory the window adds to the
 //     reader's records;
 //   - scrolling the list from the top, page by page (each page painted);
@@ -7,6 +7,8 @@
 //   - Select all, Invert, and a walk over all checked games with NextCheckedGame.
 // The file: --file PATH (default: the one bench_pgn writes with --keep); when it is missing, 250,000 random
 // games are written there first.
+// Run it with a settings store of its own (DRAVIK_REGISTRY=/tmp/x/registry) and XDG folders that may be
+// written (it turns the association question off in the store it is given).
 // Build optimised: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BENCH=ON
 //                  cmake --build build/bench --target bench_pgn_window
 //                  QT_QPA_PLATFORM=offscreen build/bench/bench/bench_pgn_window
@@ -23,6 +25,9 @@
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 #include "app/Pgn.h"
+#include "chess/QXPgn.h"
+#include "platform/Doubles.h"
+#include "platform/Registry.h"
 #include "app/ProgramMain.h"
 #include "bench/BenchUtil.h"
 #include "bench/GameGen.h"
@@ -72,27 +77,46 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
+  // Questions at start-up (file associations, tips) are answered No without a window.
+  platform::FakeMessages messages;
+  messages.DefaultAnswer = platform::mrNo;
+  platform::Services::SetMessages(&messages);
+  {
+    // No association question and no tip at start-up.
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    reg.OpenKey(RegMainKey, true);
+    reg.WriteBool("AskPGNReg", false);
+    reg.WriteBool("AskEPDReg", false);
+    reg.WriteBool("ShowTips", false);
+  }
   CreateApplicationWindows({});
   frmCDravik->show();
   QCoreApplication::processEvents();
   BoardSettings.Animate = false;
 
-  // Opening: reader, then the window with its list and the first game on the board.
-  const long before = bench::ResetPeakAndRssKB();
+  // The reader alone, for comparison.
+  long before = bench::ResetPeakAndRssKB();
   auto t = bench::Now();
-  if (!frmPGN->PGN.LoadFromFile(file)) return 1;
-  const double read = bench::Seconds(t);
-  const long afterRead = bench::RssKB();
-  LastOpenedFile = file;
-  ProgramSettings.ArchiveOpen = true;
-  frmPGN->show();
+  long readerKB = 0;
+  double read = 0;
+  {
+    TPGN pgn;
+    if (!pgn.LoadFromFile(file)) return 1;
+    read = bench::Seconds(t);
+    readerKB = bench::RssKB() - before;
+  }
+  // Opening through the editor's open dispatcher until the list shows and the first game is on the board.
+  before = bench::ResetPeakAndRssKB();
+  t = bench::Now();
+  frmCDravik->OpenChessFile(file);
   QCoreApplication::processEvents();
   const double open = bench::Seconds(t);
-  const long afterShow = bench::RssKB();
-  std::printf("open: %d games, reader %.3f s, until shown %.3f s (first game: %s)\n", frmPGN->PGN.GameCount(), read,
-              open, frmPGN->PGNPos.FirstPos ? "on the board" : "NOT LOADED");
-  std::printf("memory: reader %.1f MB, window adds %.1f MB\n", (afterRead - before) / 1024.0,
-              (afterShow - afterRead) / 1024.0);
+  const long openKB = bench::RssKB() - before;
+  std::printf("open: %d games, reader alone %.3f s, open dispatcher until shown %.3f s (first game: %s)\n",
+              frmPGN->PGN.GameCount(), read, open, frmPGN->PGNPos.FirstPos ? "on the board" : "NOT LOADED");
+  std::printf("memory: reader alone %.1f MB, open with the window %.1f MB (window adds %.1f MB)\n",
+              readerKB / 1024.0, openKB / 1024.0, (openKB - readerKB) / 1024.0);
 
   // Scrolling: 200 pages from the top, each painted at once.
   QTableView* v = frmPGN->lvwPGN;
@@ -145,5 +169,6 @@ int main(int argc, char** argv) {
 
   frmPGN->close();
   FreeApplicationWindows();
+  platform::Services::SetMessages(nullptr);
   return 0;
 }

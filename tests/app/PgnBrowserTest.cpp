@@ -80,6 +80,33 @@ TEST_F(PgnBrowserTest, SmallFilesShowTheirListGridButtonsAndLabel) {
   }
 }
 
+// Opened through the editor: the list shows, the first game is the document, closing allows opening again.
+TEST_F(PgnBrowserTest, OpeningThroughTheEditorShowsTheFirstGame) {
+  const std::string path = dir_ / "Mixed Case.PGN";
+  std::ofstream(path, std::ios::binary)
+      << Game(Tags("A", "B", "*", "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n"), "1. Rh8# *")
+      << Game(Tags("C", "D", "*"), "1. e4 *");
+  const int undos = Undos();
+  frmCDravik->OpenChessFile(path);
+  Pump();
+  ASSERT_TRUE(frmPGN->isVisible());
+  EXPECT_EQ(frmPGN->windowTitle().toStdString(), "PGN Archive: " + path);
+  EXPECT_EQ(frmPGN->Model->rowCount(), 2);
+  EXPECT_EQ(frmPGN->lvwPGN->currentIndex().row(), 0);
+  EXPECT_EQ(Board(4, 0), pcWhiteKing);
+  EXPECT_EQ(Board(4, 7), pcBlackKing);
+  EXPECT_EQ(Board(0, 0), 0);
+  EXPECT_TRUE(ProgramSettings.Modified);
+  EXPECT_EQ(Undos(), undos + 1);
+  EXPECT_EQ(sound_.Played.back(), "chirt.wav");
+  EXPECT_FALSE(frmCDravik->spbOpenFile->isEnabled());
+  frmPGN->btnCancel->click();
+  EXPECT_FALSE(frmPGN->isVisible());
+  EXPECT_TRUE(frmCDravik->spbOpenFile->isEnabled());
+  EXPECT_FALSE(ProgramSettings.ArchiveOpen);
+  EXPECT_EQ(Board(4, 7), pcBlackKing);  // the board keeps the last position
+}
+
 // A game whose start cannot be built leaves the board, disables everything and rewrites only the header.
 TEST_F(PgnBrowserTest, UnbuildableStartKeepsTheBoardAndDisablesTheGrid) {
   TfrmPGN& w = Open(Game(Tags("A", "B", "*"), "1. e4 e5 *") +
