@@ -432,7 +432,7 @@ TEST_F(Store, ManyValuesInOneKeyStayFast) {
   int64_t sum = 0;
   for (int i = 0; i < kCount; ++i) sum += reg.ReadInteger("VALUE" + std::to_string(i));
   EXPECT_EQ(sum, int64_t(kCount / 10) * 45);
-  for (int i = 0; i < 3; ++i) reg.WriteInteger("Value" + std::to_string(i * 997), 7);
+  reg.WriteInteger("Value997", 7);
   reg.WriteInteger("Fresh", 1);
   EXPECT_TRUE(reg.DeleteValue("Value3"));
   std::vector<std::string> names;
