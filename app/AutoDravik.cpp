@@ -22,6 +22,7 @@
 #include "app/GenUtil.h"
 #include "app/QXSaveDialog.h"
 #include "app/QXProgressBar.h"
+#include "app/QXSaveDialog.h"
 #include "app/epd.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"

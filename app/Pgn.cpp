@@ -1078,9 +1078,13 @@ void TfrmPGN::btnAutoDravikClick() {
     return;
   }
   SaveBoardPieces();
-  struct Restore {
-    TfrmPGN* w;
-    ~Restore() { w->RestoreBoardPieces(); }
-  } restore{this};
-  if (RunAutoDravik) RunAutoDravik();
+  bool changed = false;
+  {
+    struct Restore {
+      TfrmPGN* w;
+      ~Restore() { w->RestoreBoardPieces(); }
+    } restore{this};
+    if (RunAutoDravik) changed = RunAutoDravik();
+  }
+  if (changed && frmCDravik) frmCDravik->EditEnding();
 }

@@ -121,8 +121,9 @@ class TfrmPGN : public QWidget {
   // Called by the move list when the user picks a cell: shows the position of that move.
   void sgrMovesClick();
 
-  // Runs the capture dialog; a later unit assigns it. Without it the button only checks what is listed.
-  std::function<void()> RunAutoDravik;
+  // Runs the capture dialog; true when it changed the header's or footer's show box or font, an edit that is
+  // recorded once the board's pieces are back. Without it the button only checks what is listed.
+  std::function<bool()> RunAutoDravik;
 
   // ---- Components ----
   QTableView* lvwPGN = nullptr;

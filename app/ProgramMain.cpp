@@ -11,6 +11,7 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/PAutoDravik.h"
 #include "app/Pgn.h"
 #include "app/Tips.h"
 #include "app/epd.h"
@@ -94,6 +95,7 @@ void CreateApplicationWindows(const std::vector<std::string>& args) {
   frmCDravik = new TfrmCDravik;
   frmEPD = new TfrmEPD;
   frmPGN = new TfrmPGN;
+  frmPGN->RunAutoDravik = RunPGNAutoDravik;
   TipForm = new TTipForm;
   PrepareTempFolder();
   LoadSettings();

@@ -434,7 +434,7 @@ TEST_F(PgnBrowserTest, ColumnWidthsFromTheStore) {
 TEST_F(PgnBrowserTest, AutoDravikNeedsCheckedGamesAndGivesTheBoardBack) {
   TfrmPGN& w = Open(Game(Tags("A", "B", "*"), "1. e4 *"));
   int runs = 0;
-  w.RunAutoDravik = [&] {
+  w.RunAutoDravik = [&]() -> bool {
     ++runs;
     frmCDravik->qxChessBrd1->ClearPieces();
     throw std::runtime_error("capture failed");
