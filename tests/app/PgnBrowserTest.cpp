@@ -318,6 +318,12 @@ TEST_F(PgnBrowserTest, AutoplayIntervalFollowsTheTrackBar) {
   }
   w.tbTimer->setValue(0);
   EXPECT_FALSE(w.Timer1->isActive());
+  // Autoplay runs only while the window is the active one.
+  w.spbAutoMove->click();
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&w, &deactivate);
+  EXPECT_FALSE(w.Timer1->isActive());
+  EXPECT_FALSE(w.spbAutoMove->isChecked());
 }
 
 TEST_F(PgnBrowserTest, AnimatedStepsPlayTheMoveBothWays) {
@@ -405,6 +411,12 @@ TEST_F(PgnBrowserTest, MoveListCellsShowTheirPositions) {
   QTest::keyClick(&Grid(), Qt::Key_Right);
   EXPECT_EQ(Grid().Row(), 2);
   EXPECT_EQ(Grid().Col(), 1);
+  EXPECT_EQ(Label(), "2. Nf3");
+  // The right button switches the selected drawing of the focused cell.
+  QTest::mouseClick(Grid().viewport(), Qt::RightButton, {}, QPoint(30, 5));
+  EXPECT_FALSE(Grid().DrawSelected());
+  QTest::mouseClick(Grid().viewport(), Qt::RightButton, {}, QPoint(30, 5));
+  EXPECT_TRUE(Grid().DrawSelected());
   EXPECT_EQ(Label(), "2. Nf3");
   // The browser's own commands move the cell without stepping again.
   w.spbStartClick();
