@@ -20,7 +20,6 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
-#include "app/QXSaveDialog.h"
 #include "app/QXProgressBar.h"
 #include "app/QXSaveDialog.h"
 #include "app/epd.h"
@@ -60,17 +59,6 @@ std::string Crlf(std::initializer_list<const char*> lines) {
   }
   return s;
 }
-
-// The diagram picture routines the capture draws on. Until the picture routines are in, picture and print
-// destinations end with "Error!"; diagram files work.
-void ComposeForCapture(TBitmap&, bool) { throw std::runtime_error("Diagram pictures are not available."); }
-void SaveForCapture(TBitmap&, const std::string&, uint8_t, uint8_t, bool) {
-  throw std::runtime_error("Diagram pictures are not available.");
-}
-void StretchForCapture(platform::IPrinterCanvas&, const TRect&, const TBitmap&) {
-  throw std::runtime_error("Diagram pictures are not available.");
-}
-int BandTextHeight(const THeaderFooterInfo&) { return 20; }
 
 }  // namespace
 
@@ -389,24 +377,31 @@ void TfrmAutoDravik::Run() {
                       "  - MyDiagram001.zdg", "  - MyDiagram002.zdg", "  - MyDiagram003.zdg etc.."});
     if (BeepMessageDlg(text, platform::mtInformation, platform::mbOKCancel, 0) != platform::mrOk) return;
     if (!main) return;
-    QFileDialog* dialog = image ? static_cast<QFileDialog*>(main->QXSaveDialog1) : main->SaveDlgZDG;
-    std::vector<std::string> files;
-    int filter = 1;
-    if (!platform::Dialogs().ExecFile(*dialog, files, filter) || files.empty()) return;
     std::string name;
     if (image) {
-      const char* ext = filter == 1 ? ".GIF" : filter == 2 ? ".JPG" : ".BMP";
-      name = ForceExtension(ext, files.front());
-      imageKind = filter == 1 ? 0 : filter == 2 ? 1 : 2;
+      TQXSaveDialog& dialog = *main->QXSaveDialog1;
+      if (!dialog.Execute()) return;
+      const int filter = dialog.FilterIndex;
+      name = ForceExtension(filter == 1 ? ".GIF" : filter == 2 ? ".JPG" : ".BMP", dialog.FileName);
+      dialog.FileName = name;
+      imageKind = filter == 1 ? ftGIF : filter == 2 ? ftJPEG : ftBMP;
+      if (dialog.ColorIndex() >= 0 && dialog.ColorIndex() <= 3) imageColors = uint8_t(dialog.ColorIndex());
+      transparent = dialog.Transparent();
+      SplitTarget(name, targetFolder, baseName, targetExt);
+      ProgramSettings.SavePath = targetFolder;
+      dialog.InitialDir = targetFolder;
     } else {
+      QFileDialog& dialog = *main->SaveDlgZDG;
+      std::vector<std::string> files;
+      int filter = 1;
+      if (!platform::Dialogs().ExecFile(dialog, files, filter) || files.empty()) return;
       name = ForceExtension(".ZDG", files.front());
-    }
-    dialog->selectFile(QString::fromStdString(name));
-    SplitTarget(name, targetFolder, baseName, targetExt);
-    if (!image)
+      dialog.selectFile(QString::fromStdString(name));
+      SplitTarget(name, targetFolder, baseName, targetExt);
       for (char& c : targetExt) c = char(std::toupper(static_cast<unsigned char>(c)));
-    (image ? ProgramSettings.SavePath : ProgramSettings.SaveZDGPath) = targetFolder;
-    dialog->setDirectory(QString::fromStdString(targetFolder));
+      ProgramSettings.SaveZDGPath = targetFolder;
+      dialog.setDirectory(QString::fromStdString(targetFolder));
+    }
     // Files of this run's names that are there already are replaced only when the user agrees.
     if (TCaptureLayout::AnyExisting(targetFolder, baseName, width, targetExt) &&
         BeepMessageDlg("Some files of this capture already exist in the folder.\r\nDo you want to replace them?",
@@ -426,8 +421,8 @@ void TfrmAutoDravik::Run() {
     TqxChessBrd* board = main ? main->qxChessBrd1.get() : nullptr;
     if (!board) throw std::runtime_error("No board.");
     int bands = 0;
-    if (BoardSettings.Header.Enabled) bands += BandTextHeight(BoardSettings.Header) + 4;
-    if (BoardSettings.Footer.Enabled) bands += BandTextHeight(BoardSettings.Footer) + 4;
+    if (BoardSettings.Header.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Header) + 4;
+    if (BoardSettings.Footer.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Footer) + 4;
     Layout = TCaptureLayout();
     Layout.SetSize(board->GetWidth(), board->GetHeight(), bands, ProgramSettings.PrintScaleFactor);
     platform::IPrinter* printer = nullptr;
@@ -485,10 +480,10 @@ void TfrmAutoDravik::Run() {
         TRect r;
         while (remain() && Layout.Place(r)) {
           setUp();
-          ComposeForCapture(*bitmap, false);
+          ComposeDiagramBitmap(*bitmap, false, false);
           SetStatus("Scaling diagram...");
           Pump();
-          StretchForCapture(printer->Canvas(), r, *bitmap);
+          StretchBitmapToCanvas(printer->Canvas(), r, *bitmap);
           Pump();
           Wait(200);
           next();
@@ -502,10 +497,10 @@ void TfrmAutoDravik::Run() {
       for (; remain(); next()) {
         setUp();
         if (destination == 0) {
-          ComposeForCapture(*bitmap, true);
+          ComposeDiagramBitmap(*bitmap, true, false);
           SetStatus("Saving file...");
           Pump();
-          SaveForCapture(*bitmap, fileName(), imageKind, imageColors, transparent);
+          SaveDiagramImage(*bitmap, fileName(), imageKind, imageColors, transparent);
           Wait(200);
         } else if (destination == -1) {
           SetStatus("Saving diagram...");
@@ -513,7 +508,7 @@ void TfrmAutoDravik::Run() {
           board->SaveToFile(fileName(), ApplicationTag, BoardSettings.Header, BoardSettings.Footer);
           Wait(200);
         } else {
-          ComposeForCapture(*bitmap, false);
+          ComposeDiagramBitmap(*bitmap, false, false);
           printer->BeginDoc();
           jobOpen = true;
           Pump();
@@ -521,7 +516,7 @@ void TfrmAutoDravik::Run() {
                                  Layout.DiagramHeight);
           SetStatus("Scaling diagram...");
           Pump();
-          StretchForCapture(printer->Canvas(), r, *bitmap);
+          StretchBitmapToCanvas(printer->Canvas(), r, *bitmap);
           Pump();
           Wait(200);
           SetStatus("Printing...");

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppTestSupport.h"
+#include "EpdTestSupport.h"
 #include "app/AutoDravik.h"
 #include "app/CDravik.h"
 #include "app/ProgramMain.h"
@@ -22,78 +22,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using EpdWindowTest = epdtest::EpdTest;
+using epdtest::ReadAll;
 
 // Three records: the second with the kings away from their squares, the third with an en passant square.
 const char* const kThree =
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4; id \"Start\";\r\n"
     "8/8/3k4/8/8/2K5/8/R6R b - -; id \"bare kings\"; c0 \"kept\";\r\n"
     "4k3/8/8/3pP3/8/8/8/4K3 w - d6 bm exd6; id \"Alpha\";\r\n";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class EpdWindowTest : public apptest::AppTest {
- protected:
-  void SetUp() override {
-    apptest::AppTest::SetUp();
-    ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
-    help_ = std::make_unique<platform::FakeHelp>();
-    useHelp_ = std::make_unique<platform::ScopedService<platform::IHelpService>>(*help_);
-  }
-  void TearDown() override {
-    useHelp_.reset();
-    FreeApplicationWindows();
-    apptest::AppTest::TearDown();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
-  // What the open dispatcher does: the file into the window's records, then the window shown.
-  TfrmEPD& Open(const std::string& content, const std::string& name = "pos.epd") {
-    path_ = dir_ / name;
-    std::ofstream(path_, std::ios::binary) << content;
-    LastOpenedFile = path_;
-    EXPECT_TRUE(frmEPD->EPD.LoadFromFile(path_));
-    ProgramSettings.ArchiveOpen = true;
-    frmCDravik->spbOpenFile->setEnabled(false);
-    frmEPD->show();
-    Pump();
-    return *frmEPD;
-  }
-  static std::string Cell(int row, int column) {
-    return frmEPD->Model->index(row, column).data().toString().toStdString();
-  }
-  static std::vector<std::string> Column(int column) {
-    std::vector<std::string> v;
-    for (int r = 0; r < frmEPD->Model->Count(); ++r) v.push_back(Cell(r, column));
-    return v;
-  }
-  static void Choose(int row) {
-    frmEPD->lvwEPD->selectionModel()->setCurrentIndex(frmEPD->Model->index(row, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  }
-  // The capture dialog on screen, found among the top-level windows.
-  static TfrmAutoDravik* OpenDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<TfrmAutoDravik*>(w); d && d->isVisible()) return d;
-    return nullptr;
-  }
-  static int BoardPiece(int file, int rank) { return frmCDravik->qxChessBrd1->Squares[file][rank].Piece; }
-
-  std::string path_;
-  std::unique_ptr<platform::FakeHelp> help_;
-  std::unique_ptr<platform::ScopedService<platform::IHelpService>> useHelp_;
-};
 
 TEST_F(EpdWindowTest, ListsTheRecordsAndChoosingOneMakesItTheDocument) {
   TfrmEPD& w = Open(kThree);
