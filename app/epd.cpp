@@ -223,8 +223,6 @@ QVariant TEPDListModel::headerData(int section, Qt::Orientation orientation, int
 TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   setObjectName("frmEPD");
   setWindowTitle("EPD Archive: ");
-  resize(423, 282);
-  setMinimumSize(300, 200);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -382,6 +380,10 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
     platform::Help().Context(3000);
   });
 
+  // The design size, made as large as the panel needs with this platform's controls.
+  const QSize need = outer->minimumSize();
+  setMinimumSize(300, std::max(200, need.height()));
+  resize(std::max(423, need.width()), std::max(282, need.height()));
   ReadColumnWidths();
   FormResize();
 }
