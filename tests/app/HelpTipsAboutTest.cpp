@@ -1,6 +1,7 @@
 // The Help menu, the sounds switch, the tip of the day and the About box, with the help, address, sound and
 // message services doubled.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,9 +10,11 @@
 #include "AppTestSupport.h"
 #include "app/About.h"
 #include "app/CDravik.h"
+#include "app/FileType.h"
 #include "app/ProgramMain.h"
 #include "app/Tips.h"
 #include "platform/Desktop.h"
+#include "platform/qt/QtHelp.h"
 
 namespace {
 
@@ -169,6 +172,28 @@ TEST_F(TipWindow, HelpMenuShowsTheTipWindowModeless) {
   EXPECT_TRUE(TipForm->isVisible());
   EXPECT_FALSE(TipForm->isModal());
   EXPECT_TRUE(TipForm->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(TipWindow, F1OnTheControlsOfTheTipWindowAndTheQuestionOpensTheirContexts) {
+  platform::InstallHelpKey();
+  FakeHelp help;
+  ScopedService<platform::IHelpService> use(help);
+  TipForm->show();
+  TfrmFileType question(frmCDravik);
+  question.show();
+  struct Case { QWidget* control; const char* context; };
+  const Case cases[] = {{TipForm->btnNext, "41200"},      {TipForm->btnPrevious, "41210"},
+                        {TipForm->btnMoreHelp, "41220"},  {TipForm->btnClose, "41230"},
+                        {TipForm->chkShowTips, "41240"},  {question.btnYes, "40480"},
+                        {question.btnNo, "40490"},        {question.chkRegister, "40500"}};
+  for (const Case& c : cases) {
+    help.Calls.clear();
+    QApplication::setActiveWindow(c.control->window());
+    c.control->setEnabled(true);
+    c.control->setFocus();
+    QTest::keyClick(c.control, Qt::Key_F1);
+    EXPECT_EQ(help.Calls, std::vector<std::string>{c.context}) << c.control->objectName().toStdString();
+  }
 }
 
 // ---- About ----
