@@ -289,6 +289,7 @@ void TfrmCDravik::BuildComponents() {
   scbMainArea->setObjectName("scbMainArea");
   scbMainArea->setFrameShape(QFrame::StyledPanel);
   scbMainArea->setWidgetResizable(true);
+  scbMainArea->setFocusPolicy(Qt::NoFocus);  // no invisible stop in the Tab chain; keys reach it from the board
   auto* area = new QWidget;
   area->setObjectName("scbMainAreaClient");
   area->setAutoFillBackground(true);

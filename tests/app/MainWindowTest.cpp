@@ -158,6 +158,7 @@ TEST_F(MainWindowTest, TabMovesTheFocusVisiblyThroughTheBoardAndTheToolbars) {
   EXPECT_NE(std::find(order.begin(), order.end(), "spbFooter"), order.end());
   EXPECT_NE(std::find(order.begin(), order.end(), "SpeedButton12"), order.end());
   EXPECT_EQ(order.back(), "qxChessBrd1");  // and round again
+  EXPECT_EQ(order[order.size() - 2], "SpeedButton12");  // with no stop that shows nothing
   // Each shows that it has the focus.
   EXPECT_NE(board->grab().toImage(), boardBefore);
   newButton->setFocus(Qt::TabFocusReason);
