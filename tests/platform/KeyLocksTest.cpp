@@ -8,11 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #if __has_include(<X11/XKBlib.h>)
 #include <X11/XKBlib.h>
@@ -51,21 +49,27 @@ TEST(KeyLocks, LampsAreTheFallback) {
 TEST(KeyLocks, XServerLockStateThroughXkb) {
   const char* xvfb = "/usr/bin/Xvfb";
   if (::access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-  const std::string name = ":" + std::to_string(300 + ::getpid() % 400);
-  std::string a0 = xvfb, a1 = name, a2 = "-nolisten", a3 = "tcp", a4 = "-screen", a5 = "0", a6 = "64x64x24";
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), a6.data(), nullptr};
+  // Xvfb picks a free display itself and tells its number through the pipe.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string a0 = xvfb, a1 = "-displayfd", a2 = "3", a3 = "-nolisten", a4 = "tcp", a5 = "-screen", a6 = "0",
+              a7 = "64x64x24";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), a6.data(), a7.data(), nullptr};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
   pid_t server = 0;
   ASSERT_EQ(posix_spawn(&server, xvfb, &fa, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&fa);
-  Display* d = nullptr;
-  for (int i = 0; i < 100 && !d; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    d = XOpenDisplay(name.c_str());
-  }
+  ::close(fds[1]);
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  Display* d = number.empty() ? nullptr : XOpenDisplay((":" + number).c_str());
   if (d) {
     const unsigned numMask = XkbKeysymToModifiers(d, XK_Num_Lock);
     struct Case {
