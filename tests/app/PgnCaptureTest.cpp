@@ -5,13 +5,16 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "PgnTestSupport.h"
 #include "app/PAutoDravik.h"
 #include "app/PGNCapture.h"
 #include "board/QXChessBrd.h"
 #include "chess/Chess.h"
+#include "helpers/strings.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace {
@@ -394,4 +397,114 @@ TEST_F(PgnCaptureRun, BandTextsComeBackAndShowBoxesStay) {
   EXPECT_EQ(BoardSettings.Header.Text, "My header");
   EXPECT_TRUE(BoardSettings.Footer.Enabled);
   EXPECT_EQ(Undos(), undos + 1);
+}
+
+// ---- what other tools read in the files of a run ----
+
+namespace {
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The piece codes (a1, a2 .. h8) of an EPD or FEN placement.
+std::vector<int> CodesOf(const std::string& placement) {
+  std::vector<int> codes(64, 0);
+  const std::string pieces = "KQBNRPkqbnrp";
+  int file = 0, rank = 7;
+  for (char c : placement) {
+    if (c == ' ') break;
+    if (c == '/') {
+      --rank;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+    } else {
+      codes[size_t(file * 8 + rank)] = int(pieces.find(c)) + 1;
+      ++file;
+    }
+  }
+  return codes;
+}
+
+std::vector<int> SquaresOf(const std::string& json) {
+  std::vector<int> v;
+  const size_t a = json.find("[") + 1, b = json.find("]");
+  std::stringstream s(json.substr(a, b - a));
+  for (std::string n; std::getline(s, n, ',');) v.push_back(std::stoi(n));
+  return v;
+}
+
+const char* PgnExtract() {
+  for (const char* p : {"/usr/games/pgn-extract", "/usr/bin/pgn-extract"})
+    if (std::filesystem::exists(p)) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) {
+  if (!PgnExtract()) GTEST_SKIP() << "pgn-extract is not installed";
+  const std::string game = pgntest::Game(pgntest::Tags("A", "B", "*"), "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 *");
+  std::ofstream(out_ + "/../game.pgn") << game;
+  std::vector<std::string> reference;
+  std::stringstream epd(Output(std::string(PgnExtract()) + " -Wepd -s " + out_ + "/../game.pgn"));
+  for (std::string line; std::getline(epd, line);)
+    if (!line.empty()) reference.push_back(line);
+  ASSERT_EQ(reference.size(), 8u);
+
+  BoardSettings.Header.Enabled = true;
+  TfrmPAutoDravik& d = Dialog(game);
+  d.chkH[0]->setChecked(true);
+  d.chkH[3]->setChecked(true);
+  d.rbtChessFile->setChecked(true);
+  d.rbtEntire->setChecked(true);
+  AnswerFile("G", 1);
+  Run(d);
+  const std::string tool = std::string(DRAVIK_SOURCE_DIR) + "/tools/zdgcheck.py";
+  for (size_t i = 0; i < reference.size(); ++i) {
+    SCOPED_TRACE(reference[i]);
+    const std::string json = Output(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") + tool + " " + out_ + "/G" + IntToStrPadded(int(i) + 1, 5) + ".ZDG");
+    ASSERT_NE(json.find("squares"), std::string::npos) << json;
+    EXPECT_EQ(SquaresOf(json), CodesOf(reference[i]));
+    if (i == 3) EXPECT_NE(json.find("\"header\": \"Ev, 2. Nf3\""), std::string::npos) << json;
+  }
+}
+
+TEST_F(PgnCaptureRun, PicturesOpenInPillowAtTheComposedSize) {
+  if (Output("/usr/bin/python3 -c 'import PIL; print(1)'").find('1') == std::string::npos)
+    GTEST_SKIP() << "Pillow is not installed";
+  ProgramSettings.ImageScaleIndex = 2;
+  ProgramSettings.ImageScaleFactor = 0.6f;
+  TBitmap composed;
+  ComposeDiagramBitmap(composed, true, false);
+  struct Case {
+    const char* Name;
+    int Filter;
+    const char* Format;
+  };
+  for (const Case& c : {Case{"P.gif", 1, "GIF"}, Case{"P.jpg", 2, "JPEG"}, Case{"P.bmp", 3, "BMP"}}) {
+    SCOPED_TRACE(c.Format);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    TfrmPAutoDravik& d = Dialog(kThreePlies);
+    d.rbtFixedPos->setChecked(true);
+    AnswerFile(c.Name, c.Filter);
+    Run(d);
+    const std::vector<std::string> files = Files(out_);
+    ASSERT_EQ(files.size(), 2u);
+    const std::string info = Output("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + out_ + "/" +
+                                    files[0] + "'); print(im.format, im.size[0], im.size[1])\"");
+    EXPECT_EQ(info, std::string(c.Format) + " " + std::to_string(composed.Width()) + " " +
+                        std::to_string(composed.Height()) + "\n");
+    dlg_.reset();
+    frmPGN->close();
+  }
 }
