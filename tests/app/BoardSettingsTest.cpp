@@ -368,10 +368,15 @@ TEST_F(BoardSettingsTest, CopyThatCannotBeReplacedKeepsTheOldPicture) {
 }
 
 TEST_F(BoardSettingsTest, CheckingBackgroundImageWithoutPictureAsksForOne) {
+  ProgramSettings.BackGroundPath = "/somewhere";
   auto d = Open();
   ASSERT_TRUE(d->bviLightSquare->GetBitmap().Empty());
-  d->chkLSImage->setChecked(true);  // the dialog is cancelled
-  EXPECT_EQ(dialogs_.Asked, std::vector<std::string>{"OpenPictureDialog1"});
+  d->btnChangeLS->click();  // cancelled: nothing is taken, nothing enabled, nothing named
+  EXPECT_FALSE(d->btnApply->isEnabled());
+  EXPECT_EQ(ProgramSettings.BackGroundPath, "/somewhere");
+  EXPECT_EQ(ProgramSettings.LightBackgroundFile, "");
+  d->chkLSImage->setChecked(true);  // the dialog is cancelled again
+  EXPECT_EQ(dialogs_.Asked, (std::vector<std::string>{"OpenPictureDialog1", "OpenPictureDialog1"}));
   EXPECT_TRUE(d->chkLSImage->isChecked());
   EXPECT_TRUE(d->btnApply->isEnabled());
   d->btnApply->click();
