@@ -1,9 +1,7 @@
 // Drawing GIF pictures: frame bitmaps and masks, frame placement, tiling, masked blits, the cached image
 // bitmap, composition by the painter (checked against gifsicle and giflib), painter timing on a clock that
 // does not sleep, and the clipboard.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,34 +12,13 @@
 
 #include "gif/GIFPicture.h"
 #include "platform/Doubles.h"
+#include "test_gif_compose.h"
 
 namespace {
 
-struct Spec {
-  int Left, Top, Width, Height;
-  std::vector<uint8_t> Pixels;
-  int Disposal = -1;     // -1: no control extension
-  int Transparent = -1;
-  int Delay = 0;
-};
+using giftest::FrameSpec;
 
-TGIFSubImage* Add(TGIFPicture& pic, const Spec& s) {
-  auto* f = new TGIFSubImage(&pic);
-  pic.AddFrame(f);
-  f->PlaceFrame(s.Left, s.Top, s.Width, s.Height);
-  std::copy(s.Pixels.begin(), s.Pixels.end(), f->Data());
-  if (s.Disposal >= 0 || s.Transparent >= 0 || s.Delay) {
-    auto* g = new TGIFGraphicControlExtension(f);
-    f->Extensions().AppendItem(g);
-    g->SetDisposalMethod(std::max(0, s.Disposal));
-    g->SetDelayTime(uint16_t(s.Delay));
-    if (s.Transparent >= 0) {
-      g->SetTransparentIndexRaw(uint8_t(s.Transparent));
-      g->SetTransparencyFlag(true);
-    }
-  }
-  return f;
-}
+TGIFSubImage* Add(TGIFPicture& pic, const FrameSpec& s) { return giftest::AddFrame(pic, s); }
 
 const TColor kColors[4] = {RGB(255, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
 
@@ -220,47 +197,13 @@ TEST(GifDraw, ImageBitmapAndPalette) {
 
 namespace {
 
-int ReadMem(GifFileType* gif, GifByteType* buf, int n) {
-  auto* src = static_cast<std::pair<const std::string*, size_t>*>(gif->UserData);
-  const size_t k = std::min(src->first->size() - src->second, size_t(n));
-  std::memcpy(buf, src->first->data() + src->second, k);
-  src->second += k;
-  return int(k);
-}
-
-// The last frame as gifsicle composes it (decoded by giflib), as colours.
+// The last frame as gifsicle composes it (decoded by giflib), as colours; clNone where nothing is drawn.
 std::vector<TColor> ComposedLastFrame(const std::string& gif) {
-  char in[] = "/tmp/dravik-draw-XXXXXX";
-  close(mkstemp(in));
-  std::ofstream(in, std::ios::binary) << gif;
-  const std::string out = std::string(in) + ".u.gif";
-  const std::string cmd = std::string("gifsicle --no-warnings --colors=255 ") + in +
-                          " | gifsicle --no-warnings --unoptimize -o " + out;
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream f(out, std::ios::binary);
-  const std::string composed((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::remove(in);
-  std::remove(out.c_str());
-  std::pair<const std::string*, size_t> src{&composed, 0};
-  int err = 0;
-  GifFileType* g = DGifOpen(&src, ReadMem, &err);
+  const auto frames = giftest::Compose(gif);
   std::vector<TColor> r;
-  if (!g || DGifSlurp(g) != GIF_OK) {
-    ADD_FAILURE() << "giflib cannot read gifsicle's output";
-    if (g) DGifCloseFile(g, &err);
-    return r;
-  }
-  const SavedImage& im = g->SavedImages[g->ImageCount - 1];
-  const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : g->SColorMap;
-  GraphicsControlBlock gcb{};
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(g, g->ImageCount - 1, &gcb);
-  for (int i = 0; i < im.ImageDesc.Width * im.ImageDesc.Height; ++i) {
-    const int idx = im.RasterBits[i];
-    const GifColorType c = map->Colors[idx];
-    r.push_back(idx == gcb.TransparentColor ? clNone : RGB(c.Red, c.Green, c.Blue));
-  }
-  DGifCloseFile(g, &err);
+  if (frames.empty()) return r;
+  for (uint32_t p : frames.back().Pixels)
+    r.push_back(p == 0xFF000000u ? clNone : RGB(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)));
   return r;
 }
 
@@ -301,7 +244,7 @@ namespace {
 
 TGIFPicture* Animation(TGIFPicture& pic, std::vector<int> delays, int loops = -1) {
   Screen(pic, 2, 2);
-  for (size_t i = 0; i < delays.size(); ++i) Add(pic, {0, 0, 2, 2, std::vector<uint8_t>(4, uint8_t(i % 4)), 1, -1, delays[i]});
+  for (size_t i = 0; i < delays.size(); ++i) Add(pic, {0, 0, 2, 2, std::vector<uint8_t>(4, uint8_t(i % 4)), 1, -1, delays[i], {}});
   if (loops >= 0) {
     auto* loop = new TGIFAppExtNSLoop(pic.Frame(0));
     loop->LoopCount = uint16_t(loops);
