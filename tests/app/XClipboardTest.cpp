@@ -46,8 +46,12 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const std::string log = dir / "child.log";
-  const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " DRAVIK_XCLIP_CHILD='" + dir.Path() +
-                            "' '" + self + "' --gtest_filter=XClipboardChild.* >'" + log + "' 2>&1";
+  // The X11 platform brings D-Bus along, whose library keeps a buffer to the end: not ours to report.
+  const std::string suppressions = dir / "lsan.supp";
+  { std::ofstream(suppressions) << "leak:libdbus\n"; }
+  const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
+                            suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
+                            "' --gtest_filter=XClipboardChild.* >'" + log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
   std::ifstream in(log);
