@@ -1,6 +1,9 @@
 // The diagram picture: composing, writing picture files, stretching onto canvases, and the conversions
 // between header and footer records and fonts.
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
@@ -95,6 +98,28 @@ int FontStylesToInt(TFontStyles styles) {
 
 void StretchBitmapToCanvas(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap) {
   if (bitmap.Empty()) return;
+  TBitmap& target = canvas.Bitmap();
+  if (bitmap.PixelFormat() == pf24bit && target.PixelFormat() == pf24bit && &target != &bitmap &&
+      !rect.IsEmpty()) {
+    // 24 bits onto 24 bits, row by row with the same nearest-neighbour choice as the canvas's own copy.
+    const int dw = rect.Width(), dh = rect.Height(), sw = bitmap.Width(), sh = bitmap.Height();
+    const int x0 = std::max(rect.Left, 0), x1 = std::min(rect.Right, target.Width());
+    const int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, target.Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    std::vector<int> sourceX(size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x) sourceX[size_t(x - x0)] = int(int64_t(x - rect.Left) * sw / dw) * 3;
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* from = bitmap.ScanLine(int(int64_t(y - rect.Top) * sh / dh));
+      uint8_t* to = target.ScanLine(y) + size_t(x0) * 3;
+      for (int sx : sourceX) {
+        to[0] = from[sx];
+        to[1] = from[sx + 1];
+        to[2] = from[sx + 2];
+        to += 3;
+      }
+    }
+    return;
+  }
   TCopyMode mode = canvas.CopyMode;
   canvas.CopyMode = SRCCOPY;
   canvas.CopyRect(rect, bitmap.Canvas(), TRect(0, 0, bitmap.Width(), bitmap.Height()));
@@ -117,12 +142,16 @@ void ComposeDiagramBitmap(TBitmap& bitmap, bool scaled, bool sound) {
 }
 
 void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool sound) {
+  // With the image scale the picture is composed in the scratch bitmap and stretched into the caller's
+  // bitmap, so the large result is written once and never copied.
   TBitmap scratch(0, 0, pf24bit);
   if (sound) PlayWave("camra2.wav");
   bitmap.SetPixelFormat(pf24bit);
+  const bool resample = scaled && ProgramSettings.ImageScaleIndex != 4;
+  TBitmap& picture = resample ? scratch : bitmap;
   const THeaderFooterInfo& header = BoardSettings.Header;
   const THeaderFooterInfo& footer = BoardSettings.Footer;
-  TCanvas& canvas = bitmap.Canvas();
+  TCanvas& canvas = picture.Canvas();
   TFont headerFont, footerFont;
   int hH = 0, hW = 0, fH = 0, fW = 0;
   if (header.Enabled) {
@@ -141,7 +170,7 @@ void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool
   canvas.Brush.Style = bsSolid;
   const int W = board.GetWidth();
   const int H = board.GetHeight() + (header.Enabled ? hH + 4 : 0) + (footer.Enabled ? fH + 4 : 0);
-  bitmap.SetSize(W, H);
+  picture.SetSize(W, H);
   canvas.FillRect(TRect(0, 0, W, H));
 
   if (header.Enabled) {
@@ -150,19 +179,19 @@ void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool
   }
   const int y0 = header.Enabled ? hH + 4 : 0;
   board.UnfocusAll();
-  board.DrawTo(bitmap, 0, y0);
+  board.DrawTo(picture, 0, y0);
   if (footer.Enabled) {
     const int top = board.GetHeight() + y0;
     canvas.Font = footerFont;
     canvas.TextRect(TRect(0, top, W, H), BandTextX(W, fW, footer.Alignment), top + 4, footer.Text);
   }
 
-  if (scaled && ProgramSettings.ImageScaleIndex != 4) {
+  if (resample) {
     const double factor = ProgramSettings.ImageScaleFactor;  // the single-precision value, widened
     const int sw = RoundAway(W * factor), sh = RoundAway(H * factor);
-    scratch.SetSize(sw, sh);
-    StretchBitmapToCanvas(scratch.Canvas(), TRect(0, 0, sw, sh), bitmap);
-    bitmap.Assign(scratch);
+    bitmap.Clear();
+    bitmap.SetSize(sw, sh);
+    StretchBitmapToCanvas(bitmap.Canvas(), TRect(0, 0, sw, sh), scratch);
   }
 }
 

@@ -240,6 +240,25 @@ TEST_F(PictureTest, StretchCopiesNearestNeighbourIgnoringTransparency) {
   EXPECT_EQ(ops[0].Pixels, (std::vector<TColor>{clRed, clRed, clBlue, clBlue, clRed, clRed, clBlue, clBlue}));
 }
 
+TEST_F(PictureTest, StretchOfTrueColourMatchesTheCanvasCopy) {
+  // The row-by-row path for 24-bit pictures chooses the same source pixels as the canvas's own copy,
+  // also where the rectangle runs off the target.
+  TBitmap src(7, 5, pf24bit);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) src.SetPixel(x, y, RGB(uint8_t(x * 30), uint8_t(y * 50), uint8_t(x * y)));
+  const TRect rects[] = {{0, 0, 7, 5}, {1, 2, 4, 4}, {0, 0, 20, 13}, {-6, -3, 9, 8}, {5, 4, 30, 30}, {3, 3, 3, 9}};
+  for (const TRect& r : rects) {
+    SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+    TBitmap fast(16, 12, pf24bit), canvas(16, 12, pf24bit);
+    StretchBitmapToCanvas(fast.Canvas(), r, src);
+    canvas.Canvas().CopyRect(r, src.Canvas(), TRect(0, 0, 7, 5));
+    int wrong = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x) wrong += fast.GetPixel(x, y) != canvas.GetPixel(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(PictureTest, FontStyleNumbers) {
   // The two readings of a style number agree on 0..15 and part above: the header conversion subtracts,
   // the style conversion takes remainders.
