@@ -791,7 +791,14 @@ bool TfrmPGN::RunAnimation(const std::function<void(TqxChessBrd&)>& animate) {
     }
   } end{self};
   animate(board);
-  return self && !alive.expired();
+  if (!self) return false;
+  if (alive.expired()) {
+    // The editor's board went away while messages ran: nothing more is shown, autoplay ends.
+    boardGone_ = true;
+    StopAutoPlay();
+    return false;
+  }
+  return true;
 }
 
 void TfrmPGN::RunPendingCloses() {
@@ -850,7 +857,7 @@ void TfrmPGN::Navigate(const std::function<bool()>& step, bool stopAtEnd) {
       if (!self) return;
       if (stopAtEnd)
         self->StopAutoPlay();
-      else if (wasActive)
+      else if (wasActive && !self->boardGone_)
         self->Timer1->start();
       self->RunPendingCloses();
     }
@@ -919,7 +926,7 @@ void TfrmPGN::Timer1Timer() {
   const bool shown = StepBoardForward();
   if (!self) return;
   if (shown) ShowCurrent(false, true);
-  if (spbAutoMove->isChecked()) Timer1->start();
+  if (shown && spbAutoMove->isChecked()) Timer1->start();
   RunPendingCloses();
 }
 

@@ -181,6 +181,7 @@ class TfrmPGN : public QWidget {
   int designWidths_[TPGNListModel::kColumns] = {};
   int restoreWidths_[TPGNListModel::kColumns] = {};  // width before a rare column was narrowed
   bool reflagging_ = false;
+  bool boardGone_ = false;
   std::vector<QPointer<QWidget>> pendingCloses_;
   std::vector<int32_t> savedPieces_;
 

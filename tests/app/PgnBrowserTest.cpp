@@ -391,6 +391,32 @@ TEST_F(PgnBrowserTest, CloseDuringAnAutoplayTickWaitsForTheTick) {
   EXPECT_EQ(Board(4, 3), pcWhitePawn);
 }
 
+// The program ending while a step animates: the step stops without touching the windows or the game.
+TEST_F(PgnBrowserTest, WindowsGoingAwayDuringAStepEndTheStep) {
+  BoardSettings.Animate = true;
+  frmCDravik->qxChessBrd1->SetAnimate(true);
+  for (bool autoplay : {false, true}) {
+    SCOPED_TRACE(autoplay);
+    TfrmPGN& w = Open(Game(Tags("A", "B", "*"), "1. e4 e5 *"));
+    int pumps = 0;
+    timing_.OnProcessMessages = [&] {
+      if (++pumps == 1) FreeApplicationWindows();
+    };
+    if (autoplay) {
+      w.spbAutoMove->click();
+      w.Timer1Timer();
+    } else {
+      w.spbForwardClick();
+    }
+    timing_.OnProcessMessages = nullptr;
+    EXPECT_EQ(pumps, 1);
+    EXPECT_EQ(frmPGN, nullptr);
+    CreateApplicationWindows({});
+    frmCDravik->show();
+    Pump();
+  }
+}
+
 TEST_F(PgnBrowserTest, MoveListCellsShowTheirPositions) {
   BoardSettings.Animate = false;
   TfrmPGN& w = Open(Game(Tags("A", "B", "1-0"), "1. e4 e5 2. Nf3 1-0"));
