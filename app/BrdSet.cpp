@@ -423,7 +423,7 @@ void TfrmBrdSettings::BuildSquaresPage() {
        "chkDSImage", "btnChangeDS", "chkStretchDark", "bviDarkSquare", 40150, 40170, 40190, 40206, 40208, 40196},
   };
   for (const Side& s : sides) {
-    auto* g = Make<QGroupBox>(p, s.group, s.light ? 8 : 210, 42, 194, 258);
+    auto* g = Make<QGroupBox>(p, s.group, s.light ? 8 : 210, 42, 194, 228);
     g->setTitle(s.caption);
     QComboBox* shading = new ShadingCombo(g);
     shading->setObjectName(s.shading);
