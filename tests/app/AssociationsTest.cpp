@@ -300,7 +300,9 @@ class DesktopTools : public Associations {
     paths_.Dir = progDir_.string() + "/";
     paths_.File = (progDir_ / "dravik").string();
     // The "editor" writes its arguments, one per line, into a file.
-    std::ofstream(paths_.File) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (D() / "started").string()
+    // (written beside and renamed, so that the file is whole once it exists).
+    std::ofstream(paths_.File) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (D() / "started~").string()
+                               << "'\nmv '" << (D() / "started~").string() << "' '" << (D() / "started").string()
                                << "'\n";
     fs::permissions(paths_.File, fs::perms::owner_all);
     platform::SetToolRunner([this](const std::vector<std::string>& argv) {
@@ -370,7 +372,7 @@ TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
   fs::current_path(D());
   ToolRun l = Tool({"gio", "launch", entry, (D() / "c.pgn").string()});
   EXPECT_EQ(l.Status, 0) << l.Out;
-  for (int i = 0; i < 100 && !fs::exists(D() / "started"); ++i) usleep(20000);
+  for (int i = 0; i < 500 && !fs::exists(D() / "started"); ++i) usleep(20000);
   std::ifstream started(D() / "started");
   std::string arg;
   std::getline(started, arg);
