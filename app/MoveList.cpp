@@ -113,9 +113,7 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
 
 void TStringGrid::SetCurrentCell(int col, int row) {
   if (row < 1 || col < 1 || row - 1 >= rowCount() || col - 1 >= columnCount()) return;
-  ownChange_ = true;
   setCurrentCell(row - 1, col - 1);
-  ownChange_ = false;
 }
 
 void TStringGrid::SetColWidth(int col, int w) {
@@ -136,7 +134,16 @@ void TStringGrid::SetDrawSelected(bool on) {
   if (on && currentIndex().isValid()) setCurrentIndex(currentIndex());
 }
 
+namespace {
+struct UserInputScope {
+  int& n;
+  explicit UserInputScope(int& c) : n(c) { ++n; }
+  ~UserInputScope() { --n; }
+};
+}  // namespace
+
 void TStringGrid::keyPressEvent(QKeyEvent* e) {
+  UserInputScope scope(userInput_);
   const int col = Col(), row = Row();
   if (e->key() == Qt::Key_Left && col == 1 && row > 1) {
     setCurrentCell(row - 2, ColCount() - 2);
@@ -157,7 +164,13 @@ void TStringGrid::mousePressEvent(QMouseEvent* e) {
     e->accept();
     return;
   }
+  UserInputScope scope(userInput_);
   QTableWidget::mousePressEvent(e);
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent* e) {
+  UserInputScope scope(userInput_);
+  QTableWidget::mouseMoveEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -182,8 +195,9 @@ TfrmMoveList::TfrmMoveList(TfrmPGN* owner)
   mnuPtrPrint->setObjectName("mnuPtrPrint");
   SetColumnWidths();
   connect(sgrMoves, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
-    // Only the user's own moves through the grid: the browser's commands set the cell themselves.
-    if (!sgrMoves->OwnChange() && sgrMoves->hasFocus()) sgrMovesClick();
+    // Only the user's own moves through the grid: the browser's commands set the cell themselves. (The
+    // grid's window may not be active yet when the press that activates it moves the cell.)
+    if (sgrMoves->UserInput()) sgrMovesClick();
   });
 }
 

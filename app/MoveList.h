@@ -29,18 +29,19 @@ class TStringGrid : public QTableWidget {
   // Whether the focused cell is drawn in the selection colour.
   bool DrawSelected() const { return drawSelected_; }
   void SetDrawSelected(bool on);
-  // True while the program itself moves the current cell.
-  bool OwnChange() const { return ownChange_; }
+  // True while the user's mouse or keys move the current cell (the grid's own handling of them).
+  bool UserInput() const { return userInput_ > 0; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void updateGeometries() override;
 
  private:
   class QLabel* cornerLabel_ = nullptr;  // shows cell (0, 0) over the corner between the headings
   bool drawSelected_ = true;
-  bool ownChange_ = false;
+  int userInput_ = 0;
   std::string corner_;  // cell (0, 0)
 };
 

@@ -77,8 +77,7 @@ class PgnBrowserTest : public apptest::AppTest {
   }
   static void ClickCell(int col, int row) {
     TStringGrid& g = Grid();
-    QApplication::setActiveWindow(frmPGN->MoveListForm);
-    g.setFocus();
+    // As a user's click: the move list need not be the active window yet.
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(row - 1, col - 1)).center());
   }
   static int ColWidth(int c) {
