@@ -102,7 +102,18 @@ struct RunFigures {
   int Diagrams = 0;
   unsigned Waits = 0;
   std::vector<std::string> Files;
+  std::string Folder;
 };
+
+// The bits per pixel of a BMP file; 0 when it cannot be read.
+int BmpBits(const std::string& path) {
+  unsigned char h[30] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  const size_t n = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  return n == sizeof h && h[0] == 'B' && h[1] == 'M' ? h[28] | h[29] << 8 : 0;
+}
 
 RunFigures EntireRun(TfrmPAutoDravik& d, Doubles& x, const std::string& folder, const std::string& answer,
                      int filter, int diagrams) {
@@ -128,6 +139,7 @@ RunFigures EntireRun(TfrmPAutoDravik& d, Doubles& x, const std::string& folder, 
   f.Waits = SumOfWaits(x.Timing, waitsFrom);
   d.btnCancelClick();
   f.Files = Names(folder);
+  f.Folder = folder;
   return f;
 }
 
@@ -233,6 +245,9 @@ int main(int argc, char** argv) {
     // 256-colour GIF pictures at 100 %.
     frmCDravik->QXSaveDialog1->SetColorIndex(2);
     frmCDravik->QXSaveDialog1->SetTransparent(false);
+    if (!bmp.Files.empty())
+      std::printf("  (BMP run: %d bits per pixel in %s)\n", BmpBits(bmp.Folder + "/" + bmp.Files[0]),
+                  bmp.Files[0].c_str());
     const RunFigures gif = want("gif") ? EntireRun(d, x, Fresh(root, "gif"), "G.gif", 1, 1000) : RunFigures();
 
     struct Row {
