@@ -592,7 +592,8 @@ void TfrmPAutoDravik::btnStartClick() {
   // 9. The run area, and off.
   lblGame->setText(QString("0 / %1").arg(CheckedCount));
   runArea->show();
-  adjustSize();
+  // The run area adds height only: the dialog keeps its width, so its pages stay whole.
+  resize(width(), std::max(height(), sizeHint().height()));
   DisableSettings();
   running_ = true;
   Timer1->start();

@@ -200,7 +200,9 @@ TEST_F(PgnCaptureRun, EntireGamesToPicturesAndDiagramFiles) {
   TfrmPAutoDravik& d = Dialog(kThreePlies);
   d.rbtEntire->setChecked(true);
   AnswerFile("A.gif", 1);
+  const int width = d.width();
   const int ticks = Run(d);
+  EXPECT_EQ(d.width(), width);  // showing the run area does not narrow the dialog
   EXPECT_EQ(Files(out_), (std::vector<std::string>{"A00001.GIF", "A00002.GIF", "A00003.GIF", "A00004.GIF",
                                                    "A00501.GIF", "A00502.GIF"}));
   EXPECT_EQ(ticks, 6);
