@@ -771,7 +771,7 @@ void TfrmEPD::btnAutoDravikClick() {
     bool& flag;
     ~EndCapture() { flag = false; }
   } endCapture{Capturing};
-  TfrmAutoDravik dialog(*this);
+  TfrmAutoDravik dialog(*this, this);  // kept above this stay-on-top window
   dialog.edtHeaderText->setText(QString::fromStdString(platform::Cp1252ToUtf8(CaptureHeader)));
   dialog.edtFooterText->setText(QString::fromStdString(platform::Cp1252ToUtf8(CaptureFooter)));
   QApplication::restoreOverrideCursor();
