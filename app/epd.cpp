@@ -394,6 +394,8 @@ TfrmEPD::~TfrmEPD() {
   } catch (...) {
     // A settings store that cannot be written must not stop the program's end.
   }
+  // The list lets go of the records before they are freed: hiding the window still asks for texts.
+  Model->Clear();
 }
 
 void TfrmEPD::ReadColumnWidths() {
