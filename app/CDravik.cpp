@@ -25,21 +25,22 @@
 #include <QWindow>
 #include <fstream>
 
-#include "app/Animation.h"
-#include "board/BoardWidget.h"
-#include "app/GenUtil.h"
-#include "app/QXSaveDialog.h"
-#include "app/Pgn.h"
-#include "app/epd.h"
 #include "app/About.h"
+#include "app/Animation.h"
+#include "app/GenUtil.h"
+#include "app/HourGlass.h"
+#include "app/Pgn.h"
+#include "app/QXSaveDialog.h"
 #include "app/Tips.h"
+#include "app/epd.h"
 #include "app/uUndoList.h"
+#include "board/BoardWidget.h"
 #include "helpers/QXUtil.h"
-#include "platform/Files.h"
 #include "platform/Desktop.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
-#include "platform/qt/KeyLocks.h"
 #include "platform/Services.h"
+#include "platform/qt/KeyLocks.h"
 #include "platform/qt/QtServices.h"
 
 TfrmCDravik* frmCDravik = nullptr;
@@ -51,11 +52,6 @@ std::vector<std::string> ParamStr;
 namespace {
 
 // Restores the cursor on every way out of a command that shows the hourglass.
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
-
 
 // Toolbar glyphs, drawn in a 16 x 16 box.
 QIcon ToolGlyph(const char* name) {

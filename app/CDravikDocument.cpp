@@ -11,6 +11,7 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/Pgn.h"
 #include "app/PosData.h"
 #include "app/epd.h"
@@ -22,11 +23,6 @@
 #include "platform/qt/QtServices.h"
 
 namespace {
-
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 // A question or a dialog inside a command shows the ordinary pointer, not the command's hourglass.
 struct NormalCursor {

@@ -12,19 +12,13 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/Promote.h"
 #include "app/uUndoList.h"
 #include "board/BoardWidget.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Graphics.h"
 #include "platform/qt/QtServices.h"
-
-namespace {
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 // Each glyph is drawn on red, which then becomes the transparent part of the button's icon.
 void TfrmCDravik::BuildPieceButtonGlyphs() {

@@ -7,18 +7,12 @@
 #include "app/CDravik.h"
 #include "app/FileType.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/Tips.h"
 #include "helpers/QXUtil.h"
 #include "platform/Associations.h"
 #include "platform/Desktop.h"
 #include "platform/Services.h"
-
-namespace {
-struct HourGlassCursor {
-  HourGlassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlassCursor() { QApplication::restoreOverrideCursor(); }
-};
-}  // namespace
 
 // Opens an address with the desktop; a failure is shown as a warning.
 void OpenLink(const std::string& url, const std::string& failure) {
@@ -67,7 +61,7 @@ void TfrmCDravik::mnuHelpHomepageClick() { OpenLink(ProgramSettings.HomePageURL,
 void TfrmCDravik::mnuHelpEmailClick() { OpenLink(ProgramSettings.MailURL, "Could not launch email client..."); }
 // Opens the About box (hourglass while it is created, shown modally, freed).
 void TfrmCDravik::mnuHelpAboutClick() {
-  auto wait = std::make_unique<HourGlassCursor>();
+  auto wait = std::make_unique<HourGlass>();
   TfrmAbout_RZ about(this);
   wait.reset();
   about.exec();

@@ -9,10 +9,11 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/JPG.h"
-#include "app/QXSaveDialog.h"
 #include "app/Pgn.h"
 #include "app/Preview.h"
+#include "app/QXSaveDialog.h"
 #include "app/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
@@ -23,11 +24,6 @@
 #include "platform/qt/Printing.h"
 
 namespace {
-
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 void StopPgnAutoPlay() {
   if (frmPGN && frmPGN->isVisible()) frmPGN->StopAutoPlay();

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/CDravik.h"
+#include "app/HourGlass.h"
 #include "app/Pgn.h"
 #include "app/uPNGPrint.h"
 #include "chess/QXPgn.h"
@@ -20,12 +21,6 @@
 #include "platform/qt/Printing.h"
 
 namespace {
-
-class HourGlass {
- public:
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/Pgn.h"
 #include "app/QXProgressBar.h"
 #include "app/QXSaveDialog.h"
@@ -46,11 +47,6 @@ const char* const kItemCaptions[10] = {"Event", "Site", "Date", "Move Data", "EC
                                        "White", "Black", "Result", "Elo White", "Elo Black"};
 const int kHeaderContexts[10] = {40790, 40800, 40810, 40820, 40825, 40830, 40840, 40850, 40835, 40845};
 const int kFooterContexts[10] = {40870, 40880, 40890, 40900, 40905, 40910, 40920, 40930, 40915, 40925};
-
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
 

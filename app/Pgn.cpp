@@ -22,6 +22,7 @@
 
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/MoveList.h"
 #include "app/epd.h"
 #include "app/uUndoList.h"
@@ -34,12 +35,6 @@
 TfrmPGN* frmPGN = nullptr;
 
 namespace {
-
-class HourGlass {
- public:
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 // Case-insensitive comparison of two texts as C strings (a zero byte ends a text).
 int CompareText(std::string_view a, std::string_view b) {

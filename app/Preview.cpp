@@ -13,17 +13,13 @@
 #include <QVBoxLayout>
 
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "helpers/QXUtil.h"
 #include "platform/Services.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
 
 namespace {
-
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 const char* const kScaleCaptions[12] = {"100 %", "125 %", "150 %", "175 %", "200 %", "225 %",
                                         "250 %", "275 %", "300 %", "400 %", "500 %", "600 %"};

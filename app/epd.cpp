@@ -22,6 +22,7 @@
 #include "app/AutoDravik.h"
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
+#include "app/HourGlass.h"
 #include "app/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
@@ -33,11 +34,6 @@
 TfrmEPD* frmEPD = nullptr;
 
 namespace {
-
-struct HourGlass {
-  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~HourGlass() { QApplication::restoreOverrideCursor(); }
-};
 
 void Pump() { platform::Services::Timing().ProcessMessages(); }
 
