@@ -13,6 +13,8 @@ scratch="$PWD/build/test/xdg"
 mkdir -p "$scratch/config" "$scratch/cache" "$scratch/data"
 export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_DATA_HOME="$scratch/data"
 unset DRAVIK_REGISTRY
+# Compiled objects are shared between clones of the project in any folder (paths hashed relative to it).
+export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_TESTS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 cd build/test
