@@ -99,6 +99,7 @@ class TfrmCDravik : public QMainWindow {
   // Loads LastOpenedFile into a browser; a failed load is tried once as the other kind.
   void OpenEPDFile();
   void OpenPGNFile();
+  void OpenArchiveFile(bool pgn);
   // Yes, No or Cancel (mrYes, mrNo, mrCancel) to the question whether to save the changes.
   int AskSaveChanges();
   // Runs the diagram save dialog (preset from Path when named). True only when the diagram was written:

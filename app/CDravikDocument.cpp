@@ -117,36 +117,11 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
     OpenPGNFile();
 }
 
-void TfrmCDravik::OpenEPDFile() {
-  ProgramSettings.ArchiveOpen = true;
-  spbOpenFile->setEnabled(false);
-  if (!PumpMessages()) {
-    ProgramSettings.ArchiveOpen = false;
-    return;
-  }
-  const std::string path = LastOpenedFile;
-  if (frmEPD && frmEPD->EPD.LoadFromFile(path)) {
-    TryingOtherKind = false;
-    RemoveRecentFile(path, false);
-    RemoveRecentFile(path, true);
-    AddRecentFile(path, kEPDList);
-    frmEPD->show();
-    return;
-  }
-  RemoveRecentFile(path, false);
-  // A hidden window gets no close event: its own closing steps drop the records read so far.
-  if (frmEPD) frmEPD->CloseQuery();
-  ProgramSettings.ArchiveOpen = false;
-  spbOpenFile->setEnabled(true);
-  if (TryingOtherKind) {
-    TryingOtherKind = false;
-    return;
-  }
-  TryingOtherKind = true;
-  OpenPGNFile();
-}
+void TfrmCDravik::OpenEPDFile() { OpenArchiveFile(false); }
+void TfrmCDravik::OpenPGNFile() { OpenArchiveFile(true); }
 
-void TfrmCDravik::OpenPGNFile() {
+// Loads LastOpenedFile into the PGN or the EPD browser; on failure the other kind is tried once.
+void TfrmCDravik::OpenArchiveFile(bool pgn) {
   ProgramSettings.ArchiveOpen = true;
   spbOpenFile->setEnabled(false);
   if (!PumpMessages()) {
@@ -154,16 +129,26 @@ void TfrmCDravik::OpenPGNFile() {
     return;
   }
   const std::string path = LastOpenedFile;
-  if (frmPGN && frmPGN->PGN.LoadFromFile(path)) {
+  const bool loaded = pgn ? frmPGN && frmPGN->PGN.LoadFromFile(path) : frmEPD && frmEPD->EPD.LoadFromFile(path);
+  if (loaded) {
     TryingOtherKind = false;
-    RemoveRecentFile(path, true);
-    RemoveRecentFile(path, false);
-    AddRecentFile(path, kPGNList);
-    frmPGN->show();
+    // The path stands at the top of its own list only.
+    RemoveRecentFile(path, pgn);
+    RemoveRecentFile(path, !pgn);
+    AddRecentFile(path, pgn ? kPGNList : kEPDList);
+    if (pgn)
+      frmPGN->show();
+    else
+      frmEPD->show();
     return;
   }
-  RemoveRecentFile(path, true);
-  if (frmPGN) frmPGN->close();
+  RemoveRecentFile(path, pgn);
+  if (pgn) {
+    if (frmPGN) frmPGN->close();
+  } else if (frmEPD) {
+    // A hidden window gets no close event: its own closing steps drop the records read so far.
+    frmEPD->CloseQuery();
+  }
   ProgramSettings.ArchiveOpen = false;
   spbOpenFile->setEnabled(true);
   if (TryingOtherKind) {
@@ -171,7 +156,7 @@ void TfrmCDravik::OpenPGNFile() {
     return;
   }
   TryingOtherKind = true;
-  OpenEPDFile();
+  OpenArchiveFile(!pgn);
 }
 
 void TfrmCDravik::mnuFileOpenClick() {
