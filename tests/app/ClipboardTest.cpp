@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QToolButton>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/CDravik.h"
 #include "app/Pgn.h"
 #include "app/ProgramMain.h"
@@ -17,23 +17,12 @@ namespace {
 const char* const kNotCopied = "The diagram could not be copied to the clipboard...";
 const char* const kNoChessData = "Clipboard text does not appear to contain any \r\nvalid chess data...";
 
-class ClipboardTest : public apptest::AppTest {
+class ClipboardTest : public apptest::WindowTest {
  protected:
   void SetUp() override {
-    apptest::AppTest::SetUp();
-    ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
+    apptest::WindowTest::SetUp();
     QApplication::setActiveWindow(frmCDravik);
     ASSERT_TRUE(W().HoldsFocus());
-  }
-  void TearDown() override {
-    FreeApplicationWindows();
-    apptest::AppTest::TearDown();
   }
   TfrmCDravik& W() { return *frmCDravik; }
   TqxChessBrd& B() { return *frmCDravik->qxChessBrd1; }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/AutoDravik.h"
 #include "app/CDravik.h"
 #include "app/ProgramMain.h"
@@ -24,27 +24,16 @@ inline std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-class EpdTest : public apptest::AppTest {
+class EpdTest : public apptest::WindowTest {
  protected:
   void SetUp() override {
-    apptest::AppTest::SetUp();
-    ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
+    apptest::WindowTest::SetUp();
     help_ = std::make_unique<platform::FakeHelp>();
     useHelp_ = std::make_unique<platform::ScopedService<platform::IHelpService>>(*help_);
   }
   void TearDown() override {
     useHelp_.reset();
-    FreeApplicationWindows();
-    apptest::AppTest::TearDown();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
+    apptest::WindowTest::TearDown();
   }
   // What the open dispatcher does: the file into the window's records, then the window shown.
   TfrmEPD& Open(const std::string& content, const std::string& name = "pos.epd") {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "PgnTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/PAutoDravik.h"
 #include "app/PGNCapture.h"
 #include "board/QXChessBrd.h"
@@ -405,16 +406,7 @@ TEST_F(PgnCaptureRun, BandTextsComeBackAndShowBoxesStay) {
 
 namespace {
 
-std::string Output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using apptest::CommandOutput;
 
 // The piece codes (a1, a2 .. h8) of an EPD or FEN placement.
 std::vector<int> CodesOf(const std::string& placement) {
@@ -457,7 +449,7 @@ TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) 
   const std::string game = pgntest::Game(pgntest::Tags("A", "B", "*"), "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 *");
   std::ofstream(out_ + "/../game.pgn") << game;
   std::vector<std::string> reference;
-  std::stringstream epd(Output(std::string(PgnExtract()) + " -Wepd -s " + out_ + "/../game.pgn"));
+  std::stringstream epd(CommandOutput(std::string(PgnExtract()) + " -Wepd -s " + out_ + "/../game.pgn"));
   for (std::string line; std::getline(epd, line);)
     if (!line.empty()) reference.push_back(line);
   ASSERT_EQ(reference.size(), 8u);
@@ -473,7 +465,7 @@ TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) 
   const std::string tool = std::string(DRAVIK_SOURCE_DIR) + "/tools/zdgcheck.py";
   for (size_t i = 0; i < reference.size(); ++i) {
     SCOPED_TRACE(reference[i]);
-    const std::string json = Output(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") + tool + " " + out_ + "/G" + IntToStrPadded(int(i) + 1, 5) + ".ZDG");
+    const std::string json = CommandOutput(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") + tool + " " + out_ + "/G" + IntToStrPadded(int(i) + 1, 5) + ".ZDG");
     ASSERT_NE(json.find("squares"), std::string::npos) << json;
     EXPECT_EQ(SquaresOf(json), CodesOf(reference[i]));
     if (i == 3) EXPECT_NE(json.find("\"header\": \"Ev, 2. Nf3\""), std::string::npos) << json;
@@ -481,7 +473,7 @@ TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) 
 }
 
 TEST_F(PgnCaptureRun, PicturesOpenInPillowAtTheComposedSize) {
-  if (Output("/usr/bin/python3 -c 'import PIL; print(1)'").find('1') == std::string::npos)
+  if (CommandOutput("/usr/bin/python3 -c 'import PIL; print(1)'").find('1') == std::string::npos)
     GTEST_SKIP() << "Pillow is not installed";
   ProgramSettings.ImageScaleIndex = 2;
   ProgramSettings.ImageScaleFactor = 0.6f;
@@ -502,7 +494,7 @@ TEST_F(PgnCaptureRun, PicturesOpenInPillowAtTheComposedSize) {
     Run(d);
     const std::vector<std::string> files = Files(out_);
     ASSERT_EQ(files.size(), 2u);
-    const std::string info = Output("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + out_ + "/" +
+    const std::string info = CommandOutput("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + out_ + "/" +
                                     files[0] + "'); print(im.format, im.size[0], im.size[1])\"");
     EXPECT_EQ(info, std::string(c.Format) + " " + std::to_string(composed.Width()) + " " +
                         std::to_string(composed.Height()) + "\n");

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "PgnTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/uPNGPrint.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/QtDoubles.h"
@@ -292,17 +293,6 @@ TEST_F(PgnPrintTest, LayoutDialogChangesTheLayoutOnOK) {
   }
 }
 
-// The program's output of a command.
-std::string Command(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // One field of pdfinfo's report, without the blanks around it.
 std::string InfoField(const std::string& report, const std::string& name) {
@@ -338,7 +328,7 @@ std::vector<std::pair<int, int>> Rules(const std::string& pgm) {
 // Each layout as a real print job: a PDF with the title, one page, the texts in reading order and two rules
 // 3 pixels thick at 300 dpi.
 TEST_F(PgnPrintTest, EachLayoutPrintsToPdf) {
-  if (Command("which pdftotext pdfinfo pdftoppm | wc -l").find('3') == std::string::npos)
+  if (apptest::CommandOutput("which pdftotext pdfinfo pdftoppm | wc -l").find('3') == std::string::npos)
     GTEST_SKIP() << "poppler-utils missing";
   const std::string pdfDir = dir_ / "pdf";
   std::filesystem::create_directories(pdfDir);
@@ -368,17 +358,17 @@ TEST_F(PgnPrintTest, EachLayoutPrintsToPdf) {
     std::snprintf(name, sizeof name, "/print-%04d.pdf", int(i) + 1);
     const std::string pdf = pdfDir + name;
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    const std::string info = Command("pdfinfo '" + pdf + "'");
+    const std::string info = apptest::CommandOutput("pdfinfo '" + pdf + "'");
     EXPECT_EQ(InfoField(info, "Title"), "Chess Dravik PGN game");
     EXPECT_EQ(InfoField(info, "Pages"), "1");
-    const std::string text = Command("pdftotext -layout '" + pdf + "' -");
+    const std::string text = apptest::CommandOutput("pdftotext -layout '" + pdf + "' -");
     size_t at = 0;
     for (const std::string& t : c.order) {
       const size_t found = text.find(t, at);
       ASSERT_NE(found, std::string::npos) << t << " after " << at << " in\n" << text;
       at = found + t.size();
     }
-    const std::string pgm = Command("pdftoppm -r 300 -gray -f 1 -l 1 '" + pdf + "'");
+    const std::string pgm = apptest::CommandOutput("pdftoppm -r 300 -gray -f 1 -l 1 '" + pdf + "'");
     const auto rules = Rules(pgm);
     ASSERT_EQ(rules.size(), 2u);
     for (const auto& [y, rows] : rules) EXPECT_EQ(rows, 3) << y;

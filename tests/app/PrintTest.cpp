@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/CDravik.h"
 #include "app/Preview.h"
 #include "app/ProgramMain.h"
@@ -22,22 +22,8 @@ namespace fs = std::filesystem;
 
 const char* const kSent = "The diagram has been sent to the printer.";
 
-class PrintTest : public apptest::AppTest {
+class PrintTest : public apptest::WindowTest {
  protected:
-  void SetUp() override {
-    apptest::AppTest::SetUp();
-    ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
-  void TearDown() override {
-    FreeApplicationWindows();
-    apptest::AppTest::TearDown();
-  }
   TfrmCDravik& W() { return *frmCDravik; }
   void SetPrintScale(int index) {
     ProgramSettings.PrintScaleIndex = index;

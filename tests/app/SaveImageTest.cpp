@@ -16,7 +16,7 @@
 #include <fstream>
 #include <set>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/CDravik.h"
 #include "app/JPG.h"
 #include "app/ProgramMain.h"
@@ -72,22 +72,8 @@ TEST(ColorDepthRules, DepthsFollowTheTypeAndKeepTheChoiceWhereTheyCan) {
   EXPECT_FALSE(TColorDepthRules::TransparentEnabled(3));
 }
 
-class SaveImageTest : public apptest::AppTest {
+class SaveImageTest : public apptest::WindowTest {
  protected:
-  void SetUp() override {
-    apptest::AppTest::SetUp();
-    ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
-  void TearDown() override {
-    FreeApplicationWindows();
-    apptest::AppTest::TearDown();
-  }
   TfrmCDravik& W() { return *frmCDravik; }
   TQXSaveDialog& D() { return *frmCDravik->QXSaveDialog1; }
   // The user picks a type in the dialog.

@@ -1,0 +1,47 @@
+#pragma once
+// The editor's windows made and shown as the program starts them, for tests of the commands that act on
+// them; and the output of an outside program.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "app/CDravik.h"
+#include "app/ProgramMain.h"
+
+namespace apptest {
+
+class WindowTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ShipDefaultDiagram();
+    CreateApplicationWindows({});
+    frmCDravik->show();
+    Pump();
+  }
+  void TearDown() override {
+    FreeApplicationWindows();
+    AppTest::TearDown();
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
+};
+
+// What a command line prints on its standard output.
+inline std::string CommandOutput(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace apptest
