@@ -332,8 +332,10 @@ bool DesktopExecNamesProgram(const std::string& exec, const std::string& program
   std::vector<std::string> words = DesktopExecArgs(exec);
   size_t i = 0;
   // env and the variables it sets come before the program it starts.
-  if (!words.empty() && PathNamesProgram(words[0], "env"))
-    for (i = 1; i < words.size() && words[i].find('=') != std::string::npos;) ++i;
+  if (!words.empty() && PathNamesProgram(words[0], "env")) {
+    i = 1;
+    while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
+  }
   return i < words.size() && PathNamesProgram(words[i], programFileName);
 }
 
@@ -615,15 +617,14 @@ bool RemoveEmptyFolder(const fs::path& folder) { return ::rmdir(folder.c_str()) 
 
 // Our icons below IconsFolder/hicolor, and then the folders of their paths that this leaves empty, up to the icons
 // folder itself; a folder that holds anything stays. Where the theme has an icon cache, the folder is touched and
-// the cache made again; a cache that is all that is left of the theme goes with it. Returns whether anything was
-// removed.
-bool RemoveIcons(const std::string& iconsFolder) {
+// the cache made again; a cache that is all that is left of the theme goes with it.
+void RemoveIcons(const std::string& iconsFolder) {
   const fs::path hicolor = fs::path(iconsFolder) / "hicolor";
   std::error_code ec;
   std::set<fs::path> folders;  // "<size>/apps" and "<size>/mimetypes", below hicolor
   for (const std::string& rel : IconFiles(hicolor.string(), AllIconNames()))
     if (fs::remove(hicolor / rel, ec)) folders.insert((hicolor / rel).parent_path());
-  if (folders.empty()) return false;
+  if (folders.empty()) return;
   for (const fs::path& folder : folders)
     if (RemoveEmptyFolder(folder)) RemoveEmptyFolder(folder.parent_path());
   const fs::path cache = hicolor / "icon-theme.cache";
@@ -640,7 +641,6 @@ bool RemoveIcons(const std::string& iconsFolder) {
     }
   }
   if (RemoveEmptyFolder(hicolor)) RemoveEmptyFolder(iconsFolder);
-  return true;
 }
 
 }  // namespace
@@ -664,9 +664,7 @@ void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& pr
     }
     const std::string mime = folders.DataHome + "/mime";
     const std::string package = mime + "/packages/" + kMimePackageFileName;
-    std::string types = ReadOrEmpty(package);
-    if (types == MimePackageText() || types.find("<!-- Written by Chess Dravik") != std::string::npos)
-      mimeRemoved = DeleteFile(package);
+    if (ReadOrEmpty(package) == MimePackageText()) mimeRemoved = DeleteFile(package);
     RemoveIcons(folders.DataHome + "/icons");
     for (const std::string& list : UserMimeappsFiles(folders)) {
       std::string text = ReadOrEmpty(list);
