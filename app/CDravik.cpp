@@ -1132,9 +1132,7 @@ bool TfrmCDravik::AnyPieceButtonDown() const {
 void TfrmCDravik::mnuEditClick() {
   mnuEditUndo->setEnabled(CanUndo());
   mnuEditRedo->setEnabled(CanRedo());
-  bool picture = false;
-  for (const std::string& f : platform::Clipboard().Formats()) picture = picture || f.rfind("image/", 0) == 0;
-  mnuEditEmpty->setEnabled(picture);
+  mnuEditEmpty->setEnabled(platform::Clipboard().Offer().Picture);
   int format = ProgramSettings.ClipboardFormat;
   if (format < 0 || format > 6) format = 3;
   mnuEditClipFormats[format]->setChecked(true);
