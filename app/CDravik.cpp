@@ -912,6 +912,7 @@ void TfrmCDravik::FormShow() {
 }
 
 void TfrmCDravik::WMAfterShow() {
+  if (closing_) return;  // closed while start-up asked its questions
   if (!ParamStr.empty()) {
     OpenChessFile(ParamStr[0]);
     return;

@@ -1,5 +1,6 @@
 // The main window: start-up, caption and modified mark, menu enabling, toolbars, timer, geometry, closing.
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -130,6 +131,55 @@ TEST_F(MainWindowTest, TerminationSignalsEndTheEditorThroughItsNormalClose) {
     EXPECT_TRUE(StoredInt(RegMainKey, "TipIndex").has_value());  // the close wrote the settings
     FreeApplicationWindows();
     EXPECT_FALSE(fs::exists(undoFolder));
+  }
+}
+
+// A signal while a modal question is open closes that question first, then the editor as any close does:
+// at start-up over the association question, and later over a dialog with the diagram modified, whose
+// close still asks about the changes.
+TEST_F(MainWindowTest, TerminationSignalClosesTheOpenQuestionThenTheEditor) {
+  InstallTerminationSignals();
+  auto noModalLeft = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) return false;
+    return true;
+  };
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // A fresh store and desktop: the question is asked.
+    for (const char* f : {"registry", "xdg-data", "xdg-config"}) fs::remove_all(dir_ / f);
+    StoreInt(RegMainKey, "ShowTips", 1);
+    int questions = 0;
+    FileTypeDialogRunner = [&](TfrmFileType& d) {
+      if (++questions == 1) QTimer::singleShot(0, [sig] { ::raise(sig); });
+      d.exec();
+    };
+    TfrmCDravik& w = Start();
+    for (int i = 0; i < 40 && (w.isVisible() || !noModalLeft()); ++i) Pump();
+    EXPECT_GE(questions, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(noModalLeft());  // neither the next question nor the tip window stayed
+    EXPECT_TRUE(StoredInt(RegMainKey, "TipIndex").has_value());  // the close wrote the settings
+    FreeApplicationWindows();
+  }
+  FileTypeDialogRunner = [](TfrmFileType&) {};
+  for (int answer : {platform::mrCancel, platform::mrNo}) {
+    SCOPED_TRACE(answer);
+    TfrmCDravik& w = Start();
+    ProgramSettings.Modified = true;
+    messages_.Calls.clear();
+    messages_.Answers = {answer};
+    {
+      QDialog dialog(&w);
+      QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+      dialog.exec();  // returns once the signal closed it
+    }
+    for (int i = 0; i < 40 && (messages_.Calls.empty() || (answer == platform::mrNo && w.isVisible())); ++i) Pump();
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_NE(messages_.Calls[0].Msg.find("Save changes"), std::string::npos);
+    // Cancel keeps the editor as a close does; No ends it.
+    EXPECT_EQ(w.isVisible(), answer == platform::mrCancel);
+    FreeApplicationWindows();
   }
 }
 
