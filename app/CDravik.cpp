@@ -313,6 +313,7 @@ void TfrmCDravik::BuildComponents() {
   for (int i = 0; i < 4; ++i) {
     auto* l = new QLabel(StatusBar1);
     l->setObjectName(QString("StatusPanel%1").arg(i));
+    l->setTextFormat(Qt::PlainText);  // hints carry file names
     if (i == 1 || i == 2) {
       l->setFixedWidth(widths[i]);
       l->setAlignment(Qt::AlignCenter);

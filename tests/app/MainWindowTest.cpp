@@ -20,6 +20,7 @@
 #include "app/Animation.h"
 #include "board/BoardWidget.h"
 #include "app/CDravik.h"
+#include "app/Pgn.h"
 #include "app/ProgramMain.h"
 #include "app/Tips.h"
 #include "app/uUndoList.h"
@@ -180,6 +181,36 @@ TEST_F(MainWindowTest, TerminationSignalClosesTheOpenQuestionThenTheEditor) {
     // Cancel keeps the editor as a close does; No ends it.
     EXPECT_EQ(w.isVisible(), answer == platform::mrCancel);
     FreeApplicationWindows();
+  }
+}
+
+// A file name with markup in it shows as it stands in the status bar (as a recent file's hint) and in every
+// label that shows text from files.
+TEST_F(MainWindowTest, TextFromFilesShowsAsPlainText) {
+  const std::string name = dir_.Path() + "/<h1><font color=red>big<img src=x.png>.zdg";
+  { std::ofstream(name) << ""; }
+  TfrmCDravik& w = Start();
+  ProgramSettings.ZDGFiles = {name};
+  w.mnuFileClick();
+  QAction* recent = nullptr;
+  for (QAction* a : w.findChildren<QAction*>())
+    if (a->statusTip().contains("<h1>")) recent = a;
+  ASSERT_NE(recent, nullptr);
+  QStatusTipEvent tip(recent->statusTip());  // as the menu sends it when the pointer is on the item
+  QApplication::sendEvent(&w, &tip);
+  QLabel* hint = w.findChild<QLabel*>("StatusPanel0");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(hint->text().toStdString().find(name), std::string::npos) << hint->text().toStdString();
+  struct Case {
+    QWidget* window;
+    const char* label;
+  } cases[] = {
+      {&w, "StatusPanel0"}, {&w, "StatusPanel3"}, {frmPGN, "lblMove"}, {frmPGN, "sgrMovesCorner"},
+  };
+  for (const Case& c : cases) {
+    QLabel* l = c.window->findChild<QLabel*>(c.label);
+    ASSERT_NE(l, nullptr) << c.label;
+    EXPECT_EQ(l->textFormat(), Qt::PlainText) << c.label;
   }
 }
 
