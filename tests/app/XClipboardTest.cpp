@@ -2,6 +2,7 @@
 // clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing.
 // The parent test starts the server and runs the child cases in a second process of this program on that
 // display; the program that never answers is a third one (XClipboardHog).
+#include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -162,7 +163,11 @@ TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
   std::free(atom);
   std::printf("owned\n");
   std::fflush(stdout);
-  for (int i = 0; i < 1200; ++i) ::usleep(50000);  // a minute at most, should the test that started it die
+  // A minute at most, and no longer than its X server lives, should the test that started it die. The poll
+  // asks for no events: only a closed connection wakes it.
+  pollfd server{xcb_get_file_descriptor(c), 0, 0};
+  for (int i = 0; i < 1200; ++i)
+    if (::poll(&server, 1, 50) > 0 && (server.revents & (POLLHUP | POLLERR))) break;
   xcb_disconnect(c);
 }
 
