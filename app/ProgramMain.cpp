@@ -56,10 +56,6 @@ void OnTerminationSignal(int) {
   errno = saved;
 }
 
-}  // namespace
-
-namespace {
-
 // The end that a termination signal asked for, in its steps: the open menus and modal questions are closed
 // first (each as its Escape would), then the main window closes as any close does, with its own question for
 // a modified diagram. A question that the code behind a closed one opens is closed as well, and once the
