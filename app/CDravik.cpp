@@ -313,6 +313,7 @@ void TfrmCDravik::BuildComponents() {
   for (int i = 0; i < 4; ++i) {
     auto* l = new QLabel(StatusBar1);
     l->setObjectName(QString("StatusPanel%1").arg(i));
+    l->setTextFormat(Qt::PlainText);  // hints carry file names
     if (i == 1 || i == 2) {
       l->setFixedWidth(widths[i]);
       l->setAlignment(Qt::AlignCenter);
@@ -912,6 +913,7 @@ void TfrmCDravik::FormShow() {
 }
 
 void TfrmCDravik::WMAfterShow() {
+  if (closing_) return;  // closed while start-up asked its questions
   if (!ParamStr.empty()) {
     OpenChessFile(ParamStr[0]);
     return;
@@ -1132,9 +1134,7 @@ bool TfrmCDravik::AnyPieceButtonDown() const {
 void TfrmCDravik::mnuEditClick() {
   mnuEditUndo->setEnabled(CanUndo());
   mnuEditRedo->setEnabled(CanRedo());
-  bool picture = false;
-  for (const std::string& f : platform::Clipboard().Formats()) picture = picture || f.rfind("image/", 0) == 0;
-  mnuEditEmpty->setEnabled(picture);
+  mnuEditEmpty->setEnabled(platform::Clipboard().Offer().Picture);
   int format = ProgramSettings.ClipboardFormat;
   if (format < 0 || format > 6) format = 3;
   mnuEditClipFormats[format]->setChecked(true);

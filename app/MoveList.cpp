@@ -49,6 +49,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
   for (int c = 0; c < columnCount(); ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(""));
   cornerLabel_ = new QLabel(this);
   cornerLabel_->setObjectName("sgrMovesCorner");
+  cornerLabel_->setTextFormat(Qt::PlainText);
   cornerLabel_->setIndent(3);
   cornerLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

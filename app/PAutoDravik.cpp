@@ -192,6 +192,7 @@ void TfrmPAutoDravik::BuildComponents() {
   ex->addWidget(new QLabel("Example:"));
   lblExample = new QLabel;
   lblExample->setObjectName("lblExample");
+  lblExample->setTextFormat(Qt::PlainText);
   ex->addWidget(lblExample, 1);
   outer->addLayout(ex);
 
@@ -201,6 +202,7 @@ void TfrmPAutoDravik::BuildComponents() {
   lblPos = new QLabel("Pos.:");
   lblPosition = new QLabel;
   lblStatus = new QLabel;
+  lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   run->addWidget(new QLabel("Game:"), 0, 0);
   run->addWidget(lblGame, 0, 1);

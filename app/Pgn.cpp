@@ -377,6 +377,7 @@ void TfrmPGN::BuildComponents() {
   tl->addWidget(Label1);
   lblMove = new QLabel(top);
   lblMove->setObjectName("lblMove");
+  lblMove->setTextFormat(Qt::PlainText);
   QFont bold = lblMove->font();
   bold.setBold(true);
   bold.setPixelSize(13);

@@ -3,7 +3,7 @@
 #   scripts/deps.sh          what building and running the editor needs
 #   scripts/deps.sh --test   also what the tests and benchmarks need
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libjpeg-dev libx11-dev
+pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libjpeg-dev libx11-dev libxcb1-dev
       fonts-dejavu-core fontconfig)
 if [ "${1:-}" = "--test" ]; then
   pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev giflib-tools pgn-extract python3-pil poppler-utils

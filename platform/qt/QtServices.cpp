@@ -53,6 +53,8 @@ class QtMessages : public IMessageService {
       case mtConfirmation: box.setIcon(QMessageBox::Question); break;
       default: break;
     }
+    // The text names files, tags and records: shown as it stands, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(FromCp1252(msg));
     struct B { TMsgDlgBtn btn; const char* text; int result; QMessageBox::ButtonRole role; };
     static const B kButtons[] = {
@@ -80,6 +82,7 @@ class QtMessages : public IMessageService {
   void ShowMessage(const std::string& msg) override {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QApplication::applicationName());
+    box.setTextFormat(Qt::PlainText);
     box.setText(FromCp1252(msg));
     box.addButton(QMessageBox::Ok);
     box.exec();

@@ -222,6 +222,35 @@ TEST_F(ClipboardTest, TextStateIsReadAgainOnlyAfterAChange) {
   EXPECT_TRUE(W().spbPaste->isEnabled());
 }
 
+// Another program holds the clipboard and does not answer: Paste stays as it was and, pressed, says that the
+// clipboard cannot be read; once the holder answers, the state follows its answer.
+TEST_F(ClipboardTest, HolderThatDoesNotAnswerLeavesPasteAsItWasAndPasteSaysSo) {
+  const char* const kUnreadable = "The clipboard cannot be read: the program that holds it does not answer.";
+  clip_.Content = {{"text/plain", "8/8/8/8/8/8/8/K7"}};
+  ++clip_.Changes;
+  W().tmrButtonsEnableTimer();
+  ASSERT_TRUE(W().spbPaste->isEnabled());
+  clip_.Unanswered = true;
+  clip_.Content = {{"image/png", "?"}};
+  ++clip_.Changes;
+  W().tmrButtonsEnableTimer();
+  EXPECT_TRUE(W().spbPaste->isEnabled());
+  B().SetStartPosition();
+  for (auto paste : {&TfrmCDravik::mnuEditPasteClick, &TfrmCDravik::spbPasteClick}) {
+    messages_.Calls.clear();
+    (W().*paste)();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kUnreadable});
+    EXPECT_EQ(B().PieceAt(TPoint(4, 0)), pcWhiteKing);  // the board unchanged
+  }
+  W().mnuEditClick();
+  EXPECT_TRUE(W().mnuEditPaste->isEnabled());
+  clip_.Unanswered = false;  // it answers at last: a picture, no text
+  W().tmrButtonsEnableTimer();
+  EXPECT_FALSE(W().spbPaste->isEnabled());
+  W().mnuEditClick();
+  EXPECT_TRUE(W().mnuEditEmpty->isEnabled());
+}
+
 TEST_F(ClipboardTest, EmptyAndTheFormatItems) {
   ProgramSettings.ClipboardFormat = 3;
   W().spbClipboardClick();
