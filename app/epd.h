@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -110,6 +111,8 @@ class TfrmEPD : public QWidget {
   TEPDListModel* Model = nullptr;
   QTreeView* lvwEPD = nullptr;
   QGroupBox* gpbGameInfo = nullptr;
+  QLabel* lblInvalid = nullptr;   // shown for a record that is not valid
+  QWidget* pnlFields = nullptr;   // the fields, disabled for a record that is not valid
   QLineEdit* edtGameInfo = nullptr;
   QCheckBox* chkWhiteToMove = nullptr;
   QCheckBox *chkWhiteKS = nullptr, *chkWhiteQS = nullptr, *chkBlackKS = nullptr, *chkBlackQS = nullptr;

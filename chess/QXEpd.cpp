@@ -489,6 +489,12 @@ void TEPD::SaveToFile(const std::string& FileName) {
     out += RecordOutput(*r);
     out += "\r\n";
   }
+  // A record kept as read may begin with a byte that starts a record only behind a line break (a "/" where
+  // the reader lost a rank to a line break): at the top of the file, an empty line goes before it.
+  if (!out.empty()) {
+    const unsigned char c = static_cast<unsigned char>(out[0]);
+    if (!StartsRecord(char(c)) && !(c < ' ' && c != '\t') && !IsByteOrderMark(out, 0)) out.insert(0, "\r\n");
+  }
   // What is written must read back as these records; else the old file stays.
   if (const int k = FirstRecordNotReadBack(out, *this))
     throw EEPDWriteError(FileName + " was not saved: its record " + std::to_string(k) +

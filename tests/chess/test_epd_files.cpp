@@ -230,6 +230,23 @@ TEST_F(EpdFile, OddBytesAndBrokenLinesKeepTheRecords) {
   }
 }
 
+// A line break inside a placement leaves a record that begins with "/": kept as read, it reads back also
+// when it comes to stand first in the file.
+TEST_F(EpdFile, ARecordKeptAsReadReadsBackAtTheTopOfTheFile) {
+  const std::string path = Write("8/8/8/8/8/8 /\r/8/K6k w - - bm Ka2;\r\n");
+  ASSERT_TRUE(Epd.LoadFromFile(path));
+  ASSERT_EQ(Epd.RecordCount(), 2);
+  Epd.FirstRecord();
+  Epd.DeleteCurrent();
+  EXPECT_FALSE(Epd.First->Valid);
+  Epd.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path), "\r\n/8/K6k w - - bm Ka2;\r\n");
+  TEPD back;
+  ASSERT_TRUE(back.LoadFromFile(path));
+  ASSERT_EQ(back.RecordCount(), 1);
+  EXPECT_EQ(back.First->SourceText, "/8/K6k w - - bm Ka2;");
+}
+
 TEST_F(EpdFile, MajorErrorsEndTheLoad) {
   const std::string good = "8/8/8/8/8/8/8/K6k w - -;\n";
   struct Case {
