@@ -440,9 +440,12 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
     platform::Help().Context(3000);
   });
 
-  // The design size, made as large as the panel needs with this platform's controls (its notice shown).
-  const QSize need = outer->minimumSize();
+  // The design size, made as large as the panel needs with this platform's controls, its notice shown (as
+  // many lines as it takes in the panel's width).
   lblInvalid->hide();
+  const QMargins m = gpbGameInfo->contentsMargins() + group->contentsMargins();
+  QSize need = outer->minimumSize();
+  need.rheight() += lblInvalid->heightForWidth(gpbGameInfo->width() - m.left() - m.right()) + group->spacing();
   setMinimumSize(300, std::max(200, need.height()));
   resize(std::max(423, need.width()), std::max(282, need.height()));
   ReadColumnWidths();
