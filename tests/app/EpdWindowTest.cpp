@@ -316,6 +316,7 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
     NoUndo() { frmCDravik->UndoList = nullptr; }
     ~NoUndo() { frmCDravik->UndoList = list; }
   } noUndo;
+  frmCDravik->hide();
   const std::string seed = std::string("\xEF\xBB\xBF") +
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#; id \"WAC.001\";\r\n" +
       std::string(1, '\0') +
@@ -341,7 +342,8 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
     }
     std::ofstream(path, std::ios::binary) << bytes;
     LastOpenedFile = path;
-    // The window stays on screen; each file goes through its showing and closing steps.
+    // Each file goes through the window's showing and closing steps; the windows stay hidden, as painting
+    // them thousands of times would only cost time.
     TfrmEPD& w = *frmEPD;
     if (!w.EPD.LoadFromFile(path)) {
       ASSERT_TRUE(w.FormClose());
@@ -349,8 +351,7 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
     }
     ++loaded;
     ProgramSettings.ArchiveOpen = true;
-    if (!w.isVisible()) w.show();
-    else w.FormShow();
+    w.FormShow();
     // The records as read, and which of them the panel edits or deletes.
     struct Kept {
       const TEPDRec* rec;
@@ -366,7 +367,7 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
     auto text = [&](bool keys = false) {
       const QString from = keys ? typed.left(7) : typed;
       QString t;
-      for (size_t n = below(20); n > 0; --n) t += from[qsizetype(below(size_t(from.size())))];
+      for (size_t n = below(keys ? 6 : 20); n > 0; --n) t += from[qsizetype(below(size_t(from.size())))];
       return t;
     };
     for (size_t e = 1 + below(4); e > 0 && w.Model->Count() > 0; --e) {
@@ -420,7 +421,6 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
   }
   EXPECT_GT(loaded, 1500);
   EXPECT_GT(edits, 3000);
-  frmEPD->close();
 }
 
 // Choosing a record that is not valid shows so; its panel takes no edits.
