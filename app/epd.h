@@ -1,6 +1,7 @@
 #pragma once
 // The EPD browser window: the positions of one EPD file in a list with check boxes, the chosen position on the
-// editor's board, the position data of each record edited in a side panel, records deleted, and on closing
+// editor's board, the position data of each record edited in a side panel (a record the reader found not valid
+// is shown greyed and kept as it was read), records deleted, and on closing
 // the changed list saved over the file (or the emptied file deleted). It opens the EPD capture for the
 // checked positions. Created hidden at start-up, after the main window; the open dispatcher loads the file
 // into EPD and shows the window; closing empties it again.
