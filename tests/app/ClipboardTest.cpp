@@ -232,12 +232,22 @@ TEST_F(ClipboardTest, EmptyAndTheFormatItems) {
   W().mnuEditClick();
   EXPECT_FALSE(W().mnuEditEmpty->isEnabled());
 
-  const char* names[] = {"mnuEditClipBmp1", "mnuEditClipBmp4", "mnuEditClipBmp8", "mnuEditClipBmpT",
-                         "mnuEditClipEPD",  "mnuEditClipPlain", "mnuEditClipSetup"};
+  EXPECT_EQ(W().mnuEditEmpty->statusTip().toStdString(), "Remove any bitmap image from the clipboard");
+
+  const std::pair<const char*, const char*> items[] = {
+      {"mnuEditClipBmp1", "Set the format to 2-color (B/W) bitmap image"},
+      {"mnuEditClipBmp4", "Set the format to 16-color bitmap image"},
+      {"mnuEditClipBmp8", "Set the format to 256-color bitmap image"},
+      {"mnuEditClipBmpT", "Set the format to true color bitmap image"},
+      {"mnuEditClipEPD", "Set format to the not so readable epd format"},
+      {"mnuEditClipPlain", "Set format to ASCII text impersonating a chess diagram"},
+      {"mnuEditClipSetup", "Set format to a readable text format"},
+  };
   for (int i = 6; i >= 0; --i) {
     SCOPED_TRACE(i);
-    QAction* item = W().findChild<QAction*>(names[i]);
+    QAction* item = W().findChild<QAction*>(items[i].first);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->statusTip().toStdString(), items[i].second);
     item->trigger();
     EXPECT_EQ(ProgramSettings.ClipboardFormat, i);
     EXPECT_EQ(StoredInt(RegMainKey, "Clipboard Format"), i);
