@@ -187,8 +187,12 @@ void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool
     canvas.TextRect(TRect(0, 0, W, hH + 2), BandTextX(W, hW, header.Alignment), 0, header.Text);
   }
   const int y0 = header.Enabled ? hH + 4 : 0;
+  // Unselecting does not repaint the board by itself: ask for it, so the board on screen shows no selection
+  // that the picture (and the model) no longer holds.
+  const bool selected = board.FocusedCount() > 0;
   board.UnfocusAll();
   board.DrawTo(picture, 0, y0);
+  if (selected) board.Redraw();
   if (footer.Enabled) {
     const int top = board.GetHeight() + y0;
     canvas.Font = footerFont;
