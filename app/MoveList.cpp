@@ -319,8 +319,8 @@ TFont PrinterFont(const TMyFont& f) {
   return font;
 }
 
-// Tag bytes as the printer takes them.
-std::string PrintText(std::string_view bytes) { return platform::Utf8ToCp1252(platform::DisplayText(bytes)); }
+// Tag bytes as the printer takes them: the text the game list shows.
+std::string PrintText(std::string_view bytes) { return platform::DisplayText(bytes); }
 
 std::string WithoutPeriods(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
@@ -347,7 +347,7 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     cv->Font = PrinterFont(pgn_->Layout.HeaderFont);
     cv->Brush.Style = bsClear;
 
-    const std::string caption = platform::Utf8ToCp1252(pgn_->windowTitle().toStdString());
+    const std::string caption = pgn_->windowTitle().toStdString();
     const size_t colon = caption.find(':');
     std::string label = colon == std::string::npos ? caption + " " : caption.substr(0, colon + 1) + " ";
     std::string value = colon == std::string::npos || colon + 2 > caption.size() ? "" : caption.substr(colon + 2);
@@ -408,7 +408,7 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     // another game's and only the header is printed.
     const TStringGrid* g = sgrMoves;
     const int rows = g->isEnabled() ? g->RowCount() : 1;
-    auto cell = [&](int c, int r) { return platform::Utf8ToCp1252(g->Cell(c, r)); };
+    auto cell = [&](int c, int r) { return g->Cell(c, r); };
     const int layout = pgn_->Layout.Layout;
     if (layout == 0 || layout == 1) {
       int h = 0;

@@ -623,6 +623,20 @@ void Frame3D(TCanvas& canvas, TRect& r, TColor top, TColor bottom, int width) {
 
 void TCanvas::Frame3D(TRect& r, TColor top, TColor bottom, int width) { ::Frame3D(*this, r, top, bottom, width); }
 
+std::vector<TStretchSpan> StretchSpans(int source, int dest) {
+  std::vector<TStretchSpan> spans(size_t(std::max(dest, 0)));
+  for (int i = 0; i < dest; ++i) {
+    if (source > dest) {
+      // The source pixels j with j × dest / source = i, rounded down.
+      spans[size_t(i)] = {int((int64_t(i) * source + dest - 1) / dest), int((int64_t(i + 1) * source + dest - 1) / dest)};
+    } else {
+      const int j = int(int64_t(i) * source / dest);
+      spans[size_t(i)] = {j, j + 1};
+    }
+  }
+  return spans;
+}
+
 namespace {
 TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
   switch (mode) {
@@ -640,10 +654,14 @@ TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
   }
 }
 
-// Copies src (a rectangle of source) onto dest of target, nearest neighbour. keep(colour) → leave the target
-// pixel; map(s, d) → the new colour.
+// Copies src (a rectangle of source) onto dest of target. keep(colour) → leave the target pixel; map(s, d) →
+// the new colour. Enlarging repeats pixels (nearest neighbour). Shrinking takes, when combine is set, the AND
+// of the colours of all source pixels that fall onto one target pixel, as the default stretch mode of the
+// Windows drawing layer does (BLACKONWHITE: thin dark lines on a light ground survive); otherwise, and for a
+// keyed (transparent) copy, the nearest source pixel.
 template <class Keep, class Map>
-void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, Keep keep, Map map) {
+void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, bool combine, Keep keep,
+          Map map) {
   if (dest.IsEmpty() || src.IsEmpty()) return;
   const TBitmap* from = &source;
   TBitmap copy;
@@ -653,13 +671,31 @@ void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect
   }
   TRect clip = IntersectRect(dest, TRect(0, 0, target.Width(), target.Height()));
   int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
+  const auto spans = [combine](int s, int d) {
+    return combine ? StretchSpans(s, d) : std::vector<TStretchSpan>();
+  };
+  const std::vector<TStretchSpan> columns = spans(sw, dw), rows = spans(sh, dh);
+  const auto clamped = [](TStretchSpan span, int offset, int size) {
+    return TStretchSpan{std::max(span.First + offset, 0), std::min(span.Last + offset, size)};
+  };
   for (int y = clip.Top; y < clip.Bottom; ++y) {
-    int sy = src.Top + int(int64_t(y - dest.Top) * sh / dh);
-    if (sy < 0 || sy >= from->Height()) continue;
+    const TStretchSpan ys = combine ? clamped(rows[size_t(y - dest.Top)], src.Top, from->Height())
+                                    : TStretchSpan{src.Top + int(int64_t(y - dest.Top) * sh / dh), 0};
+    if (!combine && (ys.First < 0 || ys.First >= from->Height())) continue;
+    if (combine && ys.First >= ys.Last) continue;
     for (int x = clip.Left; x < clip.Right; ++x) {
-      int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
-      if (sx < 0 || sx >= from->Width()) continue;
-      TColor s = from->GetPixel(sx, sy);
+      TColor s;
+      if (combine) {
+        const TStretchSpan xs = clamped(columns[size_t(x - dest.Left)], src.Left, from->Width());
+        if (xs.First >= xs.Last) continue;
+        s = 0xFFFFFF;
+        for (int sy = ys.First; sy < ys.Last; ++sy)
+          for (int sx = xs.First; sx < xs.Last; ++sx) s &= from->GetPixel(sx, sy);
+      } else {
+        int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
+        if (sx < 0 || sx >= from->Width()) continue;
+        s = from->GetPixel(sx, ys.First);
+      }
       if (keep(s)) continue;
       target.SetPixel(x, y, map(s, target.GetPixel(x, y)));
     }
@@ -675,21 +711,21 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   TRect all(0, 0, src.Width(), src.Height());
   if (src.Transparent()) {
     TColor key = src.TransparentColor();
-    Blit(*bitmap_, dest, src, all, [key](TColor c) { return c == key; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, false, [key](TColor c) { return c == key; }, [](TColor s, TColor) { return s; });
   } else {
-    Blit(*bitmap_, dest, src, all, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, true, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
   }
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
   TCopyMode mode = CopyMode;
-  Blit(*bitmap_, dest, *source.bitmap_, src, [](TColor) { return false; },
+  Blit(*bitmap_, dest, *source.bitmap_, src, true, [](TColor) { return false; },
        [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key) {
   TColor k = ColorToRGB(key), b = ColorToRGB(Brush.Color);
-  Blit(*bitmap_, dest, src, srcRect, [](TColor) { return false; },
+  Blit(*bitmap_, dest, src, srcRect, false, [](TColor) { return false; },
        [k, b](TColor s, TColor) { return s == k ? b : s; });
 }
 

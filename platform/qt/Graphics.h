@@ -93,6 +93,16 @@ class TBitmap;
 
 // The drawing surface of one bitmap. Coordinates may lie outside the bitmap (negative origins included);
 // every operation clips to the bitmap. Colours are turned into the bitmap's format as SetPixels does.
+// Stretching a length of source pixels to dest pixels: the source pixels [First, Last) of each destination
+// pixel. Enlarging (source ≤ dest) repeats pixels: one source pixel each, j = i × source / dest. Shrinking
+// gives every destination pixel the source pixels that fall onto it (j × dest / source = i, rounded down); a
+// stretch combines their colours with AND, as the default stretch mode of the Windows drawing layer
+// (BLACKONWHITE) does, so one-pixel dark lines on a light ground survive.
+struct TStretchSpan {
+  int First = 0, Last = 0;
+};
+std::vector<TStretchSpan> StretchSpans(int source, int dest);
+
 class TCanvas {
  public:
   TPen Pen;
@@ -112,10 +122,11 @@ class TCanvas {
   // Draws the whole source with its top-left at (x, y); a Transparent source leaves the pixels of its
   // transparent colour out.
   void Draw(int x, int y, const TBitmap& src);
-  // Copies src rectangle of source onto dest (stretching nearest-neighbour when the sizes differ) with
-  // CopyMode. The source may be this canvas.
+  // Copies src rectangle of source onto dest with CopyMode, stretched as StretchSpans says where the sizes
+  // differ. The source may be this canvas.
   void CopyRect(const TRect& dest, const TCanvas& source, const TRect& src);
-  // Draws the whole source stretched into dest, nearest neighbour; transparent as Draw.
+  // Draws the whole source stretched into dest as CopyRect does; a Transparent source as Draw, nearest
+  // neighbour.
   void StretchDraw(const TRect& dest, const TBitmap& src);
   // CopyRect with SRCCOPY in which every source pixel of colour key becomes the brush colour.
   void BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key);

@@ -2,6 +2,8 @@
 // Test doubles of the Qt-side services: common dialogs and the printer.
 //   platform::FakeDialogs dlg;  dlg.Files.push_back({true, {"/tmp/a.zdg"}, 1});
 //   platform::ScopedService use(dlg);
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -136,7 +138,10 @@ class FakePrinter : public IPrinter {
   class Canvas_ : public IPrinterCanvas {
    public:
     explicit Canvas_(FakePrinter& p) : p_(p) {}
-    int TextWidth(const std::string& t) override { return int(t.size()) * Font.Size; }
+    // One character (not byte) of UTF-8 is Font.Size wide.
+    int TextWidth(const std::string& t) override {
+      return int(std::count_if(t.begin(), t.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; })) * Font.Size;
+    }
     int TextHeight(const std::string&) override { return 2 * Font.Size; }
     void TextOut(int x, int y, const std::string& t) override {
       Add({"text", {x, y, x + TextWidth(t), y + TextHeight(t)}, t, Font, 0, 0, {}});

@@ -38,11 +38,11 @@ class QtPrinterCanvas : public IPrinterCanvas {
  public:
   QPainter* Painter = nullptr;
 
-  int TextWidth(const std::string& text) override { return Metrics().horizontalAdvance(FromCp1252(text)); }
+  int TextWidth(const std::string& text) override { return Metrics().horizontalAdvance(QString::fromStdString(text)); }
   int TextHeight(const std::string&) override { return Metrics().height(); }
   void TextOut(int x, int y, const std::string& text) override {
     QPainter& p = Use();
-    const QString s = FromCp1252(text);
+    const QString s = QString::fromStdString(text);
     QFontMetrics fm = Metrics();
     if (Brush.Style != bsClear) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(Brush.Color));
     p.setFont(PrinterFont());
