@@ -18,9 +18,11 @@
 #include "app/GenUtil.h"
 #include "app/ProgramMain.h"
 #include "bench/BenchUtil.h"
+#include "board/QXChessBrd.h"
 #include "platform/Doubles.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "platform/qt/JpegRead.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtDoubles.h"
 
@@ -33,9 +35,11 @@ class TimedMessages : public platform::IMessageService {
  public:
   int Answer = platform::mrYes;
   double AskedAt = -1;  // seconds since Start
+  int Errors = 0;
   std::chrono::steady_clock::time_point Start;
   int MessageDlg(const std::string& msg, platform::TMsgDlgType type, platform::TMsgDlgButtons, int) override {
     if (type != platform::mtConfirmation) {
+      ++Errors;
       std::printf("  message: %s\n", msg.c_str());
       return platform::mrOk;
     }
@@ -78,7 +82,9 @@ int main(int argc, char** argv) {
   std::printf("warning: not an optimised build; the figures mean little\n");
 #endif
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const fs::path dir = fs::temp_directory_path() / ("bench-square-picture-" + std::to_string(::getpid()));
+  // In memory where the system has it, so that the figures are the program's and not the disk's.
+  const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path dir = base / ("bench-square-picture-" + std::to_string(::getpid()));
   fs::create_directories(dir / "prog");
   fs::create_directories(dir / "TEMP");
   setenv("DRAVIK_REGISTRY", (dir / "registry").c_str(), 1);
@@ -113,16 +119,32 @@ int main(int argc, char** argv) {
   platform::WriteFileAtomic(photo, platform::EncodeJpeg(MakePhoto(width, height), 90));
   int sw = 0, sh = 0;
   ShrunkSize(width, height, sw, sh);
-  std::printf("photo %d x %d, %.1f MB JPEG; shrunk to %d x %d\n", width, height,
-              double(fs::file_size(photo)) / 1e6, sw, sh);
+  double load = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  std::printf("photo %d x %d, %.1f MB JPEG; shrunk to %d x %d; load average %.1f\n", width, height,
+              double(fs::file_size(photo)) / 1e6, sw, sh, load);
 
-  for (int answer : {platform::mrYes, platform::mrNo}) {
+  {
+    // The reader's part of the question: the file read and its header checked (the first read of the file).
+    auto t = bench::Now();
+    const std::string bytes = platform::ReadWholeFileOrThrow(photo);
+    const double read = bench::Seconds(t);
+    t = bench::Now();
+    platform::ReadJpegSize(bytes, TqxChessBrd::SquarePictureBound);
+    std::printf("file read %.1f ms, header read %.1f ms\n", read * 1e3, bench::Seconds(t) * 1e3);
+  }
+  // Yes three times (each line one choice, so the spread on a busy machine shows), then No.
+  for (int answer : {platform::mrYes, platform::mrYes, platform::mrYes, platform::mrNo}) {
     TfrmBrdSettings dialog(*frmCDravik);
     dialog.show();
     QCoreApplication::processEvents();
     dialogs.Files.push_back({true, {photo}, 0});
     messages.Answer = answer;
     messages.AskedAt = -1;
+    messages.Errors = 0;
     const long before = bench::ResetPeakAndRssKB();
     messages.Start = bench::Now();
     dialog.btnChangeLS->click();
@@ -130,10 +152,12 @@ int main(int argc, char** argv) {
     const double afterAnswer = messages.AskedAt < 0 ? total : total - messages.AskedAt;
     const TBitmap& got = dialog.bviLightSquare->GetBitmap();
     const std::string copy = ProgramSettings.LightBackgroundFile;
-    std::printf("%-4s question after %7.1f ms, picture %d x %d %7.1f ms after the answer, peak +%ld MB, "
-                "TEMP copy %.1f MB\n",
-                answer == platform::mrYes ? "Yes:" : "No:", messages.AskedAt * 1e3, got.Width(), got.Height(),
-                afterAnswer * 1e3, std::max(0L, bench::PeakKB() - before) / 1024,
+    const std::string taken = messages.Errors ? std::string("refused")
+                                              : std::to_string(got.Width()) + " x " + std::to_string(got.Height());
+    std::printf("%-4s question after %7.1f ms, picture %s %7.1f ms after the answer, peak +%ld MB, "
+                "TEMP copy %.2f MB\n",
+                answer == platform::mrYes ? "Yes:" : "No:", messages.AskedAt * 1e3, taken.c_str(), afterAnswer * 1e3,
+                std::max(0L, bench::PeakKB() - before) / 1024,
                 platform::FileExists(copy) ? double(fs::file_size(copy)) / 1e6 : 0.0);
   }
 
