@@ -220,6 +220,49 @@ TEST(JpegRead, DecodesAtTheSmallestScaleThatCoversTheRequestWithinTheBound) {
   }
 }
 
+// A plain white picture with optimised Huffman tables: the fewest bytes per block a coder writes.
+std::string EncodePlain(int w, int h, J_COLOR_SPACE space, bool progressive) {
+  const int comps = space == JCS_GRAYSCALE ? 1 : 3;
+  std::vector<unsigned char> row(size_t(w) * comps, 255);
+  jpeg_compress_struct ci;
+  jpeg_error_mgr err;
+  ci.err = jpeg_std_error(&err);
+  jpeg_create_compress(&ci);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&ci, &out, &size);
+  ci.image_width = w;
+  ci.image_height = h;
+  ci.input_components = comps;
+  ci.in_color_space = space;
+  jpeg_set_defaults(&ci);
+  for (int c = 0; c < ci.num_components; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
+  ci.optimize_coding = TRUE;
+  if (progressive) jpeg_simple_progression(&ci);
+  jpeg_start_compress(&ci, TRUE);
+  while (ci.next_scanline < ci.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&ci, &r, 1);
+  }
+  jpeg_finish_compress(&ci);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  jpeg_destroy_compress(&ci);
+  free(out);
+  return bytes;
+}
+
+TEST(JpegRead, ThePlainestPicturesAreNotTakenForCutOnes) {
+  // However few bytes a whole picture takes, it holds at least a bit per block.
+  for (J_COLOR_SPACE space : {JCS_GRAYSCALE, JCS_RGB})
+    for (bool progressive : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (space == JCS_RGB ? "colour" : "grey") << (progressive ? " progressive" : ""));
+      TBitmap bmp;
+      ASSERT_NO_THROW(platform::LoadJpegFromBytes(EncodePlain(1024, 768, space, progressive), bmp, SquareBound, 128, 96));
+      EXPECT_EQ(bmp.Width(), 128);
+      EXPECT_EQ(bmp.GetPixel(64, 48), clWhite);
+    }
+}
+
 TEST(JpegRead, DecoderWorkingMemoryIsBoundToo) {
   // A progressive picture keeps every coefficient while it is read: 2048 × 2048 grey takes 8 MB whatever the
   // scale, more than a caller of 256 × 256 pixels can take, while the same picture in one scan is read at 1/8.
