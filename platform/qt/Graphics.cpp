@@ -9,6 +9,7 @@
 #include <QString>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/qt/QtServices.h"
@@ -24,6 +25,12 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
 bool SizeAllowed(int64_t width, int64_t height) {
   return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
+
+std::atomic<TPixelBufferListener> pixelBufferListener{nullptr};
+
+void TellPixelBuffer(size_t bytes) {
+  if (TPixelBufferListener l = pixelBufferListener.load()) l(bytes);
 }
 
 int RowBytesFor(int width, int bpp) { return int(((int64_t(width) * bpp + 31) / 32) * 4); }
@@ -132,6 +139,15 @@ std::vector<TColor> TBitmap::DefaultPalette(TPixelFormat pf) {
   }
 }
 
+const TPictureBound AnyBitmapBound{kMaxPixels, kMaxPixels};
+
+std::string TPictureBound::TooLargeText(const std::string& what) const {
+  return "The " + what + " is too large: at most " + std::to_string(MaxEdge) + " pixels per edge and " +
+         std::to_string(MaxPixels >> 20) + " M pixels.";
+}
+
+void SetPixelBufferListener(TPixelBufferListener listener) { pixelBufferListener = listener; }
+
 TBitmap::TBitmap() : canvas_(new TCanvas(this)) {}
 
 TBitmap::TBitmap(int width, int height, TPixelFormat pf) : canvas_(new TCanvas(this)) {
@@ -143,6 +159,7 @@ TBitmap::TBitmap(const TBitmap& other)
     : width_(other.width_), height_(other.height_), pf_(other.pf_), rowBytes_(other.rowBytes_), bits_(other.bits_),
       palette_(other.palette_), transparent_(other.transparent_), transparentColor_(other.transparentColor_),
       canvas_(new TCanvas(this)) {
+  if (!bits_.empty()) TellPixelBuffer(bits_.size());
   canvas_->Pen = other.canvas_->Pen;
   canvas_->Brush = other.canvas_->Brush;
   canvas_->Font = other.canvas_->Font;
@@ -156,10 +173,35 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   pf_ = other.pf_;
   rowBytes_ = other.rowBytes_;
   bits_ = other.bits_;
+  if (!bits_.empty()) TellPixelBuffer(bits_.size());
   palette_ = other.palette_;
   transparent_ = other.transparent_;
   transparentColor_ = other.transparentColor_;
   lastColour_ = clNone;
+  return *this;
+}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept : canvas_(new TCanvas(this)) {
+  *this = std::move(other);
+  canvas_->Pen = other.canvas_->Pen;
+  canvas_->Brush = other.canvas_->Brush;
+  canvas_->Font = other.canvas_->Font;
+  canvas_->CopyMode = other.canvas_->CopyMode;
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  pf_ = other.pf_;
+  rowBytes_ = std::exchange(other.rowBytes_, 0);
+  bits_ = std::move(other.bits_);
+  other.bits_.clear();
+  palette_ = other.palette_;  // the moved-from bitmap keeps its format and colour table
+  transparent_ = other.transparent_;
+  transparentColor_ = other.transparentColor_;
+  lastColour_ = clNone;
+  other.lastColour_ = clNone;
   return *this;
 }
 
@@ -178,6 +220,7 @@ void TBitmap::Allocate(int w, int h, TPixelFormat pf) {
   height_ = h;
   pf_ = pf;
   rowBytes_ = RowBytesFor(w, BitsPerPixel(pf));
+  TellPixelBuffer(size_t(rowBytes_) * size_t(h));
   bits_.assign(size_t(rowBytes_) * size_t(h), 0);
 }
 
@@ -362,7 +405,7 @@ void TBitmap::LoadFromStream(const std::vector<uint8_t>& bytes) {
   LoadFromStream(std::string(bytes.begin(), bytes.end()));
 }
 
-void TBitmap::LoadFromStream(const std::string& bytes) {
+void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& bound) {
   Reader rd{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
   if (rd.U8(0) != 'B' || rd.U8(1) != 'M') throw EInvalidGraphic(kInvalidBitmap);
   uint32_t offBits = rd.U32(10);
@@ -398,6 +441,9 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
   }
   bool topDown = height < 0;
   if (topDown) height = -height;
+  // The caller's bound is checked from the header, before any memory is taken for the pixels.
+  if (width < 0) throw EInvalidGraphic(kInvalidBitmap);
+  if (!bound.Allows(width, height)) throw EPictureTooLarge(bound);
   if (!SizeAllowed(width, height)) throw EInvalidGraphic(kInvalidBitmap);
   TPixelFormat pf;
   switch (bpp) {
@@ -552,7 +598,9 @@ void TBitmap::SaveToStream(std::vector<uint8_t>& bytes) const {
   bytes.assign(s.begin(), s.end());
 }
 
-void TBitmap::LoadFromFile(const std::string& path) { LoadFromStream(platform::ReadWholeFileOrThrow(path)); }
+void TBitmap::LoadFromFile(const std::string& path, const TPictureBound& bound) {
+  LoadFromStream(platform::ReadWholeFileOrThrow(path), bound);
+}
 
 void TBitmap::SaveToFile(const std::string& path) const { platform::WriteFileAtomic(path, SaveToStream()); }
 

@@ -24,6 +24,31 @@ class EInvalidGraphic : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most of a picture that its caller can take: pixels per edge and in all. The picture readers take the
+// size from the header and refuse a picture beyond the bound before they take memory for its pixels.
+struct TPictureBound {
+  int64_t MaxEdge;
+  int64_t MaxPixels;
+  constexpr bool Allows(int64_t width, int64_t height) const {
+    return width >= 0 && height >= 0 && width <= MaxEdge && height <= MaxEdge && width * height <= MaxPixels;
+  }
+  // "The <what> is too large: at most 4096 pixels per edge and 16 M pixels."
+  std::string TooLargeText(const std::string& what) const;
+};
+// Any bitmap: what SetSize takes, so that every bitmap that is written can be read again.
+extern const TPictureBound AnyBitmapBound;
+
+// A picture whose header declares more than the reader's caller takes; nothing was allocated for it.
+class EPictureTooLarge : public EInvalidGraphic {
+ public:
+  explicit EPictureTooLarge(const TPictureBound& bound) : EInvalidGraphic(bound.TooLargeText("picture")) {}
+};
+
+// Told of every pixel buffer a bitmap takes, with its size in bytes (for tests that bound the readers'
+// memory). One listener; nullptr removes it.
+using TPixelBufferListener = void (*)(size_t bytes);
+void SetPixelBufferListener(TPixelBufferListener listener);
+
 // An operation the bitmap cannot do ("Scan line index out of range", an unsupported pixel format).
 class EInvalidGraphicOperation : public std::runtime_error {
  public:
@@ -174,6 +199,9 @@ class TBitmap {
   TBitmap(int width, int height, TPixelFormat pf = pf24bit);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
+  // Moving hands the pixels over and leaves other empty (0 x 0); each bitmap keeps its own canvas.
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
   ~TBitmap();
 
   int Width() const { return width_; }
@@ -226,14 +254,16 @@ class TBitmap {
 
   // BMP: reads 1, 4, 8 (also RLE-compressed), 16, 24 and 32 bits per pixel, top-down or bottom-up, with
   // the core or the info header; raises EInvalidGraphic for anything malformed and keeps its old content
-  // then. Writes an uncompressed bottom-up BMP in the bitmap's own format.
-  void LoadFromStream(const std::string& bytes);
+  // then. A picture beyond Bound raises EPictureTooLarge before its pixels take memory. Writes an
+  // uncompressed bottom-up BMP in the bitmap's own format.
+  void LoadFromStream(const std::string& bytes, const TPictureBound& bound = AnyBitmapBound);
   void LoadFromStream(const std::vector<uint8_t>& bytes);
   std::string SaveToStream() const;
   void SaveToStream(std::vector<uint8_t>& bytes) const;
   // The same picture without the 14-byte file header: info header, colour table, rows (CF_DIB).
   std::string SaveToDIB() const;
-  void LoadFromFile(const std::string& path);  // file errors raise platform EInOutError
+  // File errors raise platform EInOutError.
+  void LoadFromFile(const std::string& path, const TPictureBound& bound = AnyBitmapBound);
   void SaveToFile(const std::string& path) const;  // written atomically
 
   TCanvas& Canvas() { return *canvas_; }
