@@ -111,6 +111,9 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
   connect(mnuFileExit, &QAction::triggered, this, [this]() { mnuFileExitClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this]() { mnuFileExitClick(); });
 
+  // Above the PGN window too, when that stays on top.
+  platform::KeepAboveWindowsOnTop(*this, parent);
+
   // FormCreate: the picture as it is now, without image scale and without sound.
   ComposeDiagramBitmap(PreviewBitmap, false, false);
 }

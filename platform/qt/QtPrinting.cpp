@@ -130,17 +130,13 @@ class QtPrinterCanvas : public IPrinterCanvas {
   TPoint pos_;
 };
 
-// The printer's dialogs open above the window that opened them, also while a window that stays on top
-// (the PGN and EPD windows, the move list) is shown: the dialog then stays on top too, and the dialogs it
-// opens in turn (the printer's properties) are its transients, which the window manager keeps above it.
-// The confirming button keeps the caption given here.
+// The printer's dialogs open above the window that opened them, also while a window that stays on top is
+// shown; the dialogs they open in turn (the printer's properties) are their transients, which the window
+// manager keeps above them. The confirming button keeps the caption given here.
 class DialogOnTop : public QObject {
  public:
   DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption) : dialog_(dialog), ok_(okCaption) {
-    bool onTop = parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) onTop = true;
-    if (onTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    KeepAboveWindowsOnTop(dialog, parent);
     Caption();
     dialog.installEventFilter(this);
   }

@@ -147,4 +147,11 @@ void InstallQtServices() {
   Service<IClipboardService>::SetDefault(clipboard.get());
 }
 
+void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
+  bool onTop = opener && (opener->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) onTop = true;
+  if (onTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 }  // namespace platform

@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -270,7 +272,15 @@ TEST_F(CupsPrintTest, TheMoveListPrintsWhatItsDialogChose) {
   frmPGN->Layout.BodyFont.Size = 60;
 
   bool seen = false;
-  AnswerPrinterDialog([](QPrintDialog& d) { Choose(d, "Second"); }, &seen);
+  // Opened from the move list while the PGN window stays on top: above both, confirmed with "OK".
+  AnswerPrinterDialog(
+      [](QPrintDialog& d) {
+        EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+        QPushButton* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_EQ(ok->text().toStdString(), "&OK");
+        Choose(d, "Second");
+      },
+      &seen);
   frmPGN->MoveListForm->mnuPtrSetup->trigger();
   ASSERT_TRUE(seen);
   EXPECT_EQ(printer_->PrinterName(), "Second");

@@ -320,6 +320,14 @@ TEST_F(PrintTest, PreviewOpensModallyFromTheMainWindow) {
 
 // ---- One real job ----
 
+// While a window that stays on top is shown, the preview opens above it.
+TEST_F(PrintTest, PreviewOpensAboveAWindowThatStaysOnTop) {
+  platform::ScopedService use(printer_);
+  QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  onTop.show();
+  EXPECT_TRUE(TfrmPreview(&W()).windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
 TEST_F(PrintTest, PdfJobHoldsTheExactPixelsAtThePrintableOrigin) {
   if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";
   const std::string pdfDir = dir_ / "pdf";
