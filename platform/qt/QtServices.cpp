@@ -44,6 +44,7 @@ class QtMessages : public IMessageService {
  public:
   int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) override {
     QMessageBox box(QApplication::activeWindow());
+    KeepAboveWindowsOnTop(box, box.parentWidget());  // never hidden behind a window that stays on top
     static const char* const kCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
     box.setWindowTitle(type == mtCustom ? QApplication::applicationName() : kCaptions[type]);
     switch (type) {
@@ -79,6 +80,7 @@ class QtMessages : public IMessageService {
   }
   void ShowMessage(const std::string& msg) override {
     QMessageBox box(QApplication::activeWindow());
+    KeepAboveWindowsOnTop(box, box.parentWidget());
     box.setWindowTitle(QApplication::applicationName());
     box.setText(FromCp1252(msg));
     box.addButton(QMessageBox::Ok);
