@@ -288,9 +288,10 @@ void TfrmMoveList::sgrMovesClick() {
 
 void TfrmMoveList::mnuPtrSetupClick() {
   HourGlass hg;
-  // The main window's printer setup: showing it stops the autoplay.
+  // The main window's printer setup (the one printer object), above this window: showing it stops the
+  // autoplay.
   if (pgn_ && pgn_->isVisible()) pgn_->StopAutoPlay();
-  platform::Printer().SetupDialog(frmCDravik);
+  platform::Printer().SetupDialog(this);
 }
 
 void TfrmMoveList::mnuPtrLayoutClick() {

@@ -83,14 +83,17 @@ class FakePrinter : public IPrinter {
   struct Job {
     std::string Title;
     std::vector<std::vector<Op>> Pages;
-    bool Ended = false, Aborted = false;
+    bool Ended = false, Aborted = false, Refused = false;
   };
   bool Present = true;
   std::string Name = "Fake printer";
   int Width = 2400, Height = 3300, Dpi = 300;
   std::string FailBeginDoc;          // non-empty: BeginDoc throws EPrinter with this text
+  std::string RefuseJobs;            // non-empty: the spooler refuses every job, EndDoc throws this text
   bool SetupAnswer = false;          // what the setup dialog answers
   int SetupRuns = 0;
+  bool PrintDialogAnswer = true;     // what the print dialog answers
+  int PrintDialogRuns = 0;
   std::vector<Job> Jobs;
 
   bool HasPrinter() override { return Present; }
@@ -104,7 +107,7 @@ class FakePrinter : public IPrinter {
   void BeginDoc() override {
     if (printing_) throw EPrinter("Printing in progress");
     if (!FailBeginDoc.empty()) throw EPrinter(FailBeginDoc);
-    Jobs.push_back({title_, {{}}, false, false});
+    Jobs.push_back({title_, {{}}, false, false, false});
     printing_ = true;
   }
   void NewPage() override {
@@ -113,8 +116,12 @@ class FakePrinter : public IPrinter {
   }
   void EndDoc() override {
     if (!printing_) throw EPrinter("Printer is not currently printing");
-    Jobs.back().Ended = true;
     printing_ = false;
+    if (!RefuseJobs.empty()) {  // the job is over, as a refused job is: nothing is left to abort
+      Jobs.back().Refused = true;
+      throw EPrinter(RefuseJobs);
+    }
+    Jobs.back().Ended = true;
   }
   void Abort() override {
     if (!printing_) return;
@@ -130,6 +137,10 @@ class FakePrinter : public IPrinter {
   bool SetupDialog(QWidget*) override {
     ++SetupRuns;
     return SetupAnswer;
+  }
+  bool PrintDialog(QWidget*) override {
+    ++PrintDialogRuns;
+    return PrintDialogAnswer;
   }
   // All ops of every page of the last job, in order.
   std::vector<Op>& Page(int job, int page) { return Jobs.at(job).Pages.at(page); }

@@ -499,7 +499,8 @@ TEST_F(AutoDravikTest, TheFitWarningIsForPrintersOnly) {
   EXPECT_EQ(Status(), "Done.");
 }
 
-TEST_F(AutoDravikTest, APrintJobThatDoesNotStartIsAnError) {
+// A job that does not start, or that the spooler refuses, is an error at the first job.
+TEST_F(AutoDravikTest, APrintJobThatDoesNotStartOrIsRefusedIsAnError) {
   TfrmAutoDravik& d = Prepare(2);
   printer_.FailBeginDoc = "Printer is off";
   ToPrinter(true);
@@ -507,6 +508,17 @@ TEST_F(AutoDravikTest, APrintJobThatDoesNotStartIsAnError) {
   EXPECT_EQ(Status(), "Error!");
   EXPECT_TRUE(printer_.Jobs.empty());
   ExpectBandsAsBefore();
+  printer_.FailBeginDoc.clear();
+  printer_.RefuseJobs = "The printer \"PDF\" is not accepting jobs";
+  for (bool several : {false, true}) {
+    printer_.Jobs.clear();
+    ToPrinter(several);
+    d.btnStartClick();
+    EXPECT_EQ(Status(), "Error!") << several;
+    ASSERT_EQ(printer_.Jobs.size(), 1u) << several;
+    EXPECT_TRUE(printer_.Jobs[0].Refused);
+    EXPECT_FALSE(printer_.Printing());
+  }
 }
 
 TEST_F(AutoDravikTest, ARealPrintRunMakesOnePdfAPage) {

@@ -334,15 +334,30 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
   }
 }
 
+// A job that cannot start, and one that the spooler refuses, end the run with "Error!" at the first job.
 TEST_F(PgnCaptureRun, AFailingPrinterEndsTheRunWithError) {
-  printer_.FailBeginDoc = "No printers are installed";
-  TfrmPAutoDravik& d = Dialog(kThreePlies);
-  d.rbtPrinter->setChecked(true);
-  d.chkMultDiagrams->setChecked(false);
-  d.rbtEntire->setChecked(true);
-  Run(d);
-  EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
-  EXPECT_TRUE(printer_.Jobs.empty());
+  struct Case {
+    const char* name;
+    bool refuse, several;
+    size_t jobs;
+  } cases[] = {{"does not start", false, false, 0}, {"refused, a job a diagram", true, false, 1},
+               {"refused, diagrams a page", true, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    printer_.Jobs.clear();
+    printer_.FailBeginDoc = c.refuse ? "" : "No printers are installed";
+    printer_.RefuseJobs = c.refuse ? "The printer \"PDF\" is not accepting jobs" : "";
+    TfrmPAutoDravik& d = Dialog(kThreePlies);
+    d.rbtPrinter->setChecked(true);
+    d.chkMultDiagrams->setChecked(c.several);
+    d.rbtEntire->setChecked(true);
+    Run(d);
+    EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
+    EXPECT_EQ(printer_.Jobs.size(), c.jobs);
+    EXPECT_FALSE(printer_.Printing());
+    dlg_.reset();
+    frmPGN->close();
+  }
 }
 
 TEST_F(PgnCaptureRun, CancelBetweenTicksAbortsAndDuringATickClosesAfterIt) {

@@ -166,6 +166,15 @@ TEST_F(PgnPrintTest, FailuresAbortTheJobAndShowTheirText) {
   EXPECT_TRUE(printer_.Jobs.empty());
   EXPECT_EQ(messages_.Shown, Texts{"The printer is out of paper"});
   printer_.FailBeginDoc.clear();
+  // A job that the spooler refuses: its reason, the job over.
+  printer_.RefuseJobs = "The printer \"PDF\" is not accepting jobs";
+  Print(0);
+  ASSERT_EQ(printer_.Jobs.size(), 1u);
+  EXPECT_TRUE(printer_.Jobs.back().Refused);
+  EXPECT_FALSE(printer_.Printing());
+  EXPECT_EQ(messages_.Shown.back(), printer_.RefuseJobs);
+  printer_.RefuseJobs.clear();
+  messages_.Shown.pop_back();
   // No printer at all.
   {
     platform::ScopedService<platform::IPrinter> none(platform::Service<platform::IPrinter>::Fallback());
