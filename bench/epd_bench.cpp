@@ -16,12 +16,12 @@
 #include <random>
 #include <string>
 
-#include "app/AutoDravik.h"
-#include "app/CDravik.h"
-#include "app/GenUtil.h"
-#include "app/ProgramMain.h"
-#include "app/QXSaveDialog.h"
-#include "app/epd.h"
+#include "app/epd/AutoDravik.h"
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/main/ProgramMain.h"
+#include "app/dialogs/QXSaveDialog.h"
+#include "app/epd/epd.h"
 #include "bench/BenchUtil.h"
 #include "chess/QXEpd.h"
 #include "platform/Doubles.h"

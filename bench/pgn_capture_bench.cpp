@@ -26,12 +26,12 @@
 #include <random>
 #include <string>
 
-#include "app/CDravik.h"
-#include "app/GenUtil.h"
-#include "app/PAutoDravik.h"
-#include "app/Pgn.h"
-#include "app/ProgramMain.h"
-#include "app/QXSaveDialog.h"
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/pgn/PAutoDravik.h"
+#include "app/pgn/Pgn.h"
+#include "app/main/ProgramMain.h"
+#include "app/dialogs/QXSaveDialog.h"
 #include "bench/BenchUtil.h"
 #include "bench/GameGen.h"
 #include "platform/Doubles.h"

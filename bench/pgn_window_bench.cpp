@@ -26,14 +26,14 @@
 #include <random>
 #include <string>
 
-#include "app/CDravik.h"
-#include "app/GenUtil.h"
-#include "app/Pgn.h"
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/pgn/Pgn.h"
 #include "chess/PGNPos.h"
 #include "chess/QXPgn.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"
-#include "app/ProgramMain.h"
+#include "app/main/ProgramMain.h"
 #include "bench/BenchUtil.h"
 #include "bench/GameGen.h"
 

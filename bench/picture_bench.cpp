@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GenUtil.h"
+#include "app/main/GenUtil.h"
 #include "bench/BenchUtil.h"
 #include "board/QXChessBrd.h"
 

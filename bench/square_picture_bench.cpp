@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/BrdSet.h"
-#include "app/BvlImage.h"
-#include "app/CDravik.h"
-#include "app/GenUtil.h"
-#include "app/ProgramMain.h"
+#include "app/dialogs/BrdSet.h"
+#include "app/dialogs/BvlImage.h"
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/main/ProgramMain.h"
 #include "bench/BenchUtil.h"
 #include "board/QXChessBrd.h"
 #include "platform/Doubles.h"

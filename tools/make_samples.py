@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Makes the sample pictures of the board settings dialog in app/samples/: two highlighting examples
+"""Makes the sample pictures of the board settings dialog in app/dialogs/samples/: two highlighting examples
 (highlight1.gif covering, highlight2.gif merged), one picture per piece set (smart.bmp, hastings.bmp,
 linares.bmp) and one of the orientation (orientation.bmp).
 
@@ -24,7 +24,7 @@ def main():
         subprocess.run(["cmake", "-S", root, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DDRAVIK_TESTS=ON"],
                        check=True)
     subprocess.run(["cmake", "--build", build, "-j4", "--target", "sample_maker"], check=True)
-    out = os.path.join(root, "app", "samples")
+    out = os.path.join(root, "app", "dialogs", "samples")
     os.makedirs(out, exist_ok=True)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     subprocess.run([os.path.join(build, "tests", "app", "sample_maker"), out], check=True, env=env)

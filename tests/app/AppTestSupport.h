@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FileType.h"
-#include "app/GenUtil.h"
+#include "app/dialogs/FileType.h"
+#include "app/main/GenUtil.h"
 #include "platform/Associations.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"

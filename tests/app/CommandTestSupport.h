@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
-#include "app/CDravik.h"
-#include "app/ProgramMain.h"
-#include "app/uUndoList.h"
+#include "app/main/CDravik.h"
+#include "app/main/ProgramMain.h"
+#include "app/main/uUndoList.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace apptest {

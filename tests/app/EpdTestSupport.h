@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "WindowTestSupport.h"
-#include "app/AutoDravik.h"
-#include "app/CDravik.h"
-#include "app/ProgramMain.h"
-#include "app/epd.h"
+#include "app/epd/AutoDravik.h"
+#include "app/main/CDravik.h"
+#include "app/main/ProgramMain.h"
+#include "app/epd/epd.h"
 
 namespace epdtest {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
-#include "app/CDravik.h"
-#include "app/MoveList.h"
-#include "app/Pgn.h"
-#include "app/ProgramMain.h"
-#include "app/uUndoList.h"
+#include "app/main/CDravik.h"
+#include "app/pgn/MoveList.h"
+#include "app/pgn/Pgn.h"
+#include "app/main/ProgramMain.h"
+#include "app/main/uUndoList.h"
 
 namespace pgntest {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "app/CDravik.h"
-#include "app/ProgramMain.h"
+#include "app/main/CDravik.h"
+#include "app/main/ProgramMain.h"
 
 namespace apptest {
 

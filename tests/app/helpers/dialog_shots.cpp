@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/BrdSet.h"
-#include "app/CDravik.h"
-#include "app/GenUtil.h"
-#include "app/Header.h"
-#include "app/ProgramMain.h"
+#include "app/dialogs/BrdSet.h"
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/dialogs/Header.h"
+#include "app/main/ProgramMain.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtServices.h"

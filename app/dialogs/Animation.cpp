@@ -1,0 +1,72 @@
+#include "app/dialogs/Animation.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/dialogs/TrackBarDialog.h"
+#include "platform/Registry.h"
+
+TfrmAnimation::TfrmAnimation(QWidget* parent) : QDialog(parent) {
+  const TTrackBarDialogParts parts =
+      BuildTrackBarDialog(*this, "frmAnimation", "Animation Settings", "Animation &Speed:", 0, 50, 5, 25, "lblSpeed");
+  TrackBar1 = parts.TrackBar;
+  lblSpeed = parts.Value;
+  btnDefaults = parts.Defaults;
+  btnCancel = parts.Cancel;
+  btnApply = parts.Apply;
+
+  connect(TrackBar1, &QSlider::valueChanged, this, [this](int v) { TrackBar1Change(v); });
+  connect(btnDefaults, &QPushButton::clicked, this, [this]() { btnDefaultsClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this]() { reject(); });
+  connect(btnApply, &QPushButton::clicked, this, [this]() { btnApplyClick(); });
+}
+
+void TfrmAnimation::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  FormShow();
+}
+
+void TfrmAnimation::FormShow() {
+  if (frmCDravik) {
+    adjustSize();
+    move(frmCDravik->x() + (frmCDravik->width() - width()) / 2,
+         frmCDravik->y() + (frmCDravik->height() - height()) / 2);
+  }
+  loading_ = true;
+  TrackBar1->setValue(BoardSettings.AnimationSpeed);
+  lblSpeed->setText(QString::number(BoardSettings.AnimationSpeed));
+  loading_ = false;
+}
+
+void TfrmAnimation::TrackBar1Change(int position) {
+  lblSpeed->setText(QString::number(position));
+  if (!loading_) btnApply->setEnabled(true);
+}
+
+void TfrmAnimation::btnDefaultsClick() {
+  if (TrackBar1->value() != 45) {
+    TrackBar1->setValue(45);
+    lblSpeed->setText("45");
+  }
+  btnApply->setEnabled(true);
+}
+
+void TfrmAnimation::SaveAnimationSpeed(int speed) {
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  if (reg.OpenKey(RegBoardKey, false)) {
+    reg.WriteInteger("AnimationSpeed", speed);
+    reg.CloseKey();
+  }
+}
+
+void TfrmAnimation::btnApplyClick() {
+  int position = TrackBar1->value();
+  BoardSettings.AnimationSpeed = position;
+  SaveAnimationSpeed(position);
+  if (frmCDravik) frmCDravik->qxChessBrd1->SetAnimationSpeed(position);
+  accept();
+}

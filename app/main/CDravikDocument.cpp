@@ -1,0 +1,326 @@
+// The main window's document commands: the open dispatcher, New, Open, Reopen, Save, Save As, Save as EPD,
+// dropped files and the close query.
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <memory>
+#include <sys/stat.h>
+
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/main/HourGlass.h"
+#include "app/pgn/Pgn.h"
+#include "app/dialogs/PosData.h"
+#include "app/epd/epd.h"
+#include "app/main/uUndoList.h"
+#include "helpers/QXUtil.h"
+#include "platform/Files.h"
+#include "platform/Services.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/QtServices.h"
+
+namespace {
+
+// A question or a dialog inside a command shows the ordinary pointer, not the command's hourglass.
+struct NormalCursor {
+  bool busy = QApplication::overrideCursor() != nullptr;
+  NormalCursor() {
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~NormalCursor() {
+    if (busy) QApplication::restoreOverrideCursor();
+  }
+};
+
+int Ask(const std::string& msg, platform::TMsgDlgType type, platform::TMsgDlgButtons buttons) {
+  NormalCursor normal;
+  return BeepMessageDlg(msg, type, buttons, 0);
+}
+
+constexpr int kEPDList = 0, kPGNList = 1, kZDGList = 2;
+
+// Only a regular file can be opened: a missing path and a folder both count as missing.
+bool RegularFileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+// Runs a file dialog through the dialog service; the first chosen file, or empty when cancelled.
+std::string RunFileDialog(QFileDialog& dialog) {
+  NormalCursor normal;
+  std::vector<std::string> files;
+  int filterIndex = 0;
+  if (!platform::Dialogs().ExecFile(dialog, files, filterIndex) || files.empty()) return {};
+  return files.front();
+}
+
+// The folder without its trailing separator, as a file dialog's initial folder.
+QString DialogFolder(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return platform::FromPath(f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening
+
+bool TfrmCDravik::PumpMessages() {
+  QPointer<TfrmCDravik> self(this);
+  ++pumping_;
+  platform::Services::Timing().ProcessMessages();
+  if (!self) return false;
+  --pumping_;
+  return !closing_;
+}
+
+void TfrmCDravik::OpenChessFile(const std::string& path) {
+  if (pumping_ > 0) return;  // no second command inside a pumping one
+  HourGlass wait;
+  LastOpenedFile = path;
+  const std::string ext = UpperAscii(platform::ExtractFileExt(path));
+  if (!RegularFileExists(path)) {
+    Ask(path + "\r\n" + "does not exist.", platform::mtInformation, platform::mbOKOnly);
+    RemoveRecentFile(path, false);
+    RemoveRecentFile(path, true);
+    return;
+  }
+  if (ext == ".ZDG") {
+    if (ProgramSettings.Modified) {
+      const int answer = AskSaveChanges();
+      if (answer == platform::mrCancel) return;
+      // Open goes on only once the changes are safe: a save that did not happen stops it.
+      if (answer == platform::mrYes && !SaveCommand()) return;
+    }
+    if (!qxChessBrd1->LoadFromFile(path, BoardSettings.Header, BoardSettings.Footer)) return;
+    qxChessBrd1->Redraw();
+    AddRecentFile(path, kZDGList);
+    SetCurrentFile(path);
+    UpdateCaption();
+    UndoList->Clear();
+    UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+    return;
+  }
+  if (ext == ".EPD")
+    OpenEPDFile();
+  else
+    OpenPGNFile();
+}
+
+void TfrmCDravik::OpenEPDFile() { OpenArchiveFile(false); }
+void TfrmCDravik::OpenPGNFile() { OpenArchiveFile(true); }
+
+// Loads LastOpenedFile into the PGN or the EPD browser; on failure the other kind is tried once.
+void TfrmCDravik::OpenArchiveFile(bool pgn) {
+  ProgramSettings.ArchiveOpen = true;
+  spbOpenFile->setEnabled(false);
+  if (!PumpMessages()) {
+    ProgramSettings.ArchiveOpen = false;
+    return;
+  }
+  const std::string path = LastOpenedFile;
+  const bool loaded = pgn ? frmPGN && frmPGN->PGN.LoadFromFile(path) : frmEPD && frmEPD->EPD.LoadFromFile(path);
+  if (loaded) {
+    TryingOtherKind = false;
+    // The path stands at the top of its own list only.
+    RemoveRecentFile(path, pgn);
+    RemoveRecentFile(path, !pgn);
+    AddRecentFile(path, pgn ? kPGNList : kEPDList);
+    if (pgn)
+      frmPGN->show();
+    else
+      frmEPD->show();
+    return;
+  }
+  RemoveRecentFile(path, pgn);
+  if (pgn) {
+    if (frmPGN) frmPGN->close();
+  } else if (frmEPD) {
+    // A hidden window gets no close event: its own closing steps drop the records read so far.
+    frmEPD->CloseQuery();
+  }
+  ProgramSettings.ArchiveOpen = false;
+  spbOpenFile->setEnabled(true);
+  if (TryingOtherKind) {
+    TryingOtherKind = false;
+    return;
+  }
+  TryingOtherKind = true;
+  OpenArchiveFile(!pgn);
+}
+
+void TfrmCDravik::mnuFileOpenClick() {
+  // Refused here too: the menu's enabling is bypassed by F7 and the toolbar button.
+  if (ProgramSettings.ArchiveOpen || pumping_ > 0) return;
+  const std::string file = RunFileDialog(*OpenDialog1);
+  if (file.empty()) return;
+  OpenChessFile(file);
+  ProgramSettings.OpenPath = platform::ExtractFilePath(file);
+  OpenDialog1->setDirectory(DialogFolder(ProgramSettings.OpenPath));
+}
+
+void TfrmCDravik::mnuFileClick() {
+  const TProgramSettings& ps = ProgramSettings;
+  mnuFileOpen->setEnabled(!ps.ArchiveOpen);
+  if (ps.ArchiveOpen || (ps.ZDGFiles.empty() && ps.PGNFiles.empty() && ps.EPDFiles.empty())) {
+    mnuFileReopen->menuAction()->setEnabled(false);
+    return;
+  }
+  mnuFileReopen->menuAction()->setEnabled(true);
+  // The old items may be the one whose command is running: take them out now, free them later.
+  for (QAction* a : mnuFileReopen->actions()) {
+    mnuFileReopen->removeAction(a);
+    a->deleteLater();
+  }
+  int label = 0;
+  auto addList = [&](const std::vector<std::string>& list, const char* kind, const char* hint) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string path = list[i];
+      const QChar mark = label < 10 ? QChar('0' + label) : QChar(label + 55);
+      // "&&" shows a path's own "&" as it is instead of making it a mnemonic.
+      QString caption = QString("&") + mark + "  " + platform::FromPath(path).replace("&", "&&");
+      auto* a = new QAction(caption, mnuFileReopen);
+      a->setObjectName(QString("mnuFileHist%1%2").arg(kind).arg(i + 1));
+      a->setStatusTip(QString(hint) + platform::FromPath(path));
+      a->setData(platform::FromPath(path));
+      connect(a, &QAction::triggered, this, [this, path]() { FileHistClick(path); });
+      mnuFileReopen->addAction(a);
+      ++label;
+    }
+  };
+  auto addBar = [&](const char* name) {
+    QAction* bar = mnuFileReopen->addSeparator();
+    bar->setObjectName(name);
+  };
+  addList(ps.ZDGFiles, "ZDG", "Open the chess diagram ");
+  if (!ps.ZDGFiles.empty() && !ps.PGNFiles.empty()) addBar("mnuFileHistBar1");
+  addList(ps.PGNFiles, "PGN", "Open the pgn file ");
+  if (!ps.EPDFiles.empty() && (!ps.PGNFiles.empty() || !ps.ZDGFiles.empty())) addBar("mnuFileHistBar2");
+  addList(ps.EPDFiles, "EPD", "Open the epd file ");
+}
+
+void TfrmCDravik::FileHistClick(const std::string& path) {
+  if (ProgramSettings.ArchiveOpen) return;
+  OpenChessFile(path);
+}
+
+void TfrmCDravik::DropFileTarget1Drop(const std::vector<std::string>& files) {
+  if (files.empty() || pumping_ > 0) return;
+  if (!ProgramSettings.ArchiveOpen) {
+    OpenChessFile(files.front());
+    return;
+  }
+  const bool epd = frmEPD && frmEPD->isVisible();
+  BeepMessageDlg("Cannot open:\r\n" + files.front() + ".\r\n\r\nPlease close the " + (epd ? "EPD " : "PGN ") +
+                     "window first.",
+                 platform::mtInformation, platform::mbOKOnly, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saving
+
+int TfrmCDravik::AskSaveChanges() {
+  const std::string& current = ProgramSettings.CurrentFile;
+  const std::string msg = current.empty() ? std::string("Save changes to current diagram ?")
+                                          : "Save changes to  " + platform::ExtractFileName(current) + " ?";
+  const int answer = Ask(msg, platform::mtConfirmation, platform::mbYesNoCancel);
+  return answer == platform::mrYes || answer == platform::mrNo ? answer : int(platform::mrCancel);
+}
+
+void TfrmCDravik::SaveDiagramTo(const std::string& path) {
+  qxChessBrd1->SaveToFile(path, ApplicationTag, BoardSettings.Header, BoardSettings.Footer);
+  ProgramSettings.SaveZDGPath = platform::ExtractFilePath(path);
+  SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
+  AddRecentFile(path, kZDGList);
+  ProgramSettings.CurrentFile = path;
+  ProgramSettings.Modified = false;
+  UpdateCaption();
+  UndoList->Clear();
+  UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+}
+
+bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
+  if (!ProgramSettings.CurrentFile.empty()) {
+    const std::string preset = ForceExtension(".ZDG", path);
+    SaveDlgZDG->setDirectory(DialogFolder(platform::ExtractFilePath(preset)));
+    SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(preset)));
+  }
+  std::string file = RunFileDialog(*SaveDlgZDG);
+  if (file.empty()) return false;
+  file = ForceExtension(".ZDG", file);
+  ProgramSettings.SaveZDGPath = platform::ExtractFilePath(file);
+  SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
+  SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+  if (platform::FileExists(file) &&
+      Ask(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?", platform::mtWarning,
+          platform::mbYesNo) != platform::mrYes)
+    return false;  // declined: nothing written, and the diagram counts as not saved
+  SaveDiagramTo(file);
+  return true;
+}
+
+bool TfrmCDravik::SaveCommand() {
+  if (ProgramSettings.CurrentFile.empty()) return SaveDiagramAs(ProgramSettings.CurrentFile);
+  SaveDiagramTo(ProgramSettings.CurrentFile);
+  return true;
+}
+
+void TfrmCDravik::mnuFileSaveClick() { SaveCommand(); }
+
+void TfrmCDravik::mnuFileSaveAsClick() { SaveDiagramAs(ProgramSettings.CurrentFile); }
+
+void TfrmCDravik::mnuFileNewClick() {
+  if (ProgramSettings.Modified) {
+    const int answer = AskSaveChanges();
+    if (answer == platform::mrCancel) return;
+    if (answer == platform::mrYes && !SaveCommand()) return;
+  }
+  const std::string defaultDiagram = platform::Services::Paths().ProgramDir() + "default.zdg";
+  if (!qxChessBrd1->LoadFromFile(defaultDiagram, BoardSettings.Header, BoardSettings.Footer))
+    qxChessBrd1->ResetSettings();
+  qxChessBrd1->Redraw();
+  ProgramSettings.Modified = false;
+  ProgramSettings.CurrentFile.clear();
+  UpdateCaption();
+  UndoList->Clear();
+  UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+}
+
+bool TfrmCDravik::FormCloseQuery() {
+  // A visible EPD window closes first, through its own close and its question: its edits are not lost.
+  if (frmEPD && !frmEPD->CloseQuery()) return false;
+  if (!ProgramSettings.Modified) return true;
+  const int answer = AskSaveChanges();
+  if (answer == platform::mrCancel) return false;
+  if (answer == platform::mrNo) return true;
+  return SaveCommand();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Save as EPD
+
+void TfrmCDravik::mnuFileSaveEPDClick() {
+  std::string file = RunFileDialog(*SaveDialog2);
+  if (file.empty()) return;
+  file = ForceExtension(".EPD", file);
+  ProgramSettings.SaveEPDPath = platform::ExtractFilePath(file);
+  SaveDialog2->setDirectory(DialogFolder(ProgramSettings.SaveEPDPath));
+  SaveDialog2->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+
+  auto dialog = std::make_unique<TfrmPosData>(this);
+  dialog->Prepare(*qxChessBrd1);
+  dialog->exec();
+  if (!dialog->Confirmed) return;
+  AppendEPDLine(file, dialog->EPDLine(*qxChessBrd1));
+  AddRecentFile(file, kEPDList);
+}

@@ -1,0 +1,277 @@
+#include "app/main/GenUtil.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/main/CDravik.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+
+using platform::TRegistry;
+
+std::string ApplicationTitle = "Chess Dravik 2.21";
+uint16_t ApplicationTag = 220;
+
+const char* const RegMainKey = "Software\\Orvanex\\Chess Dravik\\2.20";
+const char* const RegHighLightKey = "Software\\Orvanex\\Chess Dravik\\2.20\\HighLighting";
+const char* const RegBoardKey = "Software\\Orvanex\\Chess Dravik\\2.20\\Board";
+const char* const RegViewerColsKey = "Software\\Orvanex\\Chess Dravik\\2.20\\ViewerCols";
+const char* const RegPGNLayoutKey = "Software\\Orvanex\\Chess Dravik\\2.20\\PGN Layout";
+
+const float ImageScaleFactors[8] = {0.4f, 0.6f, 0.8f, 0.9f, 1.0f, 1.25f, 1.5f, 2.0f};
+const float PrintScaleFactors[12] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 2.75f, 3.0f, 4.0f, 5.0f, 6.0f};
+
+TProgramSettings ProgramSettings;
+TBoardSettings BoardSettings;
+
+void ScreenSize(int& width, int& height) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    width = screen->size().width();
+    height = screen->size().height();
+  } else {
+    width = 1024;
+    height = 768;
+  }
+}
+
+void PrepareTempFolder() {
+  std::string dir = platform::Services::Paths().ProgramTempDir();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty()) return;
+  if (::chdir(dir.c_str()) != 0) platform::ForceDirectories(dir);
+}
+
+namespace {
+
+// Reads an integer; when it is missing or outside Lo..Hi the default is used, and written back when asked.
+int32_t ReadIntChecked(TRegistry& reg, const char* name, int32_t lo, int32_t hi, int32_t def, bool writeBack) {
+  if (reg.ValueExists(name)) {
+    int32_t v = reg.ReadInteger(name);
+    if (v >= lo && v <= hi) return v;
+  }
+  if (writeBack) reg.WriteInteger(name, def);
+  return def;
+}
+
+int32_t ReadIntDefault(TRegistry& reg, const char* name, int32_t def) {
+  if (reg.ValueExists(name)) return reg.ReadInteger(name);
+  reg.WriteInteger(name, def);
+  return def;
+}
+
+bool ReadBoolDefault(TRegistry& reg, const char* name, bool def, bool writeBack) {
+  if (reg.ValueExists(name)) return reg.ReadBool(name);
+  if (writeBack) reg.WriteBool(name, def);
+  return def;
+}
+
+// A folder value; when it is missing, the program folder, with its trailing '/' only when asked.
+std::string ReadPath(TRegistry& reg, const char* name, bool trailingSlash) {
+  if (reg.ValueExists(name)) return reg.ReadString(name);
+  std::string dir = platform::Services::Paths().ProgramDir();
+  if (!trailingSlash && dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::vector<std::string>& ListOfKind(int kind, int& max) {
+  if (kind == 0) {
+    max = MaxEPDFiles;
+    return ProgramSettings.EPDFiles;
+  }
+  if (kind == 1) {
+    max = MaxPGNFiles;
+    return ProgramSettings.PGNFiles;
+  }
+  max = MaxZDGFiles;
+  return ProgramSettings.ZDGFiles;
+}
+
+void ReadList(TRegistry& reg, const char* prefix, int max, std::vector<std::string>& list) {
+  list.clear();
+  for (int n = 1; n <= max; ++n) {
+    std::string name = prefix + std::to_string(n);
+    if (!reg.ValueExists(name)) break;
+    list.push_back(reg.ReadString(name));
+  }
+}
+
+void WriteList(TRegistry& reg, const char* prefix, int max, const std::vector<std::string>& list) {
+  for (int n = 1; n <= max; ++n) {
+    std::string name = prefix + std::to_string(n);
+    if (reg.ValueExists(name)) reg.DeleteValue(name);
+    if (int(list.size()) >= n) reg.WriteString(name, list[n - 1]);
+  }
+}
+
+// A stored window width or height: above the screen it becomes the screen's, below the minimum one pixel
+// more than the minimum (both written back); missing, the window's size as created (written).
+static int ReadWindowSize(platform::TRegistry& reg, const char* name, int screen, int minimum, int created) {
+  if (!reg.ValueExists(name)) {
+    reg.WriteInteger(name, created);
+    return created;
+  }
+  int v = reg.ReadInteger(name);
+  if (v > screen) {
+    v = screen;
+    reg.WriteInteger(name, v);
+  } else if (v < minimum) {
+    v = minimum + 1;
+    reg.WriteInteger(name, v);
+  }
+  return v;
+}
+
+
+}  // namespace
+
+void LoadSettings() {
+  TProgramSettings& ps = ProgramSettings;
+  TBoardSettings& bs = BoardSettings;
+  int screenW = 0, screenH = 0;
+  ScreenSize(screenW, screenH);
+  int createdW = 443, createdH = 511;
+  if (frmCDravik) {
+    createdW = frmCDravik->width();
+    createdH = frmCDravik->height();
+  }
+
+  TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  reg.OpenKey(RegMainKey, true);
+
+  ps.ImageScaleIndex = ReadIntChecked(reg, "ImageScale", 0, 7, 4, true);
+  ps.ImageScaleFactor = ImageScaleFactors[ps.ImageScaleIndex];
+  ps.PrintScaleIndex = ReadIntChecked(reg, "PrintScale", 0, 11, 4, true);
+  ps.PrintScaleFactor = PrintScaleFactors[ps.PrintScaleIndex];
+
+  ps.Width = ReadWindowSize(reg, "Width", screenW, 300, createdW);
+  ps.Height = ReadWindowSize(reg, "Height", screenH, 350, createdH);
+  bool centre = true;
+  if (reg.ValueExists("Left")) {
+    ps.Left = reg.ReadInteger("Left");
+    centre = int64_t(ps.Left) + ps.Width > screenW || ps.Left < 0;
+  }
+  if (centre) {
+    ps.Left = (screenW - ps.Width) / 2;
+    reg.WriteInteger("Left", ps.Left);
+  }
+  centre = true;
+  if (reg.ValueExists("Top")) {
+    ps.Top = reg.ReadInteger("Top");
+    centre = int64_t(ps.Top) + ps.Height > screenH || ps.Top < 0;
+  }
+  if (centre) {
+    ps.Top = (screenH - ps.Height) / 2;
+    reg.WriteInteger("Top", ps.Top);
+  }
+
+  ps.ShowTool = ReadBoolDefault(reg, "ShowTool", true, false);
+  ps.ShowCool = ReadBoolDefault(reg, "ShowCool", true, false);
+  if (reg.ValueExists("ShowTips")) {
+    ps.ShowTips = reg.ReadBool("ShowTips");
+  } else {
+    ps.ShowTips = true;
+    ps.TipIndex = 0;
+    reg.WriteBool("ShowTips", true);
+  }
+  ps.TipIndex = ReadIntChecked(reg, "TipIndex", 0, 24, 0, true);
+  ps.PlaySounds = ReadBoolDefault(reg, "PlaySounds", true, true);
+  ps.SavePath = ReadPath(reg, "SavePath", true);
+  ps.SaveZDGPath = ReadPath(reg, "SaveZDGPath", false);
+  ps.SaveEPDPath = ReadPath(reg, "SaveEPDPath", false);
+  ps.OpenPath = ReadPath(reg, "OpenPath", false);
+  ps.BackGroundPath = ReadPath(reg, "BackGroundPath", false);
+  ps.JPGQuality = ReadIntChecked(reg, "JPG Quality", 1, 100, 81, true);
+  ps.ClipboardFormat = ReadIntChecked(reg, "Clipboard Format", 0, 6, 3, true);
+  ps.AskPGNReg = ReadBoolDefault(reg, "AskPGNReg", true, true);
+  ps.AskEPDReg = ReadBoolDefault(reg, "AskEPDReg", true, true);
+  ps.DoPGNReg = ReadBoolDefault(reg, "DoPGNReg", true, true);
+  ps.DoEPDReg = ReadBoolDefault(reg, "DoEPDReg", true, true);
+  reg.CloseKey();
+
+  reg.OpenKey(RegHighLightKey, true);
+  bs.HLColor1 = TColor(ReadIntDefault(reg, "HLColor1", int32_t(clRed)));
+  bs.HLMerge1 = ReadBoolDefault(reg, "HLMerge1", false, true);
+  bs.HLColor2 = TColor(ReadIntDefault(reg, "HLColor2", int32_t(clLime)));
+  bs.HLMerge2 = ReadBoolDefault(reg, "HLMerge2", false, true);
+  bs.HLColor3 = TColor(ReadIntDefault(reg, "HLColor3", int32_t(clMaroon)));
+  bs.HLMerge3 = ReadBoolDefault(reg, "HLMerge3", false, true);
+  bs.HLColor4 = TColor(ReadIntDefault(reg, "HLColor4", int32_t(clGreen)));
+  bs.HLMerge4 = ReadBoolDefault(reg, "HLMerge4", false, true);
+  reg.CloseKey();
+
+  reg.OpenKey(RegBoardKey, true);
+  bs.Animate = ReadBoolDefault(reg, "Animate", true, true);
+  bs.AnimationSpeed = ReadIntChecked(reg, "AnimationSpeed", 0, 50, 45, true);
+  reg.CloseKey();
+}
+
+void LoadRecentFiles() {
+  TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  reg.OpenKey(RegMainKey, true);
+  ReadList(reg, "PGN", MaxPGNFiles, ProgramSettings.PGNFiles);
+  ReadList(reg, "EPD", MaxEPDFiles, ProgramSettings.EPDFiles);
+  ReadList(reg, "ZDG", MaxZDGFiles, ProgramSettings.ZDGFiles);
+  reg.CloseKey();
+}
+
+void SaveRecentFiles() {
+  TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  reg.OpenKey(RegMainKey, true);
+  WriteList(reg, "ZDG", MaxZDGFiles, ProgramSettings.ZDGFiles);
+  WriteList(reg, "EPD", MaxEPDFiles, ProgramSettings.EPDFiles);
+  WriteList(reg, "PGN", MaxPGNFiles, ProgramSettings.PGNFiles);
+  reg.CloseKey();
+}
+
+// Paths are matched exactly: names that differ only in letter case are different files here.
+void AddRecentFile(const std::string& path, int kind) {
+  int max = 0;
+  std::vector<std::string>& list = ListOfKind(kind, max);
+  auto it = std::find(list.begin(), list.end(), path);
+  if (it != list.end()) {
+    std::rotate(list.begin(), it, it + 1);
+    return;
+  }
+  if (int(list.size()) >= max) list.resize(size_t(max - 1));
+  list.insert(list.begin(), path);
+}
+
+void RemoveRecentFile(const std::string& path, bool pgnList) {
+  std::vector<std::string>& list = pgnList ? ProgramSettings.PGNFiles : ProgramSettings.EPDFiles;
+  auto it = std::find(list.begin(), list.end(), path);
+  if (it != list.end()) list.erase(it);
+}
+
+void PlayWave(const std::string& name) {
+  platform::ISoundService& sound = platform::Services::Sound();
+  if (!sound.HasWaveDevice() || !ProgramSettings.PlaySounds) return;
+  sound.PlaySound(name);
+}
+
+void InitHeaderFooter(THeaderFooterInfo& info) {
+  info.Enabled = false;
+  info.Text.clear();
+  info.Alignment = 0;
+  info.Font.Color = clBlack;
+  info.Font.Name = "MS Sans Serif";
+  info.Font.Size = 12;
+  info.Font.Style = 1;
+}
+
+void WriteScaleSettings() {
+  TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  reg.OpenKey(RegMainKey, true);
+  reg.WriteInteger("PrintScale", ProgramSettings.PrintScaleIndex);
+  reg.WriteInteger("ImageScale", ProgramSettings.ImageScaleIndex);
+  reg.CloseKey();
+}

@@ -1,0 +1,211 @@
+#include "app/main/ProgramMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "app/main/CDravik.h"
+#include "app/main/GenUtil.h"
+#include "app/pgn/PAutoDravik.h"
+#include "app/pgn/Pgn.h"
+#include "app/dialogs/Tips.h"
+#include "app/epd/epd.h"
+#include "helpers/QXUtil.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/qt/QtServices.h"
+
+namespace {
+
+// The framework's default error display: an error that a command does not catch ends that command with a
+// message box showing the error's text, and the program goes on.
+void ShowException(const char* what) {
+  platform::Services::Messages().MessageDlg(what ? what : "Unknown error", platform::mtError, platform::mbOKOnly, 0);
+}
+
+class TDravikApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ShowException(e.what());
+    } catch (...) {
+      ShowException(nullptr);
+    }
+    return false;
+  }
+};
+
+int SignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char c = 1;
+  ssize_t r = ::write(SignalPipe[1], &c, 1);  // a full pipe already holds a request
+  (void)r;
+  errno = saved;
+}
+
+// The end that a termination signal asked for, in its steps: the open menus and modal questions are closed
+// first (each as its Escape would), then the main window closes as any close does, with its own question for
+// a modified diagram. A question that the code behind a closed one opens is closed as well, and once the
+// editor has ended no modal window stays open and no event loop runs again.
+bool CloseQueryOpen = false;  // the main window's close (and its question) is running
+bool Closing = false;         // the questions are being closed before the main window closes
+bool Ended = false;           // the main window closed: the program is ending
+
+// Closes the open menus and modal windows; true when there was one.
+bool CloseOpenQuestions() {
+  bool any = false;
+  for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i) {
+    QApplication::activePopupWidget()->close();
+    any = true;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->isModal()) continue;
+    any = true;
+    if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    else w->close();
+  }
+  return any;
+}
+
+// Once the editor has ended, a modal window that still opens closes at once.
+class TQuestionCloser : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (Ended && e->type() == QEvent::Show && o->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(o);
+      if (w->isWindow() && w->isModal()) QTimer::singleShot(0, w, [] { CloseOpenQuestions(); });
+    }
+    return false;
+  }
+};
+
+void CloseEditor() {
+  CloseQueryOpen = true;
+  if (frmCDravik && frmCDravik->isVisible()) frmCDravik->close();
+  const bool ended = !frmCDravik || !frmCDravik->isVisible();
+  CloseQueryOpen = false;
+  if (!ended) return;
+  Ended = true;
+  static TQuestionCloser* closer = nullptr;
+  if (!closer) {
+    closer = new TQuestionCloser(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(closer);
+  }
+  CloseOpenQuestions();
+  QCoreApplication::quit();
+}
+
+// Waits, a few milliseconds at a time, until no question is open any more, then closes the editor.
+void CloseWhenQuestionsClosed(int attempts) {
+  if (CloseOpenQuestions() && attempts < 200) {
+    QTimer::singleShot(5, QCoreApplication::instance(), [attempts] { CloseWhenQuestionsClosed(attempts + 1); });
+    return;
+  }
+  Closing = false;
+  CloseEditor();
+}
+
+}  // namespace
+
+void EndOnTerminationSignal() {
+  // A second signal while the close query asks, or while the questions are being closed, adds nothing.
+  if (CloseQueryOpen || Closing) return;
+  if (Ended) {
+    CloseOpenQuestions();
+    QCoreApplication::quit();
+    return;
+  }
+  if (!CloseOpenQuestions()) {
+    CloseEditor();
+    return;
+  }
+  // The closed questions' own event loops return first; the main window closes after them.
+  Closing = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { CloseWhenQuestionsClosed(0); });
+}
+
+void InstallTerminationSignals() {
+  if (SignalPipe[0] >= 0 || !QCoreApplication::instance()) return;
+  if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char buf[64];
+    while (::read(SignalPipe[0], buf, sizeof buf) > 0) {
+    }
+    EndOnTerminationSignal();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+void CreateApplicationWindows(const std::vector<std::string>& args) {
+  // A store that cannot be saved does not stop the editor: it goes on with the settings it has and says so
+  // once.
+  platform::SetUnsavedSettingsHandler([](const std::string& reason) {
+    BeepMessageDlg("The settings cannot be saved. The editor goes on with the settings it has.\n\n" + reason,
+                   platform::mtWarning, platform::mbOKOnly, 0);
+  });
+  ParamStr = args;
+  if (!ParamStr.empty()) ParamStr[0] = platform::ExpandFileName(ParamStr[0]);
+  Ended = Closing = false;
+  frmCDravik = new TfrmCDravik;
+  frmEPD = new TfrmEPD;
+  frmPGN = new TfrmPGN;
+  frmPGN->RunAutoDravik = RunPGNAutoDravik;
+  TipForm = new TTipForm;
+  PrepareTempFolder();
+  LoadSettings();
+}
+
+void FreeApplicationWindows() {
+  delete TipForm;
+  TipForm = nullptr;
+  delete frmPGN;
+  frmPGN = nullptr;
+  delete frmEPD;
+  frmEPD = nullptr;
+  delete frmCDravik;
+  frmCDravik = nullptr;
+}
+
+int ProgramMain(int argc, char** argv) {
+  TDravikApplication application(argc, argv);
+  ApplicationTag = 220;
+  ApplicationTitle = "Chess Dravik 2.21";
+  application.setApplicationName(QString::fromStdString(ApplicationTitle));
+  application.setQuitOnLastWindowClosed(true);
+  platform::InstallQtServices();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  try {
+    CreateApplicationWindows(args);
+  } catch (const std::exception& e) {
+    // An error while reading the settings ends start-up with its report.
+    ShowException(e.what());
+    FreeApplicationWindows();
+    return 1;
+  }
+  InstallTerminationSignals();
+  frmCDravik->show();
+  // A signal during start-up may have ended the editor before its event loop runs.
+  int result = Ended ? 0 : application.exec();
+  FreeApplicationWindows();
+  return result;
+}

@@ -1,0 +1,199 @@
+#include "app/main/uUndoList.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Files.h"
+#include "platform/Services.h"
+
+namespace {
+
+constexpr uint16_t SnapshotVersion = 220;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+TUndoList::TUndoList(const std::string& folder) {
+  Folder = folder;
+  if (!Folder.empty() && Folder.back() == '/') Folder.pop_back();
+  RemoveStaleFolders();
+}
+
+namespace {
+
+const char kFolderPrefix[] = "dravik-undo-";
+
+// A folder of this user's alone, reached without a link.
+bool PrivateFolderAt(int parent, const char* name, const std::string& path) {
+  struct stat st {};
+  const int r = parent >= 0 ? ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) : ::lstat(path.c_str(), &st);
+  return r == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+}  // namespace
+
+bool TUndoList::PrivateFolderIntact() const {
+  return !PrivateFolder.empty() && PrivateFolderAt(-1, nullptr, PrivateFolder);
+}
+
+void TUndoList::RemoveStaleFolders() const {
+  DIR* d = ::opendir(Folder.empty() ? "/" : Folder.c_str());
+  if (!d) return;
+  const int dfd = ::dirfd(d);
+  const size_t prefix = std::strlen(kFolderPrefix);
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix, kFolderPrefix) != 0) continue;
+    // dravik-undo-<pid>-XXXXXX
+    const size_t dash = name.find('-', prefix);
+    if (dash == std::string::npos || dash == prefix || dash - prefix > 9) continue;
+    const std::string pid = name.substr(prefix, dash - prefix);
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t p = pid_t(std::stol(pid));
+    if (p == ::getpid() || ::kill(p, 0) == 0 || errno != ESRCH) continue;
+    if (!PrivateFolderAt(dfd, name.c_str(), std::string())) continue;
+    // Only the snapshot files inside are removed, each without following a link, then the folder.
+    const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    if (DIR* inner = ::fdopendir(sub)) {
+      while (dirent* f = ::readdir(inner)) {
+        struct stat st {};
+        if (std::strcmp(f->d_name, ".") == 0 || std::strcmp(f->d_name, "..") == 0) continue;
+        if (::fstatat(sub, f->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+          ::unlinkat(sub, f->d_name, 0);
+      }
+      ::closedir(inner);  // closes sub too
+    } else {
+      ::close(sub);
+    }
+    ::unlinkat(dfd, name.c_str(), AT_REMOVEDIR);
+  }
+  ::closedir(d);
+}
+
+TUndoList::~TUndoList() {
+  Clear();
+  if (PrivateFolderIntact()) ::rmdir(PrivateFolder.c_str());
+}
+
+std::string TUndoList::NewFileName() {
+  if (!PrivateFolderIntact()) {
+    // mkdtemp makes a new folder of mode 0700 and never follows a link planted in its place.
+    std::string templ = Folder + "/" + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+      int code = platform::FileErrorCode(errno);
+      throw platform::EInOutError(code, "Cannot create the undo folder in \"" + Folder + "\": " +
+                                            platform::FileErrorText(code));
+    }
+    if (!PrivateFolder.empty()) {
+      // The old folder is gone or no longer ours: its steps are forgotten, and nothing in it is touched.
+      // Only an old folder that is still a real folder of ours (a mode changed) is removed.
+      if (platform::DirectoryExists(PrivateFolder)) {
+        struct stat st {};
+        if (::lstat(PrivateFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+          for (const std::string& f : Files) ::unlink(f.c_str());
+          ::rmdir(PrivateFolder.c_str());
+        }
+      }
+      Files.clear();
+      Current = 0;
+    }
+    PrivateFolder = buf.data();
+  }
+  platform::IRandomService& random = platform::Services::Random();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string letters(8, 'A');
+    for (char& c : letters) {
+      int r = random.Random(52);
+      c = r < 26 ? char('A' + r) : char('a' + r - 26);
+    }
+    std::string path = PrivateFolder + "/" + letters + ".tmp";
+    // Names are kept distinct without regard to case, as a case-blind file system would.
+    bool taken = false;
+    for (const std::string& f : Files)
+      if (Lower(f) == Lower(path)) taken = true;
+    if (taken) continue;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      int code = platform::FileErrorCode(errno);
+      throw platform::EInOutError(code, "Cannot create \"" + path + "\": " + platform::FileErrorText(code));
+    }
+  }
+  throw platform::EInOutError(5, "Cannot create an undo snapshot in \"" + PrivateFolder + "\".");
+}
+
+void TUndoList::AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, const THeaderFooterInfo& footer) {
+  std::string path = NewFileName();
+  try {
+    board.SaveToFile(path, SnapshotVersion, header, footer);
+  } catch (...) {
+    platform::DeleteFile(path);
+    throw;
+  }
+  if (Current < Count())
+    DropRedoSteps();
+  else if (Current >= MaxSteps)
+    DeleteStep(1);
+  Files.push_back(path);
+  ++Current;
+}
+
+void TUndoList::DeleteStep(int index) {
+  if (index < 1 || index > Count()) return;
+  std::string path = Files[size_t(index - 1)];
+  Files.erase(Files.begin() + (index - 1));
+  // A folder that is no longer ours (a link planted in its place) is never reached into.
+  if (PrivateFolderIntact()) platform::DeleteFile(path);
+  if (index <= Current) {
+    --Current;
+    if (Current == 0 && !Files.empty()) Current = 1;
+  }
+}
+
+void TUndoList::DropRedoSteps() {
+  while (Current < Count()) DeleteStep(Current + 1);
+}
+
+bool TUndoList::Load(int index, TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer) {
+  THeaderFooterInfo h = header, f = footer;
+  if (!board.LoadFromFile(Files[size_t(index - 1)], h, f)) return false;
+  header = h;
+  footer = f;
+  return true;
+}
+
+void TUndoList::Undo(TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer) {
+  if (!CanUndo()) return;
+  --Current;
+  Load(Current, board, header, footer);  // the reader reports a failure itself
+}
+
+void TUndoList::Redo(TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer) {
+  if (!CanRedo()) return;
+  ++Current;
+  Load(Current, board, header, footer);
+}
+
+void TUndoList::Clear() {
+  while (!Files.empty()) DeleteStep(1);
+  Current = 0;
+}

@@ -1,0 +1,644 @@
+// The board settings dialog: nothing before Apply, Apply writing every control to the board, the border
+// list, the highlight presets in memory and in the store with one undo step each time, Defaults, the
+// picture choice with its shrink question and temporary copies, the ranges, the owner-drawn shading items,
+// and the samples read by the GIF reader.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <set>
+
+#include "DialogTestSupport.h"
+#include "app/dialogs/BrdSet.h"
+#include "app/dialogs/BvlImage.h"
+#include "app/dialogs/ColorButton.h"
+#include "app/dialogs/Header.h"
+#include "board/QXChessBrd.h"
+#include "platform/Files.h"
+#include "platform/qt/JpegWrite.h"
+#include "platform/qt/QtHelp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string IntToStrPaddedForTest(int i) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%03d", i);
+  return b;
+}
+
+class BoardSettingsTest : public apptest::DialogTest {
+ protected:
+  std::unique_ptr<TfrmBrdSettings> Open() {
+    auto d = std::make_unique<TfrmBrdSettings>(*frmCDravik);
+    d->show();
+    Pump();
+    return d;
+  }
+  // A picture file of w × h pixels in the test's folder: a BMP, a JPEG, or raw bytes under any name.
+  std::string Picture(const std::string& name, int w, int h) {
+    TBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, RGB(uint8_t(x * 3), uint8_t(y * 5), 90));
+    const std::string path = dir_ / name;
+    const std::string ext = platform::ExtractFileExt(name);
+    if (ext == ".jpg" || ext == ".JPEG")
+      platform::WriteFileAtomic(path, platform::EncodeJpeg(bmp, 90));
+    else
+      bmp.SaveToFile(path);
+    return path;
+  }
+  std::string Bytes(const std::string& name, const std::string& bytes) {
+    platform::WriteFileAtomic(dir_ / name, bytes);
+    return dir_ / name;
+  }
+  void Choose(const std::string& path) { dialogs_.Files.push_back({true, {path}, 0}); }
+  std::string TempFolder() const { return paths_.ProgTemp.substr(0, paths_.ProgTemp.size() - 1); }
+};
+
+TEST_F(BoardSettingsTest, CancelLeavesBoardSettingsStoreAndHistoryAsTheyWere) {
+  fs::create_directories(TempFolder());
+  const std::string pic = Picture("light.bmp", 20, 20);
+  const auto before = Snapshot();
+  const std::function<void(TfrmBrdSettings&)> actions[] = {
+      [](TfrmBrdSettings&) {},
+      [](TfrmBrdSettings& d) { d.btnDefault->click(); },
+      [&](TfrmBrdSettings& d) {
+        Choose(pic);
+        d.btnChangeLS->click();
+        d.chkLSImage->setChecked(true);
+      },
+      [&](TfrmBrdSettings& d) {
+        d.rbtLinares->setChecked(true);
+        d.btnRemove->click();
+        dialogs_.Colors.push_back({true, clPurple});
+        d.cbtnHLColor[0]->click();
+        d.udwSquareSize->setValue(46);
+      },
+  };
+  for (size_t i = 0; i < std::size(actions); ++i) {
+    SCOPED_TRACE(i);
+    auto d = Open();
+    actions[i](*d);
+    d->btnCancel->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(Snapshot() == before);
+  }
+  // A picture chosen meanwhile keeps its folder and its copy.
+  EXPECT_EQ(ProgramSettings.BackGroundPath, dir_.Path());
+  EXPECT_TRUE(platform::FileExists(ProgramSettings.LightBackgroundFile));
+}
+
+TEST_F(BoardSettingsTest, ApplyWritesEveryControlToTheBoard) {
+  auto d = Open();
+  d->chkNorth->setChecked(true);
+  d->chkWest->setChecked(true);
+  d->chkEast->setChecked(false);
+  d->chkSouth->setChecked(false);
+  d->chkCapitals->setChecked(true);
+  dialogs_.Colors = {{true, clYellow}, {true, clTeal}, {true, clNavy}, {true, clOlive}, {true, clPurple},
+                     {true, clGray}, {true, clAqua}};
+  d->cbtnBackColor->click();
+  d->cbtnGridLineColor->click();
+  d->cbtnLightSquareColor->click();
+  d->cbtnDarkSquareColor->click();
+  d->cbtnLightShadingColor->click();
+  d->cbtnDarkShadingColor->click();
+  TFont font;
+  font.Name = "Arial";
+  font.Size = 10;
+  font.Color = clRed;
+  font.Style = fsItalic | fsUnderline;
+  dialogs_.Fonts.push_back({true, font});
+  d->btnFontChange->click();
+  EXPECT_EQ(d->cbtnFontColor->GetColor(), clRed);
+  d->cbtnFontColor->click();  // the last colour answer
+  d->rbtHastings->setChecked(true);
+  d->udwGridLineWidth->setValue(3);
+  d->rbtBlackUnder->setChecked(true);
+  d->cmbLightShading->setCurrentIndex(3);
+  d->cmbDarkShading->setCurrentIndex(4);
+  d->chkStretchLight->setChecked(true);
+  d->udwSquareSize->setValue(44);
+  d->btnApply->click();
+  EXPECT_FALSE(d->btnApply->isEnabled());
+  EXPECT_TRUE(d->isVisible());
+
+  const TqxChessBrd& b = Board();
+  EXPECT_EQ(b.GetCoordenateOrientation(), CoordBit(North) | CoordBit(West));
+  EXPECT_TRUE(b.GetCoordenateInCapitals());
+  EXPECT_EQ(b.GetCoordenateBackColor(), clYellow);
+  EXPECT_EQ(b.GetGridLineColor(), clTeal);
+  EXPECT_EQ(b.GetLightSquares(), clNavy);
+  EXPECT_EQ(b.GetDarkSquares(), clOlive);
+  EXPECT_EQ(b.GetLightShadingColor(), clPurple);
+  EXPECT_EQ(b.GetDarkShadingColor(), clGray);
+  EXPECT_EQ(b.GetFont().Name, "Arial");
+  EXPECT_EQ(b.GetFont().Size, 10);
+  EXPECT_EQ(b.GetFont().Color, clAqua);
+  EXPECT_EQ(b.GetFont().Style, fsItalic | fsUnderline);
+  EXPECT_EQ(b.GetPieceStyle(), psHastings);
+  EXPECT_EQ(b.GetGridLineWidth(), 3);
+  EXPECT_EQ(b.GetView(), vwBlackUnder);
+  EXPECT_EQ(b.GetLightShading(), shDiagonalLR);
+  EXPECT_EQ(b.GetDarkShading(), shDiagonalRL);
+  EXPECT_TRUE(b.GetLightSquareAutoFit());
+  EXPECT_FALSE(b.GetDarkSquareAutoFit());
+  EXPECT_EQ(b.GetSquareSize(), 44);
+  EXPECT_FALSE(b.GetUpdateLock());
+}
+
+TEST_F(BoardSettingsTest, DefaultsThenApplyGivesTheDefaultBoardAndPresetsInMemoryAndStore) {
+  BoardSettings.HLColor2 = clBlue;
+  BoardSettings.HLMerge3 = true;
+  Board().SetSquareSize(60);
+  Board().SetLightSquareAutoFit(true);
+  TBitmap pic(8, 8);
+  Board().SetDarkSquareBitmap(&pic);
+  auto d = Open();
+  EXPECT_TRUE(d->chkDSImage->isChecked());
+  d->btnDefault->click();
+  EXPECT_TRUE(d->btnApply->isEnabled());
+  EXPECT_EQ(d->CountVisibleBorders(), 1);
+  EXPECT_TRUE(d->bviDarkSquare->GetBitmap().Empty());
+  EXPECT_EQ(d->bviDarkSquare->GetEmptyMessage(), "(none)");
+  d->btnApply->click();
+
+  const TqxChessBrd& b = Board();
+  ASSERT_EQ(b.GetBorder().GetCount(), 1);
+  TBorderInfo ring;
+  b.GetBorder().GetBorder(0, ring);
+  EXPECT_EQ(ring, (TBorderInfo{2, clBlack, clBlack}));
+  EXPECT_EQ(b.GetCoordenateOrientation(), CoordBit(East) | CoordBit(South));
+  EXPECT_FALSE(b.GetCoordenateInCapitals());
+  EXPECT_EQ(b.GetCoordenateBackColor(), clWhite);
+  EXPECT_EQ(b.GetFont(), TqxChessBrd::DefaultFont());
+  EXPECT_EQ(b.GetPieceStyle(), psSmartReg);
+  EXPECT_EQ(b.GetGridLineWidth(), 0);
+  EXPECT_EQ(b.GetView(), vwWhiteUnder);
+  EXPECT_EQ(b.GetSquareSize(), 36);
+  EXPECT_EQ(b.GetLightShading(), shNone);
+  EXPECT_EQ(b.GetLightSquares(), clWhite);
+  EXPECT_EQ(b.GetDarkSquares(), 12632256u);
+  EXPECT_TRUE(b.DarkSquareBitmapEmpty());
+  EXPECT_FALSE(b.GetLightSquareAutoFit());
+
+  const TBoardSettings& bs = BoardSettings;
+  EXPECT_EQ(std::vector<TColor>({bs.HLColor1, bs.HLColor2, bs.HLColor3, bs.HLColor4}),
+            std::vector<TColor>({255, 65280, 128, 32768}));
+  EXPECT_FALSE(bs.HLMerge1 || bs.HLMerge2 || bs.HLMerge3 || bs.HLMerge4);
+  const char* names[] = {"HLColor1", "HLColor2", "HLColor3", "HLColor4"};
+  const int want[] = {255, 65280, 128, 32768};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(StoredInt(RegHighLightKey, names[i]), want[i]);
+  EXPECT_EQ(StoredInt(RegHighLightKey, "HLMerge3"), 0);
+}
+
+TEST_F(BoardSettingsTest, BorderGroupsAndTheRingList) {
+  TqxChessBrd& b = Board();
+  b.GetBorder().Clear();
+  b.GetBorder().Add({3, clRed, clBlue});  // two colours: the dialog shows and stores the top one
+  b.GetBorder().Add({5, clLime, clLime});
+  auto d = Open();
+  EXPECT_EQ(d->CountVisibleBorders(), 2);
+  EXPECT_EQ(d->ColorButton[0]->GetColor(), clRed);
+  EXPECT_EQ(d->udwBorderWidth[1]->value(), 5);
+  d->btnRemove->click();
+  d->btnAdd->click();  // shown again with what it had
+  EXPECT_EQ(d->ColorButton[1]->GetColor(), clLime);
+  EXPECT_EQ(d->udwBorderWidth[1]->value(), 5);
+  d->btnAdd->click();
+  d->udwBorderWidth[2]->setValue(7);
+  d->btnApply->click();
+  ASSERT_EQ(b.GetBorder().GetCount(), 3);
+  TBorderInfo r0, r2;
+  b.GetBorder().GetBorder(0, r0);
+  b.GetBorder().GetBorder(2, r2);
+  EXPECT_EQ(r0, (TBorderInfo{3, clRed, clRed}));
+  EXPECT_EQ(r2.Width, 7);
+
+  // Add and Remove at the ends of the list.
+  for (int i = 3; i < 6; ++i) d->btnAdd->click();
+  EXPECT_EQ(d->CountVisibleBorders(), 6);
+  EXPECT_FALSE(d->btnAdd->isEnabled());
+  EXPECT_TRUE(d->btnRemove->isEnabled());
+  for (int i = 0; i < 6; ++i) d->btnRemove->click();
+  EXPECT_EQ(d->CountVisibleBorders(), 0);
+  EXPECT_TRUE(d->btnAdd->isEnabled());
+  EXPECT_FALSE(d->btnRemove->isEnabled());
+  d->btnApply->click();
+  EXPECT_EQ(b.GetBorder().GetCount(), 0);
+}
+
+TEST_F(BoardSettingsTest, EveryApplyMarksModifiedAndAddsOneUndoStep) {
+  auto d = Open();
+  const int steps = frmCDravik->UndoList->Count();
+  for (int i = 1; i <= 2; ++i) {
+    d->udwGridLineWidth->setValue(i);
+    d->btnApply->click();
+    EXPECT_TRUE(ProgramSettings.Modified);
+    EXPECT_EQ(frmCDravik->UndoList->Count(), steps + i);
+    EXPECT_EQ(frmCDravik->windowTitle().toStdString(), "Chess Dravik 2.21 - Untitled*");
+  }
+  // The step holds the board as applied.
+  THeaderFooterInfo h, f;
+  frmCDravik->UndoList->Undo(Board(), h, f);
+  EXPECT_EQ(Board().GetGridLineWidth(), 1);
+}
+
+TEST_F(BoardSettingsTest, StoreThatCannotBeWrittenIsReportedAndTheEditStillEnds) {
+  auto d = Open();
+  const int steps = frmCDravik->UndoList->Count();
+  dialogs_.Colors.push_back({true, clPurple});
+  d->cbtnHLColor[1]->click();
+  platform::WriteFileAtomic(dir_ / "registry", "this is not a settings store\n[[[\n");
+  d->btnApply->click();
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
+  EXPECT_EQ(BoardSettings.HLColor2, clPurple);
+  EXPECT_TRUE(ProgramSettings.Modified);
+  EXPECT_EQ(frmCDravik->UndoList->Count(), steps + 1);
+  EXPECT_FALSE(d->btnApply->isEnabled());
+}
+
+// A JPEG of w × h pixels whose frame header then declares dw × dh.
+std::string DeclaredJpeg(int w, int h, int dw, int dh) {
+  std::string bytes = platform::EncodeJpeg(TBitmap(w, h), 90);
+  const size_t sof = bytes.find("\xFF\xC0");
+  EXPECT_NE(sof, std::string::npos);
+  bytes[sof + 5] = char(dh >> 8), bytes[sof + 6] = char(dh & 0xFF);
+  bytes[sof + 7] = char(dw >> 8), bytes[sof + 8] = char(dw & 0xFF);
+  return bytes;
+}
+
+// A run-length BMP of about a megabyte whose runs paint 16384 × 16384 pixels.
+std::string HugeRunLengthBmp() {
+  std::string runs;
+  while (runs.size() < (1u << 20)) runs += std::string("\xFF\x01", 2);
+  runs += std::string("\x00\x01", 2);
+  TBitmap header(16384, 1, pf8bit);
+  std::string bytes = header.SaveToStream().substr(0, 14 + 40 + 256 * 4);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  };
+  put32(2, uint32_t(bytes.size() + runs.size()));
+  put32(22, 16384);  // height
+  put32(30, 1);      // 8-bit run-length code
+  put32(34, uint32_t(runs.size()));
+  return bytes + runs;
+}
+
+size_t largestPixelBuffer = 0;
+void NotePixelBuffer(size_t bytes) { largestPixelBuffer = std::max(largestPixelBuffer, bytes); }
+
+TEST_F(BoardSettingsTest, PictureChoice) {
+  fs::create_directories(TempFolder());
+  const std::string tooLarge = "The square picture is too large: at most 4096 pixels per edge and 16 M pixels.";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::deque<int> answers;  // to the shrink question
+    bool asked;
+    int w, h;             // the picture taken; 0 × 0 when none is
+    const char* message;  // the error shown, "" for none
+  } cases[] = {
+      {"bitmap", Picture("a.bmp", 20, 10), {}, false, 20, 10, ""},
+      {"jpeg", Picture("b.jpg", 30, 20), {}, false, 30, 20, ""},
+      {"jpeg in capitals", Picture("c.JPEG", 12, 12), {}, false, 12, 12, ""},
+      {"other extension", Bytes("d.png", TBitmap(4, 4).SaveToStream()), {}, false, 0, 0, "Invalid image!"},
+      {"corrupt bitmap", Bytes("e.bmp", "BM not really"), {}, false, 0, 0, "Invalid image!"},
+      {"corrupt jpeg", Bytes("f.jpg", "\xFF\xD8\xFF garbage"), {}, false, 0, 0, "Invalid image!"},
+      {"200 x 200 kept", Picture("g.bmp", 200, 200), {platform::mrNo}, true, 200, 200, ""},
+      {"199 x 200", Picture("h.bmp", 199, 200), {}, false, 199, 200, ""},
+      {"300 x 150 shrunk", Picture("i.bmp", 300, 150), {platform::mrYes}, true, 128, 64, ""},
+      {"150 x 300 shrunk", Picture("j.jpg", 150, 300), {platform::mrYes}, true, 64, 128, ""},
+      {"square shrunk", Picture("k.bmp", 250, 250), {platform::mrYes}, true, 64, 64, ""},
+      // Pictures beyond what the board takes are refused before their pixels take memory.
+      {"wide jpeg shrunk", Picture("l.jpg", 5000, 100), {platform::mrYes}, true, 3200, 64, ""},
+      {"wide jpeg kept", Picture("m.jpg", 5000, 100), {platform::mrNo}, true, 0, 0, tooLarge.c_str()},
+      {"jpeg that 1/8 cannot bring within the bound", Bytes("n.jpg", DeclaredJpeg(64, 48, 40000, 40000)), {},
+       false, 0, 0, tooLarge.c_str()},
+      {"a few hundred bytes declaring 14000 x 14000", Bytes("o.jpg", DeclaredJpeg(16, 16, 14000, 14000)), {},
+       false, 0, 0, "Invalid image!"},
+      {"run-length bitmap declaring 16384 x 16384", Bytes("p.bmp", HugeRunLengthBmp()), {}, false, 0, 0,
+       tooLarge.c_str()},
+      {"bitmap wider than the bound", Picture("q.bmp", 4097, 1), {}, false, 0, 0, tooLarge.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramSettings.LightBackgroundFile.clear();
+    ProgramSettings.BackGroundPath.clear();
+    messages_.Calls.clear();
+    messages_.Answers = c.answers;
+    auto d = Open();
+    Choose(c.path);
+    largestPixelBuffer = 0;
+    SetPixelBufferListener(NotePixelBuffer);
+    d->btnChangeLS->click();
+    SetPixelBufferListener(nullptr);
+    // No buffer beyond a picture the board takes (the bound's pixels in 32 bits).
+    EXPECT_LE(largestPixelBuffer, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
+    if (c.w == 0) EXPECT_LE(largestPixelBuffer, size_t(64) * 64 * 4);
+    EXPECT_EQ(ProgramSettings.BackGroundPath, dir_.Path());
+    const bool asked = !messages_.Calls.empty() && messages_.Calls[0].Type == platform::mtConfirmation;
+    EXPECT_EQ(asked, c.asked);
+    if (asked) {
+      EXPECT_EQ(messages_.Calls[0].Msg, "The image you selected is quite big.\r\nDo you want me to (pre) shrink it?");
+    }
+    const std::string shown = messages_.Calls.empty() || messages_.Calls.back().Type == platform::mtConfirmation
+                                  ? ""
+                                  : messages_.Calls.back().Msg;
+    EXPECT_EQ(shown, c.message);
+    const TBitmap& preview = d->bviLightSquare->GetBitmap();
+    EXPECT_EQ(preview.Width(), c.w);
+    EXPECT_EQ(preview.Height(), c.h);
+    EXPECT_EQ(d->btnApply->isEnabled(), c.w > 0);
+    EXPECT_EQ(ProgramSettings.LightBackgroundFile, TempFolder() + "/lback001.bmp");
+    if (c.w > 0) {
+      TBitmap copy;
+      copy.LoadFromFile(ProgramSettings.LightBackgroundFile);
+      EXPECT_EQ(copy.Width(), c.w);
+      fs::remove(ProgramSettings.LightBackgroundFile);
+    } else {
+      EXPECT_FALSE(platform::FileExists(ProgramSettings.LightBackgroundFile));
+    }
+  }
+}
+
+TEST_F(BoardSettingsTest, PictureCopyIsReusedAndShownAgainButTakenOnlyWhenChecked) {
+  fs::create_directories(TempFolder());
+  auto d = Open();
+  Choose(Picture("one.bmp", 10, 10));
+  d->btnChangeDS->click();
+  const std::string copy = ProgramSettings.DarkBackgroundFile;
+  EXPECT_EQ(copy, TempFolder() + "/dback001.bmp");
+  Choose(Picture("two.bmp", 12, 12));
+  d->btnChangeDS->click();
+  EXPECT_EQ(ProgramSettings.DarkBackgroundFile, copy);  // the same copy, overwritten
+  d->btnApply->click();
+  EXPECT_TRUE(Board().DarkSquareBitmapEmpty());  // "Background Image" unchecked
+  d->btnCancel->click();
+
+  // Shown again: the board has no picture, the copy fills the preview, the box stays unchecked.
+  auto e = Open();
+  EXPECT_EQ(e->bviDarkSquare->GetBitmap().Width(), 12);
+  EXPECT_FALSE(e->chkDSImage->isChecked());
+  e->chkDSImage->setChecked(true);  // a preview holds a picture: no dialog
+  EXPECT_EQ(dialogs_.Asked.size(), 2u);
+  e->btnApply->click();
+  EXPECT_EQ(Board().GetDarkSquareBitmap().Width(), 12);
+}
+
+TEST_F(BoardSettingsTest, CopyBeyondTheBoundIsNoPictureAndTakesNoMemory) {
+  // A copy left in the temporary folder that declares more than the board takes (another program's, or a
+  // damaged one) is read within the bound.
+  fs::create_directories(TempFolder());
+  ProgramSettings.LightBackgroundFile = Bytes("lback001.bmp", HugeRunLengthBmp());
+  largestPixelBuffer = 0;
+  SetPixelBufferListener(NotePixelBuffer);
+  auto d = Open();
+  SetPixelBufferListener(nullptr);
+  EXPECT_TRUE(d->bviLightSquare->GetBitmap().Empty());
+  EXPECT_LE(largestPixelBuffer, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
+}
+
+TEST_F(BoardSettingsTest, CopyThatCannotBeReplacedKeepsTheOldPicture) {
+  fs::create_directories(TempFolder());
+  auto d = Open();
+  Choose(Picture("first.bmp", 10, 10));
+  d->btnChangeLS->click();
+  const std::string copy = ProgramSettings.LightBackgroundFile;
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Choose(Picture("second.bmp", 12, 12));
+  d->btnChangeLS->click();
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
+  TBitmap kept;
+  kept.LoadFromFile(copy);
+  EXPECT_EQ(kept.Width(), 10);
+}
+
+TEST_F(BoardSettingsTest, CheckingBackgroundImageWithoutPictureAsksForOne) {
+  ProgramSettings.BackGroundPath = "/somewhere";
+  auto d = Open();
+  ASSERT_TRUE(d->bviLightSquare->GetBitmap().Empty());
+  d->btnChangeLS->click();  // cancelled: nothing is taken, nothing enabled, nothing named
+  EXPECT_FALSE(d->btnApply->isEnabled());
+  EXPECT_EQ(ProgramSettings.BackGroundPath, "/somewhere");
+  EXPECT_EQ(ProgramSettings.LightBackgroundFile, "");
+  d->chkLSImage->setChecked(true);  // the dialog is cancelled again
+  EXPECT_EQ(dialogs_.Asked, (std::vector<std::string>{"OpenPictureDialog1", "OpenPictureDialog1"}));
+  EXPECT_TRUE(d->chkLSImage->isChecked());
+  EXPECT_TRUE(d->btnApply->isEnabled());
+  d->btnApply->click();
+  EXPECT_TRUE(Board().LightSquareBitmapEmpty());
+}
+
+TEST_F(BoardSettingsTest, TemporaryNamesAndAllTaken) {
+  const std::string folder = dir_ / "names";
+  fs::create_directories(folder);
+  EXPECT_EQ(UniqueBackgroundFileName(true, folder), folder + "/lback001.bmp");
+  std::ofstream(folder + "/lback001.bmp");
+  std::ofstream(folder + "/lback003.bmp");
+  EXPECT_EQ(UniqueBackgroundFileName(true, folder), folder + "/lback002.bmp");
+  EXPECT_EQ(UniqueBackgroundFileName(false, folder), folder + "/dback001.bmp");
+  for (int i = 1; i <= 999; ++i) std::ofstream(folder + "/dback" + IntToStrPaddedForTest(i) + ".bmp");
+  EXPECT_EQ(UniqueBackgroundFileName(false, folder), "");
+}
+
+TEST_F(BoardSettingsTest, AllNamesTakenMakesTheCopyFailWithTheFileError) {
+  fs::create_directories(TempFolder());
+  for (int i = 1; i <= 999; ++i) std::ofstream(TempFolder() + "/lback" + IntToStrPaddedForTest(i) + ".bmp");
+  auto d = Open();
+  Choose(Picture("p.bmp", 10, 10));
+  d->btnChangeLS->click();
+  EXPECT_EQ(ProgramSettings.LightBackgroundFile, "");
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
+  EXPECT_NE(messages_.Calls[0].Msg, "Invalid image!");
+  EXPECT_FALSE(d->btnApply->isEnabled());
+}
+
+TEST_F(BoardSettingsTest, BigJpegIsReadAskedAndShrunkWithinASecond) {
+  fs::create_directories(TempFolder());
+  const std::string path = Picture("big.jpg", 4000, 3000);
+  auto d = Open();
+  Choose(path);
+  messages_.Answers = {platform::mrYes};
+  QElapsedTimer t;
+  t.start();
+  d->btnChangeLS->click();
+  const qint64 ms = t.elapsed();
+  EXPECT_EQ(d->bviLightSquare->GetBitmap().Width(), 86);
+  EXPECT_EQ(d->bviLightSquare->GetBitmap().Height(), 64);
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(ms, 1000);  // timed in optimised builds only
+#endif
+  RecordProperty("milliseconds", int(ms));
+}
+
+TEST_F(BoardSettingsTest, RangesOfTheUpDowns) {
+  auto d = Open();
+  struct Case {
+    QSpinBox* s;
+    int lo, hi, step;
+  } cases[] = {{d->udwSquareSize, 32, 48, 2}, {d->udwGridLineWidth, 0, 8, 1}, {d->udwBorderWidth[0], 1, 12, 1},
+               {d->udwBorderWidth[5], 1, 12, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s->objectName().toStdString());
+    EXPECT_EQ(c.s->minimum(), c.lo);
+    EXPECT_EQ(c.s->maximum(), c.hi);
+    EXPECT_EQ(c.s->singleStep(), c.step);
+    c.s->setValue(c.lo);
+    c.s->stepDown();
+    EXPECT_EQ(c.s->value(), c.lo);
+    c.s->setValue(c.hi);
+    c.s->stepUp();
+    EXPECT_EQ(c.s->value(), c.hi);
+  }
+  d->udwSquareSize->setValue(32);
+  d->udwSquareSize->stepUp();
+  EXPECT_EQ(d->udwSquareSize->value(), 34);
+}
+
+TEST_F(BoardSettingsTest, ShowPicksAQuotationAndReadsTheSamples) {
+  random_.Values = {27};
+  auto d = Open();
+  EXPECT_EQ(d->QuoteIndex, 27);
+  EXPECT_EQ(d->lblQuote->text(), QString::fromUtf8(Quotations[27].Text));
+  EXPECT_EQ(d->lblQuotee->text(), QString::fromUtf8(Quotations[27].Author));
+  for (const TQuotation& q : Quotations) {
+    EXPECT_GT(std::strlen(q.Text), 10u);
+    EXPECT_GT(std::strlen(q.Author), 3u);
+  }
+  // The highlighting samples: GIFs read by the codec, side by side in their bevel.
+  for (TExampleImage* img : d->imgHLExample) {
+    EXPECT_EQ(img->Picture().Width(), 128);
+    EXPECT_EQ(img->Picture().Height(), 96);
+    EXPECT_TRUE(d->bvlHLExamples->geometry().contains(img->geometry()));
+  }
+  EXPECT_EQ(d->imgHLExample[0]->Picture().GetPixel(2, 2), clRed);  // a covered square of the first
+  EXPECT_LT(d->imgHLExample[0]->geometry().right(), d->imgHLExample[1]->geometry().left());
+  for (TExampleImage* img : d->imgPieceStyle) EXPECT_FALSE(img->Picture().Empty());
+  EXPECT_FALSE(d->imgOrientation->Picture().Empty());
+  EXPECT_FALSE(d->btnApply->isEnabled());
+  EXPECT_FALSE(d->Loading);
+}
+
+TEST_F(BoardSettingsTest, HelpFollowsThePage) {
+  auto d = Open();
+  for (int i = 0; i < 5; ++i) {
+    d->PageControl1->setCurrentIndex(i);
+    d->btnHelp->click();
+  }
+  EXPECT_EQ(help_.Calls, (std::vector<std::string>{"2010", "2050", "2100", "2150", "2250"}));
+  EXPECT_EQ(platform::HelpContextFor(d->chkDSImage), 40206);
+  EXPECT_EQ(platform::HelpContextFor(d->btnApply), 40250);
+}
+
+TEST(ShadingItem, FramesAndTextPlace) {
+  struct Case {
+    int width;
+    TRect box;  // the swatch frame
+    bool text;
+  } cases[] = {
+      {120, TRect(2, 2, 32, 14), true},  // wide: a 30-pixel swatch, then the text
+      {36, TRect(2, 2, 32, 14), false},  // the swatch still fits, the text does not
+      {30, TRect(2, 2, 28, 14), false},  // narrow: the swatch fills the item
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    TBitmap bmp(c.width, 16);
+    DrawShadingItem(bmp.Canvas(), 0, TRect(0, 0, c.width, 16), "None", clSilver, clWhite, clBlack);
+    EXPECT_EQ(bmp.GetPixel(c.box.Left, c.box.Top), clBlack);
+    EXPECT_EQ(bmp.GetPixel(c.box.Right - 1, c.box.Bottom - 1), clBlack);
+    EXPECT_EQ(bmp.GetPixel(c.box.Left + 5, c.box.Top + 5), clSilver);  // "None": nothing inside
+    EXPECT_EQ(bmp.GetPixel(0, 0), clSilver);
+    bool ink = false;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 40; x < c.width; ++x) ink |= bmp.GetPixel(x, y) != clSilver;
+    EXPECT_EQ(ink, c.text);
+  }
+  // The hatches: each item inks its own pattern inside the swatch; index -1 draws nothing.
+  std::set<std::vector<TColor>> patterns;
+  for (int i = 1; i <= 4; ++i) {
+    TBitmap bmp(120, 16);
+    DrawShadingItem(bmp.Canvas(), i, TRect(0, 0, 120, 16), "", clWhite, clWhite, clBlack);
+    std::vector<TColor> inside;
+    for (int y = 3; y < 13; ++y)
+      for (int x = 3; x < 31; ++x) inside.push_back(bmp.GetPixel(x, y));
+    EXPECT_NE(std::count(inside.begin(), inside.end(), clBlack), 0);
+    patterns.insert(inside);
+  }
+  EXPECT_EQ(patterns.size(), 4u);
+  TBitmap untouched(40, 16);
+  DrawShadingItem(untouched.Canvas(), -1, TRect(0, 0, 40, 16), "x", clBlack, clBlack, clBlack);
+  EXPECT_EQ(untouched.GetPixel(5, 5), clWhite);
+}
+
+TEST(ShrinkSize, SmallerSideBecomesSixtyFour) {
+  struct Case {
+    int w, h, nw, nh;
+  } cases[] = {{300, 150, 128, 64}, {150, 300, 64, 128}, {200, 200, 64, 64}, {4000, 3000, 86, 64}, {65, 64, 65, 64},
+               {100000, 70000, 92, 64}};
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    ShrunkSize(c.w, c.h, w, h);
+    EXPECT_EQ(w, c.nw) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.nh) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(BoardSettingsTest, OpenedFromMenuToolbarAndPopupWhileTheWindowHasTheFocus) {
+  struct Case {
+    std::function<void()> open;
+    const char* caption;
+  } cases[] = {
+      {[] { frmCDravik->mnuConfigBoard->trigger(); }, "Customize Board Settings"},
+      {[] { frmCDravik->spbCustomize->click(); }, "Customize Board Settings"},
+      {[] { frmCDravik->popConfigure->trigger(); }, "Customize Board Settings"},
+      {[] { frmCDravik->mnuConfigHeader->trigger(); }, "Customise Header Settings"},
+      {[] { frmCDravik->spbFooter->click(); }, "Customize Footer Settings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    frmCDravik->activateWindow();
+    Pump();
+    ASSERT_TRUE(frmCDravik->HoldsFocus());
+    // Closes the dialog once it runs modally.
+    std::string seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&]() {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        seen = dialog->windowTitle().toStdString();
+        dialog->reject();
+      }
+    });
+    closer.start(5);
+    c.open();
+    EXPECT_EQ(seen, c.caption);
+  }
+  // Another window holds the focus: the commands do nothing.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  Pump();
+  ASSERT_FALSE(frmCDravik->HoldsFocus());
+  for (const Case& c : cases) c.open();  // nothing modal runs, so these return at once
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace

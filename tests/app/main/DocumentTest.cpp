@@ -1,0 +1,669 @@
+// The document commands: the open dispatcher, New, Open, the close query, Save, Save As, Reopen, drops and
+// Save as EPD.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "CommandTestSupport.h"
+#include "app/dialogs/PosData.h"
+#include "app/pgn/Pgn.h"
+#include "app/epd/epd.h"
+#include "platform/Files.h"
+#include "platform/qt/QtHelp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::CommandTest;
+
+const char* const kEPD = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -;\r\n";
+const char* const kPGN = "[Event \"x\"]\n[White \"a\"]\n[Black \"b\"]\n\n1. e4 e5 *\n";
+const char* const kJunk = "not a chess file\n";
+
+bool Has(const std::vector<std::string>& list, const std::string& path) {
+  return std::find(list.begin(), list.end(), path) != list.end();
+}
+
+class OpenTest : public CommandTest {};
+
+struct OpenCase {
+  const char* Label;
+  const char* Name;     // file name in the test folder
+  const char* Content;  // nullptr: missing; "dir": a folder; "zdg": a diagram with a rook on a3
+  const char* Shown;    // "", "EPD" or "PGN"
+  bool Diagram;         // read into the board
+  std::vector<std::string> Messages;  // the start of each message, in order
+  bool InZDG, InPGN, InEPD;           // the path in the recent lists afterwards (it is in all three before)
+};
+
+TEST_F(OpenTest, DispatcherByKindAndOutcome) {
+  TfrmCDravik& w = Start();
+  const std::string d = dir_.Path() + "/";
+  const OpenCase cases[] = {
+      {"diagram", "a.zdg", "zdg", "", true, {}, true, true, true},
+      {"corrupt diagram", "bad.ZDG", kJunk, "", false, {""}, true, true, true},
+      {"EPD", "a.epd", kEPD, "EPD", false, {}, true, false, true},
+      {"PGN", "a.pgn", kPGN, "PGN", false, {}, true, true, false},
+      {"PGN under another extension", "a.txt", kPGN, "PGN", false, {}, true, true, false},
+      {"EPD name, PGN contents", "b.epd", kPGN, "PGN", false, {d + "b.epd does not seem"}, true, true, false},
+      {"neither reader", "c.pgn", kJunk, "", false, {d + "c.pgn does not seem", d + "c.pgn does not seem"}, true,
+       false, false},
+      {"missing", "none.pgn", nullptr, "", false, {d + "none.pgn\r\ndoes not exist."}, true, false, false},
+      {"folder", "dir.zdg", "dir", "", false, {d + "dir.zdg\r\ndoes not exist."}, true, false, false},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string path = d + c.Name;
+    if (c.Content && std::string(c.Content) == "dir")
+      fs::create_directory(path);
+    else if (c.Content && std::string(c.Content) == "zdg")
+      WriteDiagram(path, 5);
+    else if (c.Content)
+      Write(path, c.Content);
+    ProgramSettings.Modified = false;  // a browser drives the board and so marks it
+    w.mnuFileNewClick();
+    ProgramSettings.ZDGFiles = {path};
+    ProgramSettings.PGNFiles = {path};
+    ProgramSettings.EPDFiles = {path};
+    messages_.Calls.clear();
+    const std::string captionBefore = Caption();
+    w.UndoList->AddStep(*w.qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);  // two steps now
+
+    w.OpenChessFile(path);
+
+    EXPECT_EQ(LastOpenedFile, path);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is gone on every way out
+    EXPECT_EQ(frmEPD->isVisible(), std::string(c.Shown) == "EPD");
+    EXPECT_EQ(frmPGN->isVisible(), std::string(c.Shown) == "PGN");
+    EXPECT_EQ(ProgramSettings.ArchiveOpen, *c.Shown != 0);
+    EXPECT_EQ(w.spbOpenFile->isEnabled(), *c.Shown == 0);
+    EXPECT_FALSE(w.TryingOtherKind);
+    EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, c.Diagram ? 5 : 0);
+    EXPECT_EQ(ProgramSettings.CurrentFile, c.Diagram ? path : "");
+    if (!*c.Shown) {  // a browser then drives the board; otherwise only a diagram changes the document
+      EXPECT_EQ(Caption(), c.Diagram ? "Chess Dravik 2.21 - " + std::string(c.Name) : captionBefore);
+      EXPECT_EQ(w.UndoList->Count(), c.Diagram ? 1 : 2);
+    }
+    EXPECT_EQ(Has(ProgramSettings.ZDGFiles, path), c.InZDG);
+    EXPECT_EQ(Has(ProgramSettings.PGNFiles, path), c.InPGN);
+    EXPECT_EQ(Has(ProgramSettings.EPDFiles, path), c.InEPD);
+    const std::vector<std::string> got = Messages();
+    ASSERT_EQ(got.size(), c.Messages.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(c.Messages[i], 0), 0u) << got[i];
+    frmEPD->close();
+    frmPGN->close();
+  }
+}
+
+// ---- New, Open and the close query before unsaved changes ----
+
+enum class Cmd { New, Open, Close };
+enum class Save { Saved, Cancelled, Declined, Failed };
+
+struct QueryCase {
+  Cmd Command;
+  bool Modified;
+  int Answer;  // mrYes, mrNo, mrCancel
+  bool Named;
+  Save Outcome;  // how the save after Yes ends
+};
+
+std::string Describe(const QueryCase& c) {
+  const char* cmd[] = {"New", "Open", "Close"};
+  const char* out[] = {"saved", "dialog cancelled", "replace declined", "write failed"};
+  return std::string(cmd[int(c.Command)]) + (c.Modified ? " modified" : " unmodified") + " answer " +
+         std::to_string(c.Answer) + (c.Named ? " named " : " untitled ") + out[int(c.Outcome)];
+}
+
+class QueryTest : public CommandTest {};
+
+// Every way through the question: the command goes on exactly when nothing is lost (not modified, No, or
+// saved); a modified diagram is never lost unless the answer was No.
+TEST_F(QueryTest, NewOpenAndCloseNeverLoseChangesUnlessToldNo) {
+  std::vector<QueryCase> cases;
+  for (Cmd cmd : {Cmd::New, Cmd::Open, Cmd::Close}) {
+    cases.push_back({cmd, false, platform::mrYes, false, Save::Saved});
+    for (int answer : {platform::mrYes, platform::mrNo, platform::mrCancel})
+      for (bool named : {false, true}) {
+        if (answer != platform::mrYes) {
+          cases.push_back({cmd, true, answer, named, Save::Saved});
+          continue;
+        }
+        for (Save s : {Save::Saved, Save::Cancelled, Save::Declined, Save::Failed})
+          if (!named || s == Save::Saved || s == Save::Failed) cases.push_back({cmd, true, answer, named, s});
+      }
+  }
+  TfrmCDravik& w = Start();
+  const std::string other = dir_ / "other.zdg";
+  WriteDiagram(other, 12);
+  int n = 0;
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    const std::string folder = dir_ / ("case" + std::to_string(n++));
+    fs::create_directory(folder);
+    // The named diagram's file, or the one chosen in Save As; a write fails on a read-only file.
+    const std::string named = folder + "/named.zdg";
+    const std::string chosen = folder + "/chosen.zdg";
+    const std::string target = c.Named ? named : chosen;
+    w.mnuFileNewClick();
+    if (c.Named || c.Outcome == Save::Declined || c.Outcome == Save::Failed) WriteDiagram(target, 0);
+    if (c.Outcome == Save::Failed) fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+    if (c.Named) w.SetCurrentFile(named);
+    if (c.Modified) {
+      w.qxChessBrd1->SetPiece(0, 2, 5);  // the change: a white rook on a3
+      w.EditEnding();
+    }
+    messages_.Calls.clear();
+    // The second answers the replace question: No to decline, Yes to reach the failing write.
+    messages_.Answers = {c.Answer, c.Outcome == Save::Failed ? platform::mrYes : platform::mrNo};
+    dialogs_.Files.clear();
+    dialogs_.Asked.clear();
+    if (c.Command == Cmd::Open) dialogs_.Files.push_back({true, {other}, 1});
+    if (!c.Named && c.Outcome != Save::Cancelled) dialogs_.Files.push_back({true, {chosen}, 1});
+
+    bool allowed = false, threw = false;
+    try {
+      if (c.Command == Cmd::New) w.mnuFileNewClick();
+      if (c.Command == Cmd::Open) w.mnuFileOpenClick();
+      if (c.Command == Cmd::Close) allowed = w.FormCloseQuery();
+    } catch (const platform::EInOutError&) {
+      threw = true;
+    }
+
+    const bool asked = c.Modified;
+    EXPECT_EQ(messages_.Calls.empty(), !asked);
+    if (asked) {
+      EXPECT_EQ(messages_.Calls[0].Msg, c.Named ? "Save changes to  named.zdg ?" : "Save changes to current diagram ?");
+      EXPECT_EQ(messages_.Calls[0].Type, platform::mtConfirmation);
+    }
+    const bool yes = c.Modified && c.Answer == platform::mrYes;
+    const bool saved = yes && c.Outcome == Save::Saved;
+    const bool goesOn = !c.Modified || c.Answer == platform::mrNo || saved;
+    EXPECT_EQ(threw, yes && c.Outcome == Save::Failed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    if (saved) {
+      EXPECT_EQ(DiagramA3(c.Named ? named : chosen), 5);
+    }
+    if (yes && (c.Outcome == Save::Declined || c.Outcome == Save::Failed)) {
+      EXPECT_EQ(DiagramA3(target), 0);  // the old file stays as it was
+    }
+    if (c.Command == Cmd::Close) {
+      EXPECT_EQ(allowed, goesOn);
+    } else if (goesOn) {
+      EXPECT_FALSE(ProgramSettings.Modified);
+      EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, c.Command == Cmd::Open ? 12 : 0);
+      EXPECT_EQ(ProgramSettings.CurrentFile, c.Command == Cmd::Open ? other : "");
+      EXPECT_EQ(w.UndoList->Count(), 1);
+    } else {
+      // Stopped: the changes are still on the board and still marked.
+      EXPECT_TRUE(ProgramSettings.Modified);
+      EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, 5);
+    }
+    ProgramSettings.Modified = false;
+  }
+}
+
+TEST_F(QueryTest, CloseBoxStaysOpenOnCancelAndClosesOnNo) {
+  TfrmCDravik& w = Start();
+  w.EditEnding();
+  messages_.Answers = {platform::mrCancel};
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  messages_.Answers = {platform::mrNo};
+  EXPECT_TRUE(w.close());
+  EXPECT_FALSE(w.isVisible());
+}
+
+// ---- Save and Save As ----
+
+class SaveTest : public CommandTest {};
+
+TEST_F(SaveTest, SaveAsForcesTheExtensionInAnyCase) {
+  TfrmCDravik& w = Start();
+  const struct {
+    const char* Chosen;
+    const char* Written;
+  } cases[] = {{"a", "a.zdg"}, {"b.ZDG", "b.ZDG"}, {"c.Zdg", "c.Zdg"}, {"d.txt", "d.txt.zdg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Chosen);
+    dialogs_.Files = {{true, {dir_ / c.Chosen}, 1}};
+    EXPECT_TRUE(w.SaveDiagramAs(ProgramSettings.CurrentFile));
+    EXPECT_TRUE(fs::exists(dir_ / c.Written));
+    EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / c.Written);
+    EXPECT_EQ(ProgramSettings.ZDGFiles.front(), dir_ / c.Written);
+    EXPECT_EQ(ProgramSettings.SaveZDGPath, dir_.Path() + "/");
+    EXPECT_EQ(Caption(), "Chess Dravik 2.21 - " + std::string(c.Written));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "a"));
+  EXPECT_TRUE(messages_.Calls.empty());
+}
+
+TEST_F(SaveTest, ReplaceQuestionComesAfterTheExtensionIsForced) {
+  TfrmCDravik& w = Start();
+  WriteDiagram(dir_ / "old.zdg", 0);
+  w.qxChessBrd1->SetPiece(0, 2, 5);
+  w.EditEnding();
+  for (int answer : {platform::mrNo, platform::mrYes}) {
+    SCOPED_TRACE(answer);
+    dialogs_.Files = {{true, {dir_ / "old"}, 1}};
+    messages_.Calls.clear();
+    messages_.Answers = {answer};
+    EXPECT_EQ(w.SaveDiagramAs(""), answer == platform::mrYes);
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_EQ(messages_.Calls[0].Msg, dir_ / "old.zdg" + "\r\nThis file already exists.\r\n\r\nReplace existing file?");
+    EXPECT_EQ(messages_.Calls[0].Type, platform::mtWarning);
+    EXPECT_EQ(messages_.Calls[0].Buttons, platform::mbYesNo);
+    EXPECT_EQ(DiagramA3(dir_ / "old.zdg"), answer == platform::mrYes ? 5 : 0);
+    EXPECT_EQ(ProgramSettings.Modified, answer != platform::mrYes);
+  }
+  EXPECT_TRUE(w.SaveDlgZDG->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_TRUE(w.SaveDialog2->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST_F(SaveTest, SaveWritesANamedDiagramWithoutTheDialogAndPresetsSaveAs) {
+  TfrmCDravik& w = Start();
+  dialogs_.Files = {{true, {dir_ / "x.zdg"}, 1}};
+  w.mnuFileSaveClick();  // untitled: Save As
+  ASSERT_EQ(dialogs_.Asked, std::vector<std::string>{"SaveDlgZDG"});
+  w.qxChessBrd1->SetPiece(0, 2, 9);
+  w.EditEnding();
+  w.mnuFileSaveClick();  // named: written in place
+  EXPECT_EQ(dialogs_.Asked.size(), 1u);
+  EXPECT_EQ(DiagramA3(dir_ / "x.zdg"), 9);
+  EXPECT_FALSE(ProgramSettings.Modified);
+  EXPECT_EQ(w.UndoList->Count(), 1);
+  // Save As of a named diagram offers its name and folder.
+  dialogs_.OnFile = [&](QFileDialog& d) {
+    EXPECT_EQ(d.directory().absolutePath().toStdString(), dir_.Path());
+  };
+  w.mnuFileSaveAsClick();
+  EXPECT_EQ(dialogs_.Asked.size(), 2u);
+  EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "x.zdg");  // cancelled: unchanged
+}
+
+TEST_F(SaveTest, FailedWriteChangesNothing) {
+  TfrmCDravik& w = Start();
+  WriteDiagram(dir_ / "busy.zdg", 7);
+  fs::permissions(dir_ / "busy.zdg", fs::perms::owner_read);
+  w.SetCurrentFile(dir_ / "busy.zdg");
+  w.EditEnding();
+  const int steps = w.UndoList->Count();
+  ProgramSettings.ZDGFiles.clear();
+  EXPECT_THROW(w.mnuFileSaveClick(), platform::EInOutError);
+  EXPECT_TRUE(ProgramSettings.Modified);
+  EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "busy.zdg");
+  EXPECT_TRUE(ProgramSettings.ZDGFiles.empty());
+  EXPECT_EQ(w.UndoList->Count(), steps);
+  EXPECT_EQ(DiagramA3(dir_ / "busy.zdg"), 7);
+}
+
+// ---- Reopen ----
+
+class ReopenTest : public CommandTest {
+ protected:
+  static std::vector<std::string> Items(QMenu* m) {
+    std::vector<std::string> r;
+    // A separator shows as a plain line: one with a text would show it beside the line.
+    for (QAction* a : m->actions())
+      r.push_back(a->objectName().toStdString() + "|" +
+                  (a->isSeparator() && a->text().isEmpty() ? "(line)" : a->text().toStdString()));
+    return r;
+  }
+};
+
+TEST_F(ReopenTest, ItemsPerListWithSeparatorsAndLabels) {
+  TfrmCDravik& w = Start();
+  struct Case {
+    int Z, P, E;
+    std::vector<std::string> Expected;  // object name | caption
+  };
+  const Case cases[] = {
+      {2, 0, 1, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistZDG2|&1  /z2", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&2  /e1"}},
+      {0, 1, 1, {"mnuFileHistPGN1|&0  /p1", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&1  /e1"}},
+      {1, 1, 0, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistBar1|(line)", "mnuFileHistPGN1|&1  /p1"}},
+      {0, 0, 2, {"mnuFileHistEPD1|&0  /e1", "mnuFileHistEPD2|&1  /e2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Expected.front());
+    auto fill = [](int n, const char* prefix) {
+      std::vector<std::string> v;
+      for (int i = 1; i <= n; ++i) v.push_back(std::string("/") + prefix + std::to_string(i));
+      return v;
+    };
+    ProgramSettings.ZDGFiles = fill(c.Z, "z");
+    ProgramSettings.PGNFiles = fill(c.P, "p");
+    ProgramSettings.EPDFiles = fill(c.E, "e");
+    w.mnuFileClick();
+    EXPECT_TRUE(w.mnuFileReopen->menuAction()->isEnabled());
+    EXPECT_EQ(Items(w.mnuFileReopen), c.Expected);
+  }
+  // Full lists: labels run up to F; hints name the kind.
+  ProgramSettings.ZDGFiles = {"/1", "/2", "/3", "/4", "/5", "/6"};
+  ProgramSettings.PGNFiles = {"/7", "/8", "/9", "/10", "/11"};
+  ProgramSettings.EPDFiles = {"/12", "/13", "/14", "/15", "/16"};
+  w.mnuFileClick();
+  const QList<QAction*> all = w.mnuFileReopen->actions();
+  ASSERT_EQ(all.size(), 18);
+  EXPECT_EQ(all[0]->statusTip().toStdString(), "Open the chess diagram /1");
+  EXPECT_EQ(all[7]->text().toStdString(), "&6  /7");
+  EXPECT_EQ(all[7]->statusTip().toStdString(), "Open the pgn file /7");
+  EXPECT_EQ(all[11]->text().toStdString(), "&A  /11");
+  EXPECT_EQ(all[17]->text().toStdString(), "&F  /16");
+  EXPECT_EQ(all[17]->statusTip().toStdString(), "Open the epd file /16");
+  // Empty lists or a browser holding a file: Reopen disabled.
+  ProgramSettings.ArchiveOpen = true;
+  w.mnuFileClick();
+  EXPECT_FALSE(w.mnuFileReopen->menuAction()->isEnabled());
+  EXPECT_FALSE(w.mnuFileOpen->isEnabled());
+  ProgramSettings.ArchiveOpen = false;
+  ProgramSettings.ZDGFiles.clear();
+  ProgramSettings.PGNFiles.clear();
+  ProgramSettings.EPDFiles.clear();
+  w.mnuFileClick();
+  EXPECT_FALSE(w.mnuFileReopen->menuAction()->isEnabled());
+  EXPECT_TRUE(w.mnuFileOpen->isEnabled());
+}
+
+// Each item opens its own path: one with "&" is shown and opened as it is, and paths that differ only in
+// letter case stay two entries.
+TEST_F(ReopenTest, ItemsOpenTheirOwnPath) {
+  TfrmCDravik& w = Start();
+  const std::string amp = dir_ / "Tom & Jerry.zdg";
+  const std::string lower = dir_ / "case.zdg", upper = dir_ / "CASE.zdg";
+  WriteDiagram(amp, 4);
+  WriteDiagram(lower, 3);
+  WriteDiagram(upper, 2);
+  for (const std::string& p : {amp, lower, upper}) w.OpenChessFile(p);
+  EXPECT_EQ(ProgramSettings.ZDGFiles, (std::vector<std::string>{upper, lower, amp}));
+  w.mnuFileClick();
+  const QList<QAction*> items = w.mnuFileReopen->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[2]->text().toStdString(), "&2  " + dir_.Path() + "/Tom && Jerry.zdg");
+  // The oldest item each time: the "&" path, then the two spellings.
+  for (int piece : {4, 3, 2}) {
+    SCOPED_TRACE(piece);
+    w.mnuFileClick();
+    w.mnuFileReopen->actions()[2]->trigger();
+    EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, piece);
+  }
+  EXPECT_TRUE(messages_.Calls.empty());
+  // A browser holding a file refuses Reopen even when the item is reached.
+  ProgramSettings.ArchiveOpen = true;
+  w.FileHistClick(lower);
+  EXPECT_EQ(ProgramSettings.CurrentFile, upper);
+}
+
+// ---- Open, drops and a browser holding a file ----
+
+class DropTest : public CommandTest {};
+
+TEST_F(DropTest, FirstDroppedFileOpensOrTheOpenBrowserIsNamed) {
+  TfrmCDravik& w = Start();
+  WriteDiagram(dir_ / "one.zdg", 4);
+  WriteDiagram(dir_ / "two.zdg", 3);
+  w.DropFileTarget1Drop({dir_ / "one.zdg", dir_ / "two.zdg"});
+  EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "one.zdg");
+  EXPECT_EQ(ProgramSettings.ZDGFiles, std::vector<std::string>{dir_ / "one.zdg"});
+
+  Write(dir_ / "a.epd", kEPD);
+  Write(dir_ / "a.pgn", kPGN);
+  for (const char* kind : {"EPD", "PGN"}) {
+    SCOPED_TRACE(kind);
+    w.OpenChessFile(dir_ / (std::string("a.") + (kind[0] == 'E' ? "epd" : "pgn")));
+    ASSERT_TRUE(ProgramSettings.ArchiveOpen);
+    messages_.Calls.clear();
+    w.DropFileTarget1Drop({dir_ / "two.zdg", dir_ / "one.zdg"});
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_EQ(messages_.Calls[0].Msg, "Cannot open:\r\n" + dir_ / "two.zdg" + ".\r\n\r\nPlease close the " + kind +
+                                          " window first.");
+    EXPECT_EQ(messages_.Calls[0].Type, platform::mtInformation);
+    EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "one.zdg");
+    // Neither F7 nor the command itself runs the Open dialog while the browser holds its file.
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_F7);
+    w.mnuFileOpenClick();
+    EXPECT_TRUE(dialogs_.Asked.empty());
+    frmEPD->close();
+    frmPGN->close();
+    EXPECT_FALSE(ProgramSettings.ArchiveOpen);
+    EXPECT_TRUE(w.spbOpenFile->isEnabled());
+  }
+}
+
+TEST_F(DropTest, OpenDialogOpensTheFileAndKeepsItsFolder) {
+  TfrmCDravik& w = Start();
+  fs::create_directory(dir_ / "games");
+  Write(dir_ / "games/a.pgn", kPGN);
+  dialogs_.Files = {{true, {dir_ / "games/a.pgn"}, 1}};
+  w.mnuFileOpenClick();
+  EXPECT_EQ(dialogs_.Asked, std::vector<std::string>{"OpenDialog1"});
+  EXPECT_TRUE(frmPGN->isVisible());
+  EXPECT_EQ(frmPGN->PGN.GameCount(), 1);
+  EXPECT_EQ(ProgramSettings.OpenPath, dir_.Path() + "/games/");
+  EXPECT_EQ(w.OpenDialog1->directory().absolutePath().toStdString(), dir_.Path() + "/games");
+}
+
+// The browser load lets pending events run: the window closing meanwhile ends the load, and no other
+// command can start inside it.
+TEST_F(DropTest, BrowserLoadPumpIsGuarded) {
+  TfrmCDravik& w = Start();
+  Write(dir_ / "a.pgn", kPGN);
+  WriteDiagram(dir_ / "b.zdg", 4);
+  timing_.OnProcessMessages = [&]() {
+    timing_.OnProcessMessages = nullptr;
+    w.OpenChessFile(dir_ / "b.zdg");
+    w.DropFileTarget1Drop({dir_ / "b.zdg"});
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_F7);
+  };
+  w.OpenChessFile(dir_ / "a.pgn");
+  EXPECT_TRUE(frmPGN->isVisible());
+  EXPECT_TRUE(ProgramSettings.CurrentFile.empty());
+  EXPECT_TRUE(dialogs_.Asked.empty());
+  EXPECT_TRUE(messages_.Calls.empty());
+  frmPGN->close();
+
+  Write(dir_ / "b.pgn", std::string(kPGN) + kPGN);
+  ProgramSettings.Modified = false;  // the browser drove the board; closing asks nothing now
+  timing_.OnProcessMessages = [&]() {
+    timing_.OnProcessMessages = nullptr;
+    w.close();
+  };
+  w.OpenChessFile(dir_ / "b.pgn");
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(frmPGN->isVisible());
+  EXPECT_FALSE(ProgramSettings.ArchiveOpen);
+  EXPECT_NE(frmPGN->PGN.GameCount(), 2);  // not loaded
+  EXPECT_FALSE(Has(ProgramSettings.PGNFiles, dir_ / "b.pgn"));
+}
+
+// ---- Save as EPD ----
+
+class EPDLineTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    board_.ClearPieces();
+    dialog_ = std::make_unique<TfrmPosData>();
+  }
+  std::string Line() {
+    dialog_->Prepare(board_);
+    return dialog_->EPDLine(board_);
+  }
+  TqxChessBrd board_;
+  std::unique_ptr<TfrmPosData> dialog_;
+};
+
+TEST_F(EPDLineTest, StartingPositionWithEverythingLeftAsOffered) {
+  board_.SetStartPosition();
+  EXPECT_EQ(Line(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -;");
+}
+
+TEST_F(EPDLineTest, CastlingBoxesFollowKingsAndRooksOnTheirHomeSquares) {
+  struct Case {
+    const char* Label;
+    std::vector<std::array<int, 3>> Pieces;  // file, rank, code
+    bool WK, WQ, BK, BQ;
+  };
+  const Case cases[] = {
+      {"all home", {{4, 0, 1}, {7, 0, 5}, {0, 0, 5}, {4, 7, 7}, {7, 7, 11}, {0, 7, 11}}, true, true, true, true},
+      {"king moved", {{3, 0, 1}, {7, 0, 5}, {0, 0, 5}, {4, 7, 7}, {7, 7, 11}}, false, false, true, false},
+      {"rook swapped colour", {{4, 0, 1}, {7, 0, 11}, {0, 0, 5}}, false, true, false, false},
+      {"cross on a rook square", {{4, 7, 7}, {7, 7, 15}, {0, 7, 11}}, false, false, false, true},
+      {"empty board", {}, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    board_.ClearPieces();
+    for (auto p : c.Pieces) board_.SetPiece(p[0], p[1], p[2]);
+    dialog_->Prepare(board_);
+    const bool expected[4] = {c.WK, c.WQ, c.BK, c.BQ};
+    QCheckBox* boxes[4] = {dialog_->chkWhiteKingSide, dialog_->chkWhiteQueenSide, dialog_->chkBlackKingSide,
+                           dialog_->chkBlackQueenSide};
+    std::string letters;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(boxes[i]->isChecked(), expected[i]) << i;
+      EXPECT_EQ(boxes[i]->isEnabled(), expected[i]) << i;
+      if (expected[i]) letters += "KQkq"[i];
+    }
+    const std::string line = dialog_->EPDLine(board_);
+    EXPECT_NE(line.find(" w " + (letters.empty() ? "-" : letters) + " "), std::string::npos) << line;
+  }
+}
+
+TEST_F(EPDLineTest, EnPassantNeedsTheDoubleSteppedPawn) {
+  struct Case {
+    bool Checked;
+    const char* Text;
+    bool White;
+    bool Pawn;  // black pawn on the fifth rank, white pawn on the fourth, of file e
+    const char* Field;
+  };
+  const Case cases[] = {
+      {true, "E6", true, true, "e6"},   {true, "e6", true, true, "e6"},  {true, "e6", true, false, "-"},
+      {true, "e6", false, true, "-"},   {true, "e3", false, true, "e3"}, {true, "e3", false, false, "-"},
+      {true, "e3", true, true, "-"},    {true, "x6", true, true, "-"},   {true, "e", true, true, "-"},
+      {false, "e6", true, true, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + (c.White ? " white" : " black") + (c.Pawn ? " pawn" : "") +
+                 (c.Checked ? "" : " unchecked"));
+    board_.ClearPieces();
+    if (c.Pawn) {
+      board_.SetPiece(4, 4, 12);
+      board_.SetPiece(4, 3, 6);
+    }
+    dialog_->Prepare(board_);
+    dialog_->chkWhiteToMove->setChecked(c.White);
+    dialog_->chkEnPassant->setChecked(c.Checked);
+    dialog_->edtEnPassant->setText(c.Text);
+    const std::string placement = c.Pawn ? "8/8/8/4p3/4P3/8/8/8" : "8/8/8/8/8/8/8/8";
+    EXPECT_EQ(dialog_->EPDLine(board_), placement + (c.White ? " w" : " b") + " - " + c.Field + ";");
+  }
+}
+
+TEST_F(EPDLineTest, BestMoveAndIdAndTheEditsOwnRules) {
+  dialog_->Prepare(board_);
+  EXPECT_FALSE(dialog_->edtEnPassant->isEnabled());
+  dialog_->chkEnPassant->setChecked(true);
+  EXPECT_TRUE(dialog_->edtEnPassant->isEnabled());
+  dialog_->chkEnPassant->setChecked(false);
+  EXPECT_FALSE(dialog_->edtEnPassant->isEnabled());
+  EXPECT_EQ(dialog_->edtGameId->maxLength(), 28);
+  EXPECT_EQ(dialog_->edtEnPassant->maxLength(), 2);
+  EXPECT_EQ(dialog_->edtBestMove->maxLength(), 14);
+  const struct {
+    const char* Best;
+    const char* Id;
+    const char* Tail;
+  } cases[] = {
+      {"  Nf3 Nc6 ", "", " bm Nf3;"},
+      {"", "   ", ";"},
+      {"e4", " Kasparov - Deep Blue ", " bm e4; id \"Kasparov - Deep Blue\";"},
+      {"", "Caf\xc3\xa9", "; id \"Caf\xc3\xa9\";"},  // written as UTF-8
+      {"Qh5\r\nQxf7", "one\ntwo", " bm Qh5; id \"one two\";"},  // line breaks become blanks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tail);
+    dialog_->edtBestMove->setText(QString::fromUtf8(c.Best));
+    dialog_->edtGameId->setText(QString::fromUtf8(c.Id));
+    EXPECT_EQ(dialog_->EPDLine(board_), std::string("8/8/8/8/8/8/8/8 w - -") + c.Tail);
+  }
+  dialog_->edtGameId->setText("a\r\nb");
+  EXPECT_EQ(dialog_->edtGameId->text().toStdString(), "a b");
+}
+
+TEST_F(EPDLineTest, ControlsCarryTheirHelpContexts) {
+  const std::pair<QWidget*, int> cases[] = {
+      {dialog_->edtGameId, 41000},         {dialog_->chkWhiteToMove, 41010},   {dialog_->chkWhiteKingSide, 41020},
+      {dialog_->chkWhiteQueenSide, 41030}, {dialog_->chkBlackKingSide, 41040}, {dialog_->chkBlackQueenSide, 41050},
+      {dialog_->chkEnPassant, 41060},      {dialog_->edtEnPassant, 41070},     {dialog_->edtBestMove, 41080},
+      {dialog_->btnOK, 41090},             {dialog_->btnCancel, 41100},
+  };
+  for (const auto& [widget, context] : cases) EXPECT_EQ(platform::HelpContext(widget), context) << context;
+}
+
+TEST_F(EPDLineTest, AppendingStartsOnANewLine) {
+  const struct {
+    const char* Label;
+    const char* Before;  // nullptr: no file
+    const char* After;
+  } cases[] = {
+      {"new file", nullptr, "L;\r\n"},
+      {"after a line break", "A;\r\n", "A;\r\nL;\r\n"},
+      {"after a bare LF", "A;\n", "A;\nL;\r\n"},
+      {"without a final line break", "A;", "A;\r\nL;\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string path = dir_ / (std::string(c.Label) + ".epd");
+    if (c.Before) Write(path, c.Before);
+    AppendEPDLine(path, "L;");
+    EXPECT_EQ(Read(path), c.After);
+  }
+  fs::create_directory(dir_ / "folder.epd");
+  EXPECT_THROW(AppendEPDLine(dir_ / "folder.epd", "L;"), platform::EInOutError);
+}
+
+class SaveEPDTest : public CommandTest {};
+
+TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
+  TfrmCDravik& w = Start();
+  w.qxChessBrd1->SetStartPosition();
+  Write(dir_ / "set.epd", "A;");
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    dialogs_.Files = {{true, {dir_ / "set"}, 1}};
+    OnModal<TfrmPosData>([ok](TfrmPosData& d) {
+      EXPECT_EQ(d.windowTitle().toStdString(), "Save as EPD");
+      EXPECT_TRUE(d.chkWhiteToMove->isChecked());
+      d.chkWhiteToMove->setChecked(false);
+      d.edtGameId->setText("g1");
+      (ok ? d.btnOK : d.btnCancel)->click();
+    });
+    w.mnuFileSaveEPDClick();
+    EXPECT_EQ(Read(dir_ / "set.epd"),
+              ok ? "A;\r\nrnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -; id \"g1\";\r\n" : "A;");
+    EXPECT_EQ(ProgramSettings.EPDFiles.empty(), !ok);
+    EXPECT_EQ(ProgramSettings.SaveEPDPath, dir_.Path() + "/");
+  }
+  EXPECT_EQ(ProgramSettings.EPDFiles, std::vector<std::string>{dir_ / "set.epd"});
+  EXPECT_FALSE(ProgramSettings.Modified);  // the diagram itself is not saved
+  // A failed write leaves the file alone and the list as it was.
+  Write(dir_ / "locked.epd", "B;");
+  fs::permissions(dir_ / "locked.epd", fs::perms::owner_read);
+  dialogs_.Files = {{true, {dir_ / "locked.epd"}, 1}};
+  OnModal<TfrmPosData>([](TfrmPosData& d) { d.btnOK->click(); });
+  EXPECT_THROW(w.mnuFileSaveEPDClick(), platform::EInOutError);
+  EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
+  EXPECT_EQ(Read(dir_ / "locked.epd"), "B;");
+  // The dialog cancelled: no position dialog at all.
+  dialogs_.Files = {{false, {}, 0}};
+  w.mnuFileSaveEPDClick();
+  EXPECT_EQ(dialogs_.Asked.size(), 4u);
+}
+
+}  // namespace

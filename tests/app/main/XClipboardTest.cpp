@@ -1,0 +1,299 @@
+// Other programs paste what a copy offers: under an X server of its own (Xvfb), with xclip reading the
+// clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing.
+// The parent test starts the server and runs the child cases in a second process of this program on that
+// display; the program that never answers is a third one (XClipboardHog).
+#include <poll.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "AppTestSupport.h"
+#include "app/main/CDravik.h"
+#include "board/BoardWidget.h"
+#include "app/main/ProgramMain.h"
+#include "platform/Desktop.h"
+#include "platform/qt/QtDoubles.h"
+#include "platform/qt/QtServices.h"
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define DRAVIK_TEST_XCB 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
+  if (!Have("Xvfb") || !Have("xclip")) GTEST_SKIP() << "Xvfb or xclip missing";
+  apptest::TempDir dir;
+  // The server picks a free display and writes its number.
+  const std::string displayFile = dir / "display", pidFile = dir / "pid";
+  const std::string start = "Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp >'" + displayFile +
+                            "' 2>/dev/null & echo $! >'" + pidFile + "'";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  std::string display;
+  for (int i = 0; i < 200 && display.empty(); ++i) {
+    std::ifstream in(displayFile);
+    std::getline(in, display);
+    if (display.empty()) QThread::msleep(25);
+  }
+  pid_t server = 0;
+  {
+    std::ifstream in(pidFile);
+    in >> server;
+  }
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string log = dir / "child.log";
+  // The X11 platform brings D-Bus along, whose library keeps a buffer to the end: not ours to report.
+  const std::string suppressions = dir / "lsan.supp";
+  { std::ofstream(suppressions) << "leak:libdbus\n"; }
+  const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
+                            suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
+                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.* >'" + log + "' 2>&1";
+  int rc = std::system(child.c_str());
+  if (server > 0) ::kill(server, SIGTERM);
+  std::ifstream in(log);
+  std::stringstream out;
+  out << in.rdbuf();
+  EXPECT_EQ(rc, 0) << out.str();
+#ifdef DRAVIK_TEST_XCB
+  EXPECT_NE(out.str().find("[  PASSED  ] 2 tests"), std::string::npos) << out.str();
+#else
+  EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
+#endif
+}
+
+class XClipboardChild : public apptest::AppTest {
+ protected:
+  // Runs xclip while the editor keeps answering the clipboard requests it sends.
+  static QByteArray Xclip(const QStringList& args) {
+    QProcess p;
+    p.start("xclip", args);
+    EXPECT_TRUE(p.waitForStarted(5000));
+    for (int i = 0; i < 1000 && p.state() != QProcess::NotRunning; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      p.waitForFinished(5);
+    }
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+  }
+  static TColor Rgb(QRgb q) { return RGB(qRed(q), qGreen(q), qBlue(q)); }
+};
+
+TEST_F(XClipboardChild, CopyIsReadByXclip) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  ShipDefaultDiagram();
+  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
+  platform::ScopedService<platform::IClipboardService> use(*clip);
+  CreateApplicationWindows({});
+  frmCDravik->show();
+  QCoreApplication::processEvents();
+
+  ProgramSettings.ClipboardFormat = 2;  // 256 colours
+  ASSERT_TRUE(frmCDravik->CopyDiagramToClipboard());
+  QCoreApplication::processEvents();
+  const QString targets = QString::fromUtf8(Xclip({"-o", "-selection", "clipboard", "-t", "TARGETS"}));
+  EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
+  EXPECT_TRUE(targets.contains("image/bmp")) << targets.toStdString();
+  TBitmap expect;
+  ComposeDiagramBitmap(expect, true, false);
+  expect.SetPixelFormat(pf8bit);
+  for (const char* type : {"image/png", "image/bmp"}) {
+    SCOPED_TRACE(type);
+    QByteArray bytes = Xclip({"-o", "-selection", "clipboard", "-t", type});
+    QImage img = QImage::fromData(bytes);
+    ASSERT_FALSE(img.isNull());
+    ASSERT_EQ(img.size(), QSize(expect.Width(), expect.Height()));
+    int wrong = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) wrong += Rgb(img.pixel(x, y)) != expect.GetPixel(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+
+  ProgramSettings.ClipboardFormat = 6;
+  ASSERT_TRUE(frmCDravik->CopyDiagramToClipboard());
+  QCoreApplication::processEvents();
+  std::string setup;
+  frmCDravik->qxChessBrd1->GetSetupText(setup);
+  EXPECT_EQ(Xclip({"-o", "-selection", "clipboard", "-t", "text/plain"}).toStdString(), setup);
+  // The change signal counted our own changes.
+  EXPECT_GE(clip->ChangeCount(), 2u);
+  FreeApplicationWindows();
+}
+
+#ifdef DRAVIK_TEST_XCB
+// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
+// a hung program. Started by the case below; killed by it.
+TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
+  if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t w = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    screen->root_visual, 0, nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(owner->owner, w);
+  std::free(owner);
+  std::free(atom);
+  std::printf("owned\n");
+  std::fflush(stdout);
+  // A minute at most, and no longer than its X server lives, should the test that started it die. The poll
+  // asks for no events: only a closed connection wakes it.
+  pollfd server{xcb_get_file_descriptor(c), 0, 0};
+  for (int i = 0; i < 1200; ++i)
+    if (::poll(&server, 1, 50) > 0 && (server.revents & (POLLHUP | POLLERR))) break;
+  xcb_disconnect(c);
+}
+
+class XClipboardHungHolder : public XClipboardChild {
+ protected:
+  void SetUp() override {
+    XClipboardChild::SetUp();
+    platform::Service<platform::IDialogService>::Set(&dialogs_);
+  }
+  void TearDown() override {
+    platform::Service<platform::IDialogService>::Set(nullptr);
+    XClipboardChild::TearDown();
+  }
+  static void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  // How long a command took, in milliseconds.
+  static qint64 Took(const std::function<void()>& command) {
+    QElapsedTimer t;
+    t.start();
+    command();
+    return t.elapsed();
+  }
+  platform::FakeDialogs dialogs_;
+};
+
+TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  ShipDefaultDiagram();
+  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
+  platform::ScopedService<platform::IClipboardService> use(*clip);
+  CreateApplicationWindows({});
+  TfrmCDravik& w = *frmCDravik;
+  w.show();
+  w.activateWindow();
+  Pump(200);
+  if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(w.HoldsFocus());
+
+  // Our own text is on the clipboard: Paste is on.
+  ProgramSettings.ClipboardFormat = 4;
+  ASSERT_TRUE(w.CopyDiagramToClipboard());
+  Pump(50);
+  w.tmrButtonsEnableTimer();
+  ASSERT_TRUE(w.spbPaste->isEnabled());
+
+  // Another program takes it and never answers.
+  const uint64_t before = clip->ChangeCount();
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  QProcess hog;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DRAVIK_XHOG_CHILD", "1");
+  env.remove("DRAVIK_XCLIP_CHILD");
+  hog.setProcessEnvironment(env);
+  hog.start(self, {"--gtest_filter=XClipboardHog.*"});
+  ASSERT_TRUE(hog.waitForStarted(5000));
+  for (int i = 0; i < 200 && !hog.readAllStandardOutput().contains("owned"); ++i) hog.waitForReadyRead(50);
+  for (int i = 0; i < 300 && clip->ChangeCount() == before; ++i) Pump(10);
+  ASSERT_GT(clip->ChangeCount(), before) << "the change signal did not come";
+
+  // The event loop keeps its pace while the probe waits for the answer that never comes: the state timer
+  // ticks, the window repaints.
+  {
+    QElapsedTimer t;
+    t.start();
+    qint64 last = 0, worst = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      worst = std::max(worst, t.elapsed() - last);
+      last = t.elapsed();
+      w.update();
+    });
+    beat.start(10);
+    Pump(1500);
+    EXPECT_LT(worst, 200) << "the event loop stood still";
+  }
+  EXPECT_FALSE(clip->Offer().Answered);
+  EXPECT_TRUE(w.spbPaste->isEnabled());  // stays as it was
+
+  QMenu* edit = w.findChild<QMenu*>("mnuEdit");
+  ASSERT_NE(edit, nullptr);
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+  } commands[] = {
+      {"state timer", [&] { w.tmrButtonsEnableTimer(); }},
+      {"Edit menu", [&] {
+         edit->popup(w.mapToGlobal(QPoint(10, 10)));
+         QCoreApplication::processEvents();
+         edit->hide();
+       }},
+      {"Open (F7)", [&] { QTest::keyClick(&w, Qt::Key_F7); }},
+      {"click on the board", [&] { QTest::mouseClick(w.boardView, Qt::LeftButton, {}, QPoint(40, 40)); }},
+      {"piece key", [&] { QTest::keyClick(w.boardView, Qt::Key_K); }},
+      {"repaint", [&] { w.repaint(); }},
+      {"Undo", [&] { w.findChild<QAction*>("mnuEditUndo")->trigger(); }},
+  };
+  for (const Command& c : commands) EXPECT_LT(Took(c.run), 200) << c.name;
+  EXPECT_NE(std::find(dialogs_.Asked.begin(), dialogs_.Asked.end(), "OpenDialog1"), dialogs_.Asked.end());
+
+  // Paste and its button: within the bound, with the message.
+  for (auto paste : {&TfrmCDravik::mnuEditPasteClick, &TfrmCDravik::spbPasteClick}) {
+    messages_.Calls.clear();
+    EXPECT_LT(Took([&] { (w.*paste)(); }), platform::kClipboardReadBoundMs + 300);
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_NE(messages_.Calls[0].Msg.find("The clipboard cannot be read"), std::string::npos);
+  }
+
+  // Copy and Cut take the clipboard back from it; xclip then pastes what we copied.
+  messages_.Calls.clear();
+  EXPECT_LT(Took([&] { w.spbClipboardClick(); }), 200);
+  Pump(20);
+  std::string placement;
+  w.qxChessBrd1->GetFENPlacement(placement);
+  EXPECT_EQ(Xclip({"-o", "-selection", "clipboard"}).toStdString(), placement);
+  EXPECT_LT(Took([&] { w.mnuEditCutClick(); }), 200);
+  EXPECT_TRUE(w.qxChessBrd1->IsEmpty());
+  EXPECT_TRUE(messages_.Calls.empty());
+
+  hog.kill();
+  hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+#endif
+
+}  // namespace
