@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -370,7 +371,7 @@ void TDesktopAssociations::Register(int kind) {
   for (const std::string& rel : IconFiles(icons_, names)) {
     std::string data;
     if (ReadWholeFile(icons_ + "/" + rel, data) != 0) continue;
-    WriteIfChanged(folders_.DataHome + "/icons/hicolor/" + rel, data);
+    if (WriteIfChanged(folders_.DataHome + "/icons/hicolor/" + rel, data)) iconsChanged_ = true;
   }
   const std::string list = folders_.ConfigHome + "/mimeapps.list";
   std::string text = ReadOrEmpty(list);
@@ -381,7 +382,27 @@ void TDesktopAssociations::Register(int kind) {
 void TDesktopAssociations::Finish() {
   if (mimeChanged_) RunTool({"update-mime-database", folders_.DataHome + "/mime"});
   if (desktopChanged_) RunTool({"update-desktop-database", folders_.DataHome + "/applications"});
-  mimeChanged_ = desktopChanged_ = false;
+  if (iconsChanged_) RefreshIconTheme(folders_.DataHome + "/icons/hicolor");
+  mimeChanged_ = desktopChanged_ = iconsChanged_ = false;
+}
+
+void RefreshIconTheme(const std::string& themeFolder) {
+  const std::string cache = themeFolder + "/icon-theme.cache";
+  std::error_code ec;
+  bool anyIcon = false;
+  for (auto it = fs::recursive_directory_iterator(themeFolder, ec); !ec && !anyIcon && it != fs::end(it);
+       it.increment(ec))
+    anyIcon = it->is_regular_file(ec) && it->path() != cache;
+  if (!anyIcon) {
+    // A cache of nothing would only keep the empty folder alive.
+    fs::remove(cache, ec);
+    return;
+  }
+  // The folder's time tells the desktop that the theme changed, also where the cache tool is missing.
+  ::utimensat(AT_FDCWD, themeFolder.c_str(), nullptr, 0);
+  // The tool may hang (a full disk, a folder on a dead network mount): it gets a few seconds and is then
+  // killed. Without index.theme in the user's folder (-t), and replacing a cache it finds there (-f).
+  RunTool({"timeout", "-s", "KILL", "5", "gtk-update-icon-cache", "-f", "-t", "-q", themeFolder});
 }
 
 void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& programFileName) {
@@ -410,7 +431,10 @@ void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& pr
     if (ReadOrEmpty(package) == MimePackageText()) mimeRemoved = DeleteFile(package);
     std::error_code ec;
     const std::string hicolor = folders.DataHome + "/icons/hicolor";
-    for (const std::string& rel : IconFiles(hicolor, AllIconNames())) fs::remove(hicolor + "/" + rel, ec);
+    bool iconsRemoved = false;
+    for (const std::string& rel : IconFiles(hicolor, AllIconNames()))
+      iconsRemoved = fs::remove(hicolor + "/" + rel, ec) || iconsRemoved;
+    if (iconsRemoved) RefreshIconTheme(hicolor);
     const std::string list = folders.ConfigHome + "/mimeapps.list";
     std::string text;
     if (ReadWholeFile(list, text) == 0) {

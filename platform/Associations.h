@@ -7,6 +7,7 @@
 //   $XDG_DATA_HOME/applications/chess-dravik.desktop     the desktop entry (Exec: the running program, %f)
 //   $XDG_DATA_HOME/mime/packages/chess-dravik.xml        the EPD and diagram types (PGN is the system's own)
 //   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/...             the program's and the three kinds' icons
+//   $XDG_DATA_HOME/icons/hicolor/icon-theme.cache        the theme's cache, rebuilt after icons were added
 //   $XDG_CONFIG_HOME/mimeapps.list                       the default application of each registered kind
 #include <functional>
 #include <string>
@@ -76,6 +77,12 @@ void RunTool(const std::vector<std::string>& argv);
 // The real runner: spawns the program with its output to /dev/null and waits; false when it is not installed.
 bool SpawnTool(const std::vector<std::string>& argv);
 
+// After icons were added below a theme folder ($XDG_DATA_HOME/icons/hicolor), as desktop installers do: touches
+// the folder and rebuilds its icon-theme.cache with gtk-update-icon-cache where it is installed (bounded in
+// time). Without a cache every Qt and GTK program of the user probes the folder for every icon it looks up.
+// A folder left without icons loses its cache instead.
+void RefreshIconTheme(const std::string& themeFolder);
+
 class TDesktopAssociations {
  public:
   // IconFolder: where the program's icons are, as "<n>x<n>/apps/..." and "<n>x<n>/mimetypes/..." below it.
@@ -86,7 +93,8 @@ class TDesktopAssociations {
   // Writes what is missing or differs: the desktop entry, the types, the icons, and the kind's default.
   // Files that are already as they should be are not touched. Throws std::runtime_error when a write fails.
   void Register(int kind);
-  // Refreshes the desktop's caches for what Register wrote (once, and not at all when nothing was written).
+  // Refreshes the desktop's caches for what Register wrote (once, and not at all when nothing was written),
+  // the icon theme's among them.
   void Finish();
 
  private:
@@ -94,12 +102,12 @@ class TDesktopAssociations {
 
   TXdgFolders folders_;
   std::string program_, icons_;
-  bool desktopChanged_ = false, mimeChanged_ = false;
+  bool desktopChanged_ = false, mimeChanged_ = false, iconsChanged_ = false;
 };
 
 // Removes what the editor wrote to the desktop: the desktop entry when its command names ProgramFileName, the
 // editor's types and icons, and the entry from mimeapps.list (other lines kept); then refreshes the caches for
-// what it removed. Failures are silent.
+// what it removed (the icon theme's among them). Failures are silent.
 void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& programFileName = kProgramFileName);
 
 }  // namespace platform

@@ -325,7 +325,7 @@ class DesktopTools : public Associations {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), D()).string();
         bool cache = rel.rfind("xdg-data/mime/", 0) == 0 && rel.rfind("xdg-data/mime/packages/", 0) != 0;
-        if (cache || e.path().filename() == "mimeinfo.cache") continue;
+        if (cache || e.path().filename() == "mimeinfo.cache" || e.path().filename() == "icon-theme.cache") continue;
         std::string data;
         platform::ReadWholeFile(e.path().string(), data);
         r[rel] = data;
@@ -384,7 +384,7 @@ TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
   platform::ReadWholeFile(Xdg().ConfigHome + "/mimeapps.list", list);
   EXPECT_EQ(list.rfind("[Default Applications]\ntext/plain=other.desktop;\n", 0), 0u) << list;
   EXPECT_NE(list.find("[Added Associations]\nimage/png=other.desktop;\n"), std::string::npos) << list;
-  EXPECT_EQ(runs_.size(), 2u);  // the mime and desktop databases, once each
+  EXPECT_EQ(runs_.size(), 3u);  // the mime and desktop databases and the icon theme's cache, once each
 }
 
 TEST_F(DesktopTools, ASecondStartWritesNothingAndRunsNothing) {
@@ -432,6 +432,28 @@ TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
   ToolRun again = Tool({WIPSEL_PATH, "/q"});
   EXPECT_EQ(again.Out, w.Out);
   EXPECT_EQ(Files(), before);
+}
+
+// Icons come as desktop installers bring them: with the theme's cache rebuilt and newer than every folder
+// of the theme (else Qt and GTK programs ignore it and search every folder for every icon name).
+TEST_F(DesktopTools, IconsComeWithAFreshThemeCache) {
+  if (std::system("command -v gtk-update-icon-cache >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gtk-update-icon-cache missing";
+  RegisterAll();
+  const fs::path hicolor = Xdg().DataHome + "/icons/hicolor", cache = hicolor / "icon-theme.cache";
+  ASSERT_TRUE(fs::exists(cache));
+  const auto cacheTime = fs::last_write_time(cache);
+  EXPECT_GE(cacheTime, fs::last_write_time(hicolor));
+  for (auto& e : fs::recursive_directory_iterator(hicolor))
+    if (e.is_directory()) EXPECT_GE(cacheTime, e.last_write_time()) << e.path();
+  std::string data;
+  platform::ReadWholeFile(cache.string(), data);
+  for (const char* name : {"chess-dravik", "application-x-chess-epd", "application-x-chess-dravik-diagram"})
+    EXPECT_NE(data.find(name), std::string::npos) << name;
+  // Without our icons the folder holds no cache of them.
+  ToolRun w = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(w.Status, 0) << w.Out;
+  EXPECT_FALSE(fs::exists(cache));
 }
 
 TEST_F(DesktopTools, WipselLeavesAnEntryOfTheSameNameThatStartsAnotherProgram) {
