@@ -197,8 +197,10 @@ void PlaceWindow(QWidget& w, TProgramSettings& ps) {
   ps.Width = b.Width;
   ps.Height = b.Height;
   w.resize(b.Width, b.Height);
+  w.move(b.Left, b.Top);
+  // Moved by its frame: a window manager puts the title bar at the corner. The widget's geometry is set
+  // first, so that showing the window leaves this placement as it is.
   if (QWindow* handle = w.windowHandle()) handle->setFramePosition(QPoint(b.Left, b.Top));
-  else w.move(b.Left, b.Top);
 }
 
 // Short part of a hint for the tooltip, long part for the status bar.
