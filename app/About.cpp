@@ -73,6 +73,7 @@ TfrmAbout_RZ::TfrmAbout_RZ(QWidget* parent) : QDialog(parent) {
   lblRights->setObjectName("lblRights");
   lblURL = new QLabel(this);
   lblURL->setObjectName("lblURL");
+  lblURL->setTextFormat(Qt::PlainText);  // the address comes from the settings store
   lblURL->setStyleSheet("color: blue;");
   lblURL->installEventFilter(this);
   int y = 116;

@@ -30,10 +30,14 @@
 #include "platform/Text.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Printing.h"
+#include "platform/qt/QtHelp.h"
 
 bool CaptureCancelled = false;
 
 namespace {
+
+// The help topics of the Destination, Headers and Footers pages.
+constexpr int kPageTopics[] = {3100, 3110, 3120};
 
 void Pump() { platform::Services::Timing().ProcessMessages(); }
 void Wait(unsigned ms) { platform::Services::Timing().Sleep(ms); }
@@ -217,6 +221,11 @@ TfrmAutoDravik::TfrmAutoDravik(TfrmEPD& browser, QWidget* parent) : QDialog(pare
       if (on) i == 3 ? rbtFooter3Click() : rbtFooter0Click();
     });
   }
+  // F1: the help topic of the page the focus is on; outside the pages (the buttons), that of the page in front.
+  for (int i = 0; i < 3; ++i) platform::SetHelpContext(pgcSettings->widget(i), kPageTopics[i]);
+  auto followPage = [this](int page) { platform::SetHelpContext(this, kPageTopics[page >= 0 && page < 3 ? page : 0]); };
+  followPage(0);
+  connect(pgcSettings, &QTabWidget::currentChanged, this, followPage);
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
@@ -259,9 +268,8 @@ void TfrmAutoDravik::rbtFooter0Click() { edtFooterText->setEnabled(false); }
 void TfrmAutoDravik::rbtFooter3Click() { edtFooterText->setEnabled(true); }
 
 void TfrmAutoDravik::btnHelpClick() {
-  static const int topics[] = {3100, 3110, 3120};
   const int page = pgcSettings->currentIndex();
-  platform::Help().Context(topics[page >= 0 && page < 3 ? page : 0]);
+  platform::Help().Context(kPageTopics[page >= 0 && page < 3 ? page : 0]);
 }
 
 void TfrmAutoDravik::mnuFilePtrSetupClick() {

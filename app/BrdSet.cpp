@@ -537,7 +537,7 @@ void TfrmBrdSettings::SetPreviewFromBoard(bool light) {
   } else if (!copy.empty() && platform::FileExists(copy)) {
     TBitmap bmp;
     try {
-      bmp.LoadFromFile(copy);
+      bmp.LoadFromFile(copy, TqxChessBrd::SquarePictureBound);
       preview->SetBitmap(&bmp);
     } catch (const std::exception&) {
       preview->SetBitmap(nullptr);  // a copy that no longer reads is no picture
@@ -705,16 +705,45 @@ void TfrmBrdSettings::ImageBoxClick(bool light) {
   SetChanged();
 }
 
-void TfrmBrdSettings::ShrinkIfBig(TBitmap& bitmap) {
-  if ((long long)bitmap.Width() * (long long)bitmap.Height() < ShrinkQuestionPixels) return;
+bool TfrmBrdSettings::AskShrink(int width, int height, int& newWidth, int& newHeight) {
+  if ((long long)width * (long long)height < ShrinkQuestionPixels) return false;
   if (BeepMessageDlg("The image you selected is quite big.\r\nDo you want me to (pre) shrink it?",
                      platform::mtConfirmation, platform::mbYesNo, 0) != platform::mrYes)
-    return;
+    return false;
+  ShrunkSize(width, height, newWidth, newHeight);
+  return true;
+}
+
+void TfrmBrdSettings::ShrinkTo(TBitmap& bitmap, int width, int height) {
+  TBitmap small(width, height, bitmap.PixelFormat());
+  StretchBitmapToCanvas(small.Canvas(), TRect(0, 0, width, height), bitmap);
+  bitmap = std::move(small);
+}
+
+void TfrmBrdSettings::ShrinkIfBig(TBitmap& bitmap) {
   int w = 0, h = 0;
-  ShrunkSize(bitmap.Width(), bitmap.Height(), w, h);
-  TBitmap small(w, h, bitmap.PixelFormat());
-  StretchBitmapToCanvas(small.Canvas(), TRect(0, 0, w, h), bitmap);
-  bitmap = small;
+  if (AskShrink(bitmap.Width(), bitmap.Height(), w, h)) ShrinkTo(bitmap, w, h);
+}
+
+void TfrmBrdSettings::LoadSquarePicture(const std::string& path, TBitmap& bitmap) {
+  const TPictureBound& bound = TqxChessBrd::SquarePictureBound;
+  const std::string ext = Upper(platform::ExtractFileExt(path));
+  if (ext == ".BMP") {
+    bitmap.LoadFromFile(path, bound);
+    ShrinkIfBig(bitmap);
+  } else if (ext == ".JPEG" || ext == ".JPG") {
+    // The question comes from the header; the pixels are then decoded at the libjpeg scale that still
+    // covers the size they are shrunk to, so a camera photo costs no more than a few shrunk pictures.
+    const std::string bytes = platform::ReadWholeFileOrThrow(path);
+    const platform::TJpegSize size = platform::ReadJpegSize(bytes, bound);
+    int w = size.Width, h = size.Height;
+    const bool shrink = AskShrink(size.Width, size.Height, w, h);
+    if (!shrink && !bound.Allows(w, h)) throw EPictureTooLarge(bound);
+    platform::LoadJpegFromBytes(bytes, bitmap, bound, w, h);
+    if (shrink) ShrinkTo(bitmap, w, h);
+  }
+  // Another kind of file, or a picture without pixels, is no picture.
+  if (bitmap.Empty()) throw EInvalidGraphic("no picture");
 }
 
 void TfrmBrdSettings::ChangePicture(bool light) {
@@ -732,18 +761,16 @@ void TfrmBrdSettings::ChangePicture(bool light) {
         while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
         copy = UniqueBackgroundFileName(light, temp);
       }
-      const std::string ext = Upper(platform::ExtractFileExt(chosen));
-      if (ext == ".BMP")
-        bitmap.LoadFromFile(chosen);
-      else if (ext == ".JPEG" || ext == ".JPG")
-        platform::LoadJpegFromFile(chosen, bitmap);
-      // Another kind of file, or a picture without pixels, is no picture: nothing is taken.
-      if (bitmap.Empty()) throw EInvalidGraphic("no picture");
-      ShrinkIfBig(bitmap);
+      LoadSquarePicture(chosen, bitmap);
       (light ? bviLightSquare : bviDarkSquare)->SetBitmap(&bitmap);
       bitmap.SaveToFile(copy);  // written beside and renamed over the old copy
       taken = true;
     }
+  } catch (const EPictureTooLarge&) {
+    // More than the board takes: said as such, not as a broken file.
+    BeepMessageDlg(TqxChessBrd::SquarePictureBound.TooLargeText("square picture"), platform::mtError,
+                   platform::mbOKOnly, 0);
+    return;
   } catch (const EInvalidGraphic&) {
     BeepMessageDlg("Invalid image!", platform::mtError, platform::mbOKOnly, 0);
     return;

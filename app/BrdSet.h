@@ -141,6 +141,14 @@ class TfrmBrdSettings : public QDialog {
   void UpdateBorderButtons();
   // Asks whether a big picture should be shrunk and replaces it by the shrunk one on Yes.
   void ShrinkIfBig(TBitmap& bitmap);
+  // The shrink question for a picture of Width × Height (none below ShrinkQuestionPixels); on Yes true,
+  // with the size it shrinks to.
+  bool AskShrink(int width, int height, int& newWidth, int& newHeight);
+  // Replaces the bitmap by its picture stretched to Width × Height.
+  void ShrinkTo(TBitmap& bitmap, int width, int height);
+  // Reads a chosen BMP or JPEG file within the square pictures' bound, asking the shrink question;
+  // raises EPictureTooLarge beyond the bound, EInvalidGraphic for anything that is no picture.
+  void LoadSquarePicture(const std::string& path, TBitmap& bitmap);
   void SaveHighlightPresets();
   void ChangePicture(bool light);
   void ImageBoxClick(bool light);

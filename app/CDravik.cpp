@@ -344,6 +344,7 @@ void TfrmCDravik::BuildComponents() {
   for (int i = 0; i < 4; ++i) {
     auto* l = new QLabel(StatusBar1);
     l->setObjectName(QString("StatusPanel%1").arg(i));
+    l->setTextFormat(Qt::PlainText);  // hints carry file names
     if (i == 1 || i == 2) {
       l->setFixedWidth(widths[i]);
       l->setAlignment(Qt::AlignCenter);
@@ -703,13 +704,13 @@ void TfrmCDravik::BuildMenus() {
       const char* hint;
     };
     const F formats[7] = {
-        {"mnuEditClipBmp1", "&Monochrome Bitmap", "Copy diagrams as black and white bitmaps"},
-        {"mnuEditClipBmp4", "&16 Color Bitmap", "Copy diagrams as 16 colour bitmaps"},
-        {"mnuEditClipBmp8", "&256 Color Bitmap", "Copy diagrams as 256 colour bitmaps"},
-        {"mnuEditClipBmpT", "&True Color Bitmap", "Copy diagrams as true colour bitmaps"},
-        {"mnuEditClipEPD", "&EPD Text", "Copy the position as the piece placement of EPD and FEN"},
-        {"mnuEditClipPlain", "&Plain Text", "Copy the position as a plain text board"},
-        {"mnuEditClipSetup", "&Setup Text", "Copy the position as setup text"},
+        {"mnuEditClipBmp1", "&Monochrome Bitmap", "Set the format to 2-color (B/W) bitmap image"},
+        {"mnuEditClipBmp4", "&16 Color Bitmap", "Set the format to 16-color bitmap image"},
+        {"mnuEditClipBmp8", "&256 Color Bitmap", "Set the format to 256-color bitmap image"},
+        {"mnuEditClipBmpT", "&True Color Bitmap", "Set the format to true color bitmap image"},
+        {"mnuEditClipEPD", "&EPD Text", "Set format to the not so readable epd format"},
+        {"mnuEditClipPlain", "&Plain Text", "Set format to ASCII text impersonating a chess diagram"},
+        {"mnuEditClipSetup", "&Setup Text", "Set format to a readable text format"},
     };
     auto* group = new QActionGroup(this);
     for (int i = 0; i < 7; ++i) {
@@ -721,7 +722,7 @@ void TfrmCDravik::BuildMenus() {
       on(a, [this, i]() { SetClipboardFormat(i); });
     }
   }
-  mnuEditEmpty = AddItem(mnuEdit, "mnuEditEmpty", "&Empty Clipboard", "Remove the picture from the clipboard");
+  mnuEditEmpty = AddItem(mnuEdit, "mnuEditEmpty", "&Empty Clipboard", "Remove any bitmap image from the clipboard");
   connect(mnuEdit, &QMenu::aboutToShow, this, [this]() { mnuEditClick(); });
   on(mnuEditUndo, [this]() { mnuEditUndoClick(); });
   on(mnuEditRedo, [this]() { mnuEditRedoClick(); });
@@ -963,6 +964,7 @@ void TfrmCDravik::FormShow() {
 }
 
 void TfrmCDravik::WMAfterShow() {
+  if (closing_) return;  // closed while start-up asked its questions
   if (!ParamStr.empty()) {
     OpenChessFile(ParamStr[0]);
     return;
@@ -1184,9 +1186,7 @@ bool TfrmCDravik::AnyPieceButtonDown() const {
 void TfrmCDravik::mnuEditClick() {
   mnuEditUndo->setEnabled(CanUndo());
   mnuEditRedo->setEnabled(CanRedo());
-  bool picture = false;
-  for (const std::string& f : platform::Clipboard().Formats()) picture = picture || f.rfind("image/", 0) == 0;
-  mnuEditEmpty->setEnabled(picture);
+  mnuEditEmpty->setEnabled(platform::Clipboard().Offer().Picture);
   int format = ProgramSettings.ClipboardFormat;
   if (format < 0 || format > 6) format = 3;
   mnuEditClipFormats[format]->setChecked(true);

@@ -201,7 +201,6 @@ void TfrmCDravik::mnuFileClick() {
   auto addBar = [&](const char* name) {
     QAction* bar = mnuFileReopen->addSeparator();
     bar->setObjectName(name);
-    bar->setText("-");
   };
   addList(ps.ZDGFiles, "ZDG", "Open the chess diagram ");
   if (!ps.ZDGFiles.empty() && !ps.PGNFiles.empty()) addBar("mnuFileHistBar1");

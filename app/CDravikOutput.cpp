@@ -114,11 +114,14 @@ bool TfrmCDravik::CopyDiagramToClipboard() {
 bool TfrmCDravik::BoardHasPieces() const { return !qxChessBrd1->IsEmpty(); }
 
 bool TfrmCDravik::ClipboardHasText() {
+  // What the clipboard offers is known without waiting on the program that holds it; until that program has
+  // answered since the last change, the state stays as it was.
   platform::IClipboardService& clipboard = platform::Clipboard();
   const uint64_t changes = clipboard.ChangeCount();
   if (changes != clipboardSeen_) {
-    clipboardSeen_ = changes;
-    clipboardHasText_ = !clipboard.Text().empty();
+    const platform::TClipboardOffer offer = clipboard.Offer();
+    if (offer.Answered) clipboardSeen_ = changes;
+    clipboardHasText_ = offer.Text;
   }
   return clipboardHasText_;
 }
@@ -140,9 +143,18 @@ void TfrmCDravik::mnuEditCutClick() {
 
 void TfrmCDravik::mnuEditPasteClick() {
   if (!HoldsFocus()) return;
-  platform::IClipboardService& clipboard = platform::Clipboard();
-  if (!qxChessBrd1->SetPlacementFromFEN(platform::Utf8ToCp1252(clipboard.Text())) &&
-      !qxChessBrd1->SetPlacementFromSetup(platform::Utf8ToCp1252(clipboard.Text()))) {
+  std::optional<std::string> text;
+  {
+    HourGlass wait;
+    text = platform::Clipboard().Read("text/plain");
+  }
+  if (!text) {
+    BeepMessageDlg(std::string("The clipboard cannot be read: the program that holds it does not answer."),
+                   platform::mtError, platform::mbOKOnly, 0);
+    return;
+  }
+  const std::string pasted = platform::Utf8ToCp1252(*text);
+  if (!qxChessBrd1->SetPlacementFromFEN(pasted) && !qxChessBrd1->SetPlacementFromSetup(pasted)) {
     BeepMessageDlg(std::string("Clipboard text does not appear to contain any ") + "\r\n" + "valid chess data...",
                    platform::mtInformation, platform::mbOKOnly, 0);
     return;

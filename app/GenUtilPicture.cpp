@@ -101,21 +101,30 @@ void StretchBitmapToCanvas(TCanvas& canvas, const TRect& rect, const TBitmap& bi
   TBitmap& target = canvas.Bitmap();
   if (bitmap.PixelFormat() == pf24bit && target.PixelFormat() == pf24bit && &target != &bitmap &&
       !rect.IsEmpty()) {
-    // 24 bits onto 24 bits, row by row with the same nearest-neighbour choice as the canvas's own copy.
+    // 24 bits onto 24 bits, row by row, choosing and combining the source pixels as the canvas's own copy
+    // does (StretchSpans: shrinking takes the AND of the pixels that fall together).
     const int dw = rect.Width(), dh = rect.Height(), sw = bitmap.Width(), sh = bitmap.Height();
     const int x0 = std::max(rect.Left, 0), x1 = std::min(rect.Right, target.Width());
     const int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, target.Height());
     if (x0 >= x1 || y0 >= y1) return;
-    std::vector<int> sourceX(size_t(x1 - x0));
-    for (int x = x0; x < x1; ++x) sourceX[size_t(x - x0)] = int(int64_t(x - rect.Left) * sw / dw) * 3;
+    const std::vector<TStretchSpan> columns = StretchSpans(sw, dw), rows = StretchSpans(sh, dh);
     for (int y = y0; y < y1; ++y) {
-      const uint8_t* from = bitmap.ScanLine(int(int64_t(y - rect.Top) * sh / dh));
+      const TStretchSpan ys = rows[size_t(y - rect.Top)];
       uint8_t* to = target.ScanLine(y) + size_t(x0) * 3;
-      for (int sx : sourceX) {
-        to[0] = from[sx];
-        to[1] = from[sx + 1];
-        to[2] = from[sx + 2];
-        to += 3;
+      for (int x = x0; x < x1; ++x, to += 3) {
+        const TStretchSpan xs = columns[size_t(x - rect.Left)];
+        uint8_t b = 0xFF, g = 0xFF, r = 0xFF;
+        for (int sy = ys.First; sy < ys.Last; ++sy) {
+          const uint8_t* from = bitmap.ScanLine(sy) + size_t(xs.First) * 3;
+          for (int sx = xs.First; sx < xs.Last; ++sx, from += 3) {
+            b &= from[0];
+            g &= from[1];
+            r &= from[2];
+          }
+        }
+        to[0] = b;
+        to[1] = g;
+        to[2] = r;
       }
     }
     return;
@@ -178,8 +187,12 @@ void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool
     canvas.TextRect(TRect(0, 0, W, hH + 2), BandTextX(W, hW, header.Alignment), 0, header.Text);
   }
   const int y0 = header.Enabled ? hH + 4 : 0;
+  // Unselecting does not repaint the board by itself: ask for it, so the board on screen shows no selection
+  // that the picture (and the model) no longer holds.
+  const bool selected = board.FocusedCount() > 0;
   board.UnfocusAll();
   board.DrawTo(picture, 0, y0);
+  if (selected) board.Redraw();
   if (footer.Enabled) {
     const int top = board.GetHeight() + y0;
     canvas.Font = footerFont;

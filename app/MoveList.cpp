@@ -20,16 +20,93 @@
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/Printing.h"
 
-namespace {
+// ---------------------------------------------------------------------------------------------------------
+// The grid's cells
 
-}  // namespace
+TMoveGridModel::TMoveGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TMoveGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TMoveGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+std::string_view TMoveGridModel::CellBytes(int col, int row) const {
+  if (col < 1 || col > 2 || row < 1 || row > rows_) return {};
+  const size_t i = size_t(row - 1) * 2 + size_t(col - 1);
+  if (i >= ends_.size()) return {};
+  const size_t from = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(bytes_).substr(from, ends_[i] - from);
+}
+
+std::string TMoveGridModel::NumberText(int row) const {
+  if (row < 1 || row > rows_ || numbers_[row - 1] == kNoNumber) return {};
+  return std::to_string(numbers_[row - 1]) + ".";
+}
+
+std::string TMoveGridModel::Heading(int col) const {
+  return col == 1 || col == 2 ? headings_[col - 1].toStdString() : std::string();
+}
+
+QVariant TMoveGridModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return ShownText(CellBytes(index.column() + 1, index.row() + 1));
+}
+
+QVariant TMoveGridModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (o == Qt::Horizontal) return section == 0 || section == 1 ? headings_[section] : QString();
+  return QString::fromStdString(NumberText(section + 1));
+}
+
+void TMoveGridModel::BeginFill(int rows) {
+  if (filling_) EndFill();
+  beginResetModel();
+  filling_ = true;
+  rows_ = std::max(rows, 0);
+  // Fresh arrays, so a long game's go back once a short one follows.
+  std::string().swap(bytes_);
+  std::vector<uint32_t>().swap(ends_);
+  ends_.reserve(size_t(rows_) * 2);
+  std::vector<int32_t>(size_t(rows_), kNoNumber).swap(numbers_);
+}
+
+void TMoveGridModel::EndFill() {
+  if (!filling_) return;
+  filling_ = false;
+  endResetModel();
+}
+
+void TMoveGridModel::AppendCell(std::string_view text) {
+  if (ends_.size() >= size_t(rows_) * 2 || bytes_.size() + text.size() > UINT32_MAX) return;
+  bytes_ += text;
+  ends_.push_back(uint32_t(bytes_.size()));
+  if (!filling_) {
+    const int i = int(ends_.size() - 1);
+    const QModelIndex at = index(i / 2, i % 2);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+  }
+}
+
+void TMoveGridModel::SetNumber(int row, int32_t number) {
+  if (row < 1 || row > rows_ || numbers_[row - 1] == number) return;
+  numbers_[row - 1] = number;
+  if (!filling_) emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+}
+
+void TMoveGridModel::ClearNumber(int row) { SetNumber(row, kNoNumber); }
+
+void TMoveGridModel::SetHeading(int col, const std::string& text) {
+  if (col != 1 && col != 2) return;
+  headings_[col - 1] = QString::fromStdString(text);
+  emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The grid
 
-TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
-  setColumnCount(2);
-  setRowCount(50);
+TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
+  moves_ = new TMoveGridModel(this);
+  moves_->BeginFill(50);
+  moves_->EndFill();
+  setModel(moves_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -45,76 +122,46 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
   horizontalHeader()->setMinimumSectionSize(0);
   horizontalHeader()->setHighlightSections(false);
   verticalHeader()->setHighlightSections(false);
-  for (int r = 0; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(""));
-  for (int c = 0; c < columnCount(); ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(""));
   cornerLabel_ = new QLabel(this);
   cornerLabel_->setObjectName("sgrMovesCorner");
+  cornerLabel_->setTextFormat(Qt::PlainText);
   cornerLabel_->setIndent(3);
   cornerLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { emit CurrentCellChanged(); });
 }
 
 void TStringGrid::updateGeometries() {
-  QTableWidget::updateGeometries();
+  QTableView::updateGeometries();
   if (cornerLabel_) {
     cornerLabel_->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(), horizontalHeader()->height());
     cornerLabel_->raise();
   }
 }
 
-void TStringGrid::SetRowCount(int n) {
-  const int old = rowCount();
-  setRowCount(std::max(n - 1, 0));
-  for (int r = old; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(""));
-}
-
 std::string TStringGrid::Cell(int col, int row) const {
-  const QTableWidgetItem* it = nullptr;
-  if (row == 0 && col >= 1)
-    it = horizontalHeaderItem(col - 1);
-  else if (col == 0 && row >= 1)
-    it = verticalHeaderItem(row - 1);
-  else if (row >= 1 && col >= 1)
-    it = item(row - 1, col - 1);
-  else
-    return corner_;
-  return it ? it->text().toStdString() : std::string();
+  if (row == 0) return col == 0 ? corner_ : moves_->Heading(col);
+  if (col == 0) return moves_->NumberText(row);
+  return platform::DisplayText(moves_->CellBytes(col, row));
 }
 
-void TStringGrid::SetCell(int col, int row, const std::string& text) {
-  const QString t = QString::fromStdString(text);
-  if (row == 0 && col == 0) {
+void TStringGrid::SetHeading(int col, const std::string& text) {
+  if (col == 0) {
     corner_ = text;
-    cornerLabel_->setText(t);
-    return;
-  }
-  if (row == 0) {
-    if (col - 1 >= columnCount()) return;
-    if (!horizontalHeaderItem(col - 1)) setHorizontalHeaderItem(col - 1, new QTableWidgetItem);
-    horizontalHeaderItem(col - 1)->setText(t);
-  } else if (col == 0) {
-    if (row - 1 >= rowCount()) return;
-    if (!verticalHeaderItem(row - 1)) setVerticalHeaderItem(row - 1, new QTableWidgetItem);
-    verticalHeaderItem(row - 1)->setText(t);
+    cornerLabel_->setText(QString::fromStdString(text));
   } else {
-    if (row - 1 >= rowCount() || col - 1 >= columnCount()) return;
-    QTableWidgetItem* it = item(row - 1, col - 1);
-    if (!it) {
-      it = new QTableWidgetItem;
-      setItem(row - 1, col - 1, it);
-    }
-    it->setText(t);
+    moves_->SetHeading(col, text);
   }
 }
 
 void TStringGrid::SetCurrentCell(int col, int row) {
-  if (row < 1 || col < 1 || row - 1 >= rowCount() || col - 1 >= columnCount()) return;
-  setCurrentCell(row - 1, col - 1);
+  if (row < 1 || col < 1 || row >= RowCount() || col >= ColCount()) return;
+  setCurrentIndex(moves_->index(row - 1, col - 1));
 }
 
 void TStringGrid::SetColWidth(int col, int w) {
   if (col == 0)
     verticalHeader()->setFixedWidth(std::max(w, 0));
-  else if (col - 1 < columnCount())
+  else if (col < ColCount())
     horizontalHeader()->resizeSection(col - 1, std::max(w, 0));
 }
 
@@ -141,16 +188,16 @@ void TStringGrid::keyPressEvent(QKeyEvent* e) {
   UserInputScope scope(userInput_);
   const int col = Col(), row = Row();
   if (e->key() == Qt::Key_Left && col == 1 && row > 1) {
-    setCurrentCell(row - 2, ColCount() - 2);
+    SetCurrentCell(ColCount() - 1, row - 1);
     e->accept();
     return;
   }
   if (e->key() == Qt::Key_Right && col == ColCount() - 1 && row < RowCount() - 1) {
-    setCurrentCell(row, 0);
+    SetCurrentCell(1, row + 1);
     e->accept();
     return;
   }
-  QTableWidget::keyPressEvent(e);
+  QTableView::keyPressEvent(e);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* e) {
@@ -160,12 +207,12 @@ void TStringGrid::mousePressEvent(QMouseEvent* e) {
     return;
   }
   UserInputScope scope(userInput_);
-  QTableWidget::mousePressEvent(e);
+  QTableView::mousePressEvent(e);
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* e) {
   UserInputScope scope(userInput_);
-  QTableWidget::mouseMoveEvent(e);
+  QTableView::mouseMoveEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -189,7 +236,7 @@ TfrmMoveList::TfrmMoveList(TfrmPGN* owner)
   mnuPtrPrint = mnuPrinter->addAction("&Print", this, [this] { mnuPtrPrintClick(); });
   mnuPtrPrint->setObjectName("mnuPtrPrint");
   SetColumnWidths();
-  connect(sgrMoves, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
+  connect(sgrMoves, &TStringGrid::CurrentCellChanged, this, [this] {
     // Only the user's own moves through the grid: the browser's commands set the cell themselves. (The
     // grid's window may not be active yet when the press that activates it moves the cell.)
     if (sgrMoves->UserInput()) sgrMovesClick();
@@ -241,9 +288,10 @@ void TfrmMoveList::sgrMovesClick() {
 
 void TfrmMoveList::mnuPtrSetupClick() {
   HourGlass hg;
-  // The main window's printer setup: showing it stops the autoplay.
+  // The main window's printer setup (the one printer object), above this window: showing it stops the
+  // autoplay.
   if (pgn_ && pgn_->isVisible()) pgn_->StopAutoPlay();
-  platform::Printer().SetupDialog(frmCDravik);
+  platform::Printer().SetupDialog(this);
 }
 
 void TfrmMoveList::mnuPtrLayoutClick() {
@@ -272,8 +320,8 @@ TFont PrinterFont(const TMyFont& f) {
   return font;
 }
 
-// Tag bytes as the printer takes them.
-std::string PrintText(std::string_view bytes) { return platform::Utf8ToCp1252(platform::DisplayText(bytes)); }
+// Tag bytes as the printer takes them: the text the game list shows.
+std::string PrintText(std::string_view bytes) { return platform::DisplayText(bytes); }
 
 std::string WithoutPeriods(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
@@ -300,7 +348,7 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     cv->Font = PrinterFont(pgn_->Layout.HeaderFont);
     cv->Brush.Style = bsClear;
 
-    const std::string caption = platform::Utf8ToCp1252(pgn_->windowTitle().toStdString());
+    const std::string caption = pgn_->windowTitle().toStdString();
     const size_t colon = caption.find(':');
     std::string label = colon == std::string::npos ? caption + " " : caption.substr(0, colon + 1) + " ";
     std::string value = colon == std::string::npos || colon + 2 > caption.size() ? "" : caption.substr(colon + 2);
@@ -361,7 +409,7 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     // another game's and only the header is printed.
     const TStringGrid* g = sgrMoves;
     const int rows = g->isEnabled() ? g->RowCount() : 1;
-    auto cell = [&](int c, int r) { return platform::Utf8ToCp1252(g->Cell(c, r)); };
+    auto cell = [&](int c, int r) { return g->Cell(c, r); };
     const int layout = pgn_->Layout.Layout;
     if (layout == 0 || layout == 1) {
       int h = 0;

@@ -45,6 +45,8 @@ namespace {
 
 const char* const kItemCaptions[10] = {"Event", "Site", "Date", "Move Data", "ECO",
                                        "White", "Black", "Result", "Elo White", "Elo Black"};
+// The boxes' object names after "chkH" or "chkF".
+const char* const kItemNames[10] = {"Event", "Site", "Date", "Move", "ECO", "White", "Black", "Result", "WhiteElo", "BlackElo"};
 const int kHeaderContexts[10] = {40790, 40800, 40810, 40820, 40825, 40830, 40840, 40850, 40835, 40845};
 const int kFooterContexts[10] = {40870, 40880, 40890, 40900, 40905, 40910, 40920, 40930, 40915, 40925};
 
@@ -128,14 +130,19 @@ void TfrmPAutoDravik::BuildComponents() {
   chkFenFinal = new QCheckBox("Final Position");
   gPos->addWidget(rbtEntire, 0, 0, 1, 3);
   gPos->addWidget(rbtCustom, 1, 0, 1, 3);
-  gPos->addWidget(new QLabel("From start:"), 2, 1);
+  const auto label = [](const char* caption, const char* name) {
+    auto* l = new QLabel(caption);
+    l->setObjectName(name);
+    return l;
+  };
+  gPos->addWidget(label("From start:", "Label3"), 2, 1);
   gPos->addWidget(edtPositionsStart, 2, 2);
-  gPos->addWidget(new QLabel("From end:"), 3, 1);
+  gPos->addWidget(label("From end:", "Label6"), 3, 1);
   gPos->addWidget(edtPositionsEnd, 3, 2);
   gPos->addWidget(rbtFixedPos, 4, 0, 1, 3);
-  gPos->addWidget(new QLabel("Normal:"), 5, 1);
+  gPos->addWidget(label("Normal:", "Label1"), 5, 1);
   gPos->addWidget(CheckBox1, 5, 2);
-  gPos->addWidget(new QLabel("FEN:"), 6, 1);
+  gPos->addWidget(label("FEN:", "Label2"), 6, 1);
   gPos->addWidget(chkFenStart, 6, 2);
   gPos->addWidget(chkFenFinal, 7, 2);
   (new QVBoxLayout(pPos))->addWidget(gpbOptions);
@@ -159,7 +166,7 @@ void TfrmPAutoDravik::BuildComponents() {
     g->addWidget(showBox, 0, 0, 1, 2);
     for (int i = 0; i < 10; ++i) {
       boxes[i] = new QCheckBox(kItemCaptions[i]);
-      boxes[i]->setObjectName(QString("chk%1%2").arg(prefix).arg(QString(kItemCaptions[i]).remove(' ')));
+      boxes[i]->setObjectName(QString("chk%1%2").arg(prefix).arg(kItemNames[i]));
       platform::SetHelpContext(boxes[i], contexts[i]);
       g->addWidget(boxes[i], 1 + i % 5, i / 5);
     }
@@ -192,6 +199,7 @@ void TfrmPAutoDravik::BuildComponents() {
   ex->addWidget(new QLabel("Example:"));
   lblExample = new QLabel;
   lblExample->setObjectName("lblExample");
+  lblExample->setTextFormat(Qt::PlainText);
   ex->addWidget(lblExample, 1);
   outer->addLayout(ex);
 
@@ -201,6 +209,7 @@ void TfrmPAutoDravik::BuildComponents() {
   lblPos = new QLabel("Pos.:");
   lblPosition = new QLabel;
   lblStatus = new QLabel;
+  lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   run->addWidget(new QLabel("Game:"), 0, 0);
   run->addWidget(lblGame, 0, 1);

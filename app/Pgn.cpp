@@ -102,6 +102,16 @@ QIcon NavGlyph(int kind) {
   return QIcon(pm);
 }
 
+// Whether the chain goes on at least N steps from Pos along Link: the walk stops there, so a long game's
+// buttons cost no walk over all its positions.
+bool AtLeastSteps(const TChessPosition* pos, TChessPosition* TChessPosition::*link, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!pos || !(pos->*link)) return false;
+    pos = pos->*link;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -131,6 +141,13 @@ std::string_view TPGNListModel::Text(int row, int column) const {
   return Field(*g, column);
 }
 
+QString ShownText(std::string_view bytes) {
+  bool ascii = true;
+  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+  if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+  return QString::fromStdString(platform::DisplayText(bytes));
+}
+
 QVariant TPGNListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int row = index.row(), col = index.column();
@@ -138,13 +155,7 @@ QVariant TPGNListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::CheckStateRole && col == 0) return checks_[order_[row]] ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::DisplayRole) {
     if (col == 1) return order_[row] + 1;
-    if (col >= 2) {
-      const std::string_view t = Text(row, col);
-      bool ascii = true;
-      for (unsigned char c : t) ascii = ascii && c < 0x80;
-      if (ascii) return QString::fromLatin1(t.data(), qsizetype(t.size()));
-      return QString::fromStdString(platform::DisplayText(t));
-    }
+    if (col >= 2) return ShownText(Text(row, col));
   }
   if (role == Qt::TextAlignmentRole && col == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};
@@ -377,6 +388,7 @@ void TfrmPGN::BuildComponents() {
   tl->addWidget(Label1);
   lblMove = new QLabel(top);
   lblMove->setObjectName("lblMove");
+  lblMove->setTextFormat(Qt::PlainText);
   QFont bold = lblMove->font();
   bold.setBold(true);
   bold.setPixelSize(13);
@@ -720,12 +732,12 @@ void TfrmPGN::UpdateNavButtonStatus() {
   if (PGNPos.PrevPosition()) {
     PGNPos.NextPosition();
     prev = true;
-    fback = PGNPos.PositionsBefore() >= 8;
+    fback = AtLeastSteps(PGNPos.CurrentPos, &TChessPosition::Prev, 8);
   }
   if (PGNPos.NextPosition()) {
     PGNPos.PrevPosition();
     next = true;
-    fforward = PGNPos.PositionsAfter() >= 8;
+    fforward = AtLeastSteps(PGNPos.CurrentPos, &TChessPosition::Next, 8);
   }
   SetNavEnabled(prev, fback, prev, next, fforward, next);
 }
@@ -891,7 +903,7 @@ void TfrmPGN::spbEndClick() {
 void TfrmPGN::spbFForwardClick() {
   Navigate(
       [this] {
-        if (PGNPos.PositionsAfter() < 8) return false;
+        if (!AtLeastSteps(PGNPos.CurrentPos, &TChessPosition::Next, 8)) return false;
         PGNPos.Forward(8);
         ShowPositionOnBoard(PGNPos.CurrentPos, true);
         return true;
@@ -902,7 +914,7 @@ void TfrmPGN::spbFForwardClick() {
 void TfrmPGN::spbFBackClick() {
   Navigate(
       [this] {
-        if (PGNPos.PositionsBefore() < 8) return false;
+        if (!AtLeastSteps(PGNPos.CurrentPos, &TChessPosition::Prev, 8)) return false;
         PGNPos.Backward(8);
         ShowPositionOnBoard(PGNPos.CurrentPos, true);
         return true;
@@ -951,44 +963,48 @@ void TfrmPGN::FillMoveList() {
   TStringGrid* g = MoveListForm->sgrMoves;
   auto header = [&] {
     MoveListForm->SetColumnWidths();
-    g->SetCell(0, 0, "Nr.");
+    g->SetHeading(0, "Nr.");
     const TPGNRec* game = PGN.Current;
-    g->SetCell(1, 0, game ? platform::DisplayText(game->White) : std::string());
-    g->SetCell(2, 0, game ? platform::DisplayText(game->Black) : std::string());
+    g->SetHeading(1, game ? platform::DisplayText(game->White) : std::string());
+    g->SetHeading(2, game ? platform::DisplayText(game->Black) : std::string());
   };
   g->setEnabled(false);
   header();
   if (!PGNPos.FirstPos) return;
+  TMoveGridModel& cells = g->Moves();
   struct Rewind {
     TPGNPos& p;
-    ~Rewind() { p.FirstPosition(); }
-  } rewind{PGNPos};
+    TMoveGridModel& cells;
+    ~Rewind() {
+      cells.EndFill();
+      p.FirstPosition();
+    }
+  } rewind{PGNPos, cells};
   g->setEnabled(true);
   const bool blackFirst = FirstIsBlack();
   const int c = PGNPos.PositionCount() + (blackFirst ? 1 : 0);
-  g->clearContents();
-  g->SetRowCount((c - 1) / 2 + 2);
-  header();
+  cells.BeginFill((c - 1) / 2 + 1);
+  // The cells are filled in reading order, so each move's cell is the next one.
   PGNPos.FirstPosition();
   int r = 1, k = 1;
   if (blackFirst) {
-    g->SetCell(1, 1, "...");
+    cells.AppendCell("...");
     k = 2;
   }
   while (PGNPos.NextPosition()) {
     const TChessPosition& p = *PGNPos.CurrentPos;
-    g->SetCell(0, r, std::to_string(p.MoveNumber) + ".");
-    g->SetCell(k, r, platform::DisplayText(p.LastMoveText));
+    cells.SetNumber(r, p.MoveNumber);
+    cells.AppendCell(p.LastMoveText);
     if (++k == 3) {
       ++r;
       k = 1;
     }
   }
-  g->SetCell(k, r, PGN.Current ? platform::DisplayText(PGN.Current->Result) : std::string());
-  if (k == 1) {
-    g->SetCell(0, r, "");
-    g->SetCell(2, r, "");
-  }
+  cells.AppendCell(PGN.Current ? std::string_view(PGN.Current->Result) : std::string_view());
+  // A result that opens a row stands alone in it.
+  if (k == 1) cells.ClearNumber(r);
+  cells.EndFill();
+  header();
   g->SetCurrentCell(1, 1);
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,6 +111,9 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
   connect(mnuFileExit, &QAction::triggered, this, [this]() { mnuFileExitClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this]() { mnuFileExitClick(); });
 
+  // Above the PGN window too, when that stays on top.
+  platform::KeepAboveWindowsOnTop(*this, parent);
+
   // FormCreate: the picture as it is now, without image scale and without sound.
   ComposeDiagramBitmap(PreviewBitmap, false, false);
 }
@@ -130,12 +134,17 @@ void TfrmPreview::FormShow() {
   for (int i = 0; i < 12 && sel < 0; ++i)
     if (PrintScaleFactors[i] == ProgramSettings.PrintScaleFactor) sel = i;
   cmbScaling->setCurrentIndex(sel);
-  // Without a printer the page cannot be measured: its error is shown and the page stays empty.
+  // Without a printer the page cannot be measured: the page stays empty and the error is shown once the
+  // dialog stands with its controls painted (a message box run inside the show would leave it half drawn).
   try {
     SizePreview();
     DrawPreview();
   } catch (const platform::EPrinter& e) {
-    platform::Services::Messages().MessageDlg(e.what(), platform::mtError, platform::mbOKOnly, 0);
+    imgPreview->resize(10, 10);
+    const std::string msg = e.what();
+    QTimer::singleShot(0, this, [msg] {
+      platform::Services::Messages().MessageDlg(msg, platform::mtError, platform::mbOKOnly, 0);
+    });
   }
 }
 

@@ -1,7 +1,9 @@
 #include "app/ProgramMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -54,16 +56,86 @@ void OnTerminationSignal(int) {
   errno = saved;
 }
 
+// The end that a termination signal asked for, in its steps: the open menus and modal questions are closed
+// first (each as its Escape would), then the main window closes as any close does, with its own question for
+// a modified diagram. A question that the code behind a closed one opens is closed as well, and once the
+// editor has ended no modal window stays open and no event loop runs again.
+bool CloseQueryOpen = false;  // the main window's close (and its question) is running
+bool Closing = false;         // the questions are being closed before the main window closes
+bool Ended = false;           // the main window closed: the program is ending
+
+// Closes the open menus and modal windows; true when there was one.
+bool CloseOpenQuestions() {
+  bool any = false;
+  for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i) {
+    QApplication::activePopupWidget()->close();
+    any = true;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->isModal()) continue;
+    any = true;
+    if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    else w->close();
+  }
+  return any;
+}
+
+// Once the editor has ended, a modal window that still opens closes at once.
+class TQuestionCloser : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (Ended && e->type() == QEvent::Show && o->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(o);
+      if (w->isWindow() && w->isModal()) QTimer::singleShot(0, w, [] { CloseOpenQuestions(); });
+    }
+    return false;
+  }
+};
+
+void CloseEditor() {
+  CloseQueryOpen = true;
+  if (frmCDravik && frmCDravik->isVisible()) frmCDravik->close();
+  const bool ended = !frmCDravik || !frmCDravik->isVisible();
+  CloseQueryOpen = false;
+  if (!ended) return;
+  Ended = true;
+  static TQuestionCloser* closer = nullptr;
+  if (!closer) {
+    closer = new TQuestionCloser(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(closer);
+  }
+  CloseOpenQuestions();
+  QCoreApplication::quit();
+}
+
+// Waits, a few milliseconds at a time, until no question is open any more, then closes the editor.
+void CloseWhenQuestionsClosed(int attempts) {
+  if (CloseOpenQuestions() && attempts < 200) {
+    QTimer::singleShot(5, QCoreApplication::instance(), [attempts] { CloseWhenQuestionsClosed(attempts + 1); });
+    return;
+  }
+  Closing = false;
+  CloseEditor();
+}
+
 }  // namespace
 
 void EndOnTerminationSignal() {
-  static bool busy = false;  // a second signal while the close query is open
-  if (busy) return;
-  busy = true;
-  if (frmCDravik && frmCDravik->isVisible()) frmCDravik->close();
-  const bool ended = !frmCDravik || !frmCDravik->isVisible();
-  busy = false;
-  if (ended) QCoreApplication::quit();
+  // A second signal while the close query asks, or while the questions are being closed, adds nothing.
+  if (CloseQueryOpen || Closing) return;
+  if (Ended) {
+    CloseOpenQuestions();
+    QCoreApplication::quit();
+    return;
+  }
+  if (!CloseOpenQuestions()) {
+    CloseEditor();
+    return;
+  }
+  // The closed questions' own event loops return first; the main window closes after them.
+  Closing = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { CloseWhenQuestionsClosed(0); });
 }
 
 void InstallTerminationSignals() {
@@ -92,6 +164,7 @@ void CreateApplicationWindows(const std::vector<std::string>& args) {
   });
   ParamStr = args;
   if (!ParamStr.empty()) ParamStr[0] = platform::ExpandFileName(ParamStr[0]);
+  Ended = Closing = false;
   frmCDravik = new TfrmCDravik;
   frmEPD = new TfrmEPD;
   frmPGN = new TfrmPGN;
@@ -131,7 +204,8 @@ int ProgramMain(int argc, char** argv) {
   }
   InstallTerminationSignals();
   frmCDravik->show();
-  int result = application.exec();
+  // A signal during start-up may have ended the editor before its event loop runs.
+  int result = Ended ? 0 : application.exec();
   FreeApplicationWindows();
   return result;
 }

@@ -12,7 +12,9 @@ void FreeApplicationWindows();
 // SIGTERM, SIGINT and SIGHUP end the editor through its normal close (the close query, the settings written,
 // the windows and the undo folder freed), handled in the event loop, never inside the signal handler.
 void InstallTerminationSignals();
-// What such a signal does: closes the main window and, once it is closed, ends the event loop.
+// What such a signal does: closes the open menus and modal questions (as Escape would), then the main window
+// as any close does (a modified diagram still asks) and, once it is closed, ends the event loop; a question
+// that opens after that closes at once.
 void EndOnTerminationSignal();
 // Initialises the application, runs start-up and the message loop; returns when the loop ends.
 int ProgramMain(int argc, char** argv);

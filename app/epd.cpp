@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
@@ -40,8 +42,9 @@ void Pump() { platform::Services::Timing().ProcessMessages(); }
 QString Shown(const std::string& bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
 
 // An edited text goes back in the encoding its field was shown in: UTF-8 when the old bytes were valid
-// UTF-8, else Windows-1252.
+// UTF-8, else Windows-1252. A text that reads as it was shown keeps its bytes.
 std::string Stored(const QString& text, const std::string& old) {
+  if (text == Shown(old)) return old;
   const std::string utf8 = text.toStdString();
   return platform::IsValidUtf8(old) ? utf8 : platform::Utf8ToCp1252(utf8);
 }
@@ -50,6 +53,52 @@ std::string Stored(const QString& text, const std::string& old) {
 const char* const HelpProp = "helpContext";
 
 void SetHelp(QWidget* w, int context) { w->setProperty(HelpProp, context); }
+
+// A length limit on what the user types. A text the window puts into the field is shown whole; the user may
+// shorten or change it, but typing or pasting never makes it longer than the limit or than the text was when
+// shown: what would go beyond is cut from the inserted text, as a maximum length does. Characters the field cannot
+// hold (Refused) are dropped from what is typed, and a pasted line break becomes a blank, as the field has one
+// line.
+class TTypedLength : public QValidator {
+ public:
+  TTypedLength(QLineEdit* edit, int limit, QString refused)
+      : QValidator(edit), limit_(limit), allowed_(limit), refused_(std::move(refused)) {}
+  State validate(QString& input, int& pos) const override {
+    if (showing_) return Acceptable;
+    for (QChar& c : input)
+      if (c == '\r' || c == '\n') c = ' ';
+    for (QChar c : refused_) {
+      for (qsizetype i = input.indexOf(c); i >= 0; i = input.indexOf(c, i)) {
+        input.remove(i, 1);
+        if (i < pos) --pos;
+      }
+    }
+    const int excess = int(input.size()) - allowed_;
+    if (excess <= 0) return Acceptable;
+    if (pos < excess) return Invalid;
+    input.remove(pos - excess, excess);
+    pos -= excess;
+    return Acceptable;
+  }
+  // Shows Text whole in the field.
+  static void Show(QLineEdit* edit, const QString& text) {
+    auto* v = dynamic_cast<TTypedLength*>(const_cast<QValidator*>(edit->validator()));
+    if (!v) return edit->setText(text);
+    v->allowed_ = std::max(v->limit_, int(text.size()));
+    v->showing_ = true;
+    edit->setText(text);
+    v->showing_ = false;
+  }
+
+ private:
+  int limit_, allowed_;
+  QString refused_;
+  bool showing_ = false;
+};
+
+void LimitTyping(QLineEdit* edit, int limit, const QString& refused = {}) {
+  edit->setValidator(new TTypedLength(edit, limit, refused));
+}
 
 }  // namespace
 
@@ -183,6 +232,10 @@ QVariant TEPDListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::CheckStateRole && index.column() == 0)
     return checked_[size_t(order_[size_t(index.row())])] ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::TextAlignmentRole && index.column() == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
+  if (!it.Rec->Valid) {
+    if (role == Qt::ForegroundRole) return QColor(128, 128, 128);
+    if (role == Qt::ToolTipRole) return QString("Not a valid EPD record: it is kept as it was read.");
+  }
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 1: return QString::number(it.Number);
@@ -251,7 +304,18 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   gpbGameInfo = new QGroupBox("Position Data:", this);
   gpbGameInfo->setObjectName("gpbGameInfo");
   gpbGameInfo->setFixedWidth(177);
-  auto* panel = new QVBoxLayout(gpbGameInfo);
+  auto* group = new QVBoxLayout(gpbGameInfo);
+  group->setSpacing(3);
+  // A record that is not valid EPD is kept as it was read: the fields take no edits then, and this says so.
+  lblInvalid = new QLabel("Not a valid EPD record: it is kept as it was read and cannot be edited.", gpbGameInfo);
+  lblInvalid->setObjectName("lblInvalid");
+  lblInvalid->setWordWrap(true);
+  group->addWidget(lblInvalid);
+  pnlFields = new QWidget(gpbGameInfo);
+  pnlFields->setObjectName("pnlFields");
+  group->addWidget(pnlFields, 1);
+  auto* panel = new QVBoxLayout(pnlFields);
+  panel->setContentsMargins(0, 0, 0, 0);
   panel->setSpacing(3);
   auto label = [&](const char* text, QWidget* buddy) {
     auto* l = new QLabel(text, gpbGameInfo);
@@ -260,7 +324,7 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   };
   edtGameInfo = new QLineEdit(gpbGameInfo);
   edtGameInfo->setObjectName("edtGameInfo");
-  edtGameInfo->setMaxLength(28);
+  LimitTyping(edtGameInfo, 28, "\"");  // nothing escapes a double quote in a description
   SetHelp(edtGameInfo, 41000);
   label("Description:", edtGameInfo);
   panel->addWidget(edtGameInfo);
@@ -292,7 +356,7 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   SetHelp(chkEP, 41060);
   edtEP = new QLineEdit(gpbGameInfo);
   edtEP->setObjectName("edtEP");
-  edtEP->setMaxLength(2);
+  LimitTyping(edtEP, 2);
   edtEP->setFixedWidth(36);
   SetHelp(edtEP, 41070);
   epRow->addWidget(chkEP);
@@ -301,7 +365,7 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   panel->addLayout(epRow);
   edtBestMove = new QLineEdit(gpbGameInfo);
   edtBestMove->setObjectName("edtBestMove");
-  edtBestMove->setMaxLength(14);
+  LimitTyping(edtBestMove, 14);
   SetHelp(edtBestMove, 41080);
   label("Best Move:", edtBestMove);
   panel->addWidget(edtBestMove);
@@ -376,8 +440,12 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
     platform::Help().Context(3000);
   });
 
-  // The design size, made as large as the panel needs with this platform's controls.
-  const QSize need = outer->minimumSize();
+  // The design size, made as large as the panel needs with this platform's controls, its notice shown (as
+  // many lines as it takes in the panel's width).
+  lblInvalid->hide();
+  const QMargins m = gpbGameInfo->contentsMargins() + group->contentsMargins();
+  QSize need = outer->minimumSize();
+  need.rheight() += lblInvalid->heightForWidth(gpbGameInfo->width() - m.left() - m.right()) + group->spacing();
   setMinimumSize(300, std::max(200, need.height()));
   resize(std::max(423, need.width()), std::max(282, need.height()));
   ReadColumnWidths();
@@ -501,7 +569,9 @@ void TfrmEPD::SetEPDInfo() {
   const TEPDRec* rec = EPD.Current;
   if (!rec) return;
   PanelTag = 1;
-  edtGameInfo->setText(Shown(rec->Id));
+  lblInvalid->setVisible(!rec->Valid);
+  pnlFields->setEnabled(rec->Valid);
+  TTypedLength::Show(edtGameInfo, Shown(rec->Id));
   chkWhiteToMove->setChecked(rec->WhiteToMove);
   auto sq = [&](int f, int r) { return int(rec->Squares[f][r]); };
   const bool whiteKing = sq(4, 0) == 1, blackKing = sq(4, 7) == 7;
@@ -514,8 +584,8 @@ void TfrmEPD::SetEPDInfo() {
   chkBlackQS->setChecked(rec->BlackCastleLong);
   chkBlackQS->setEnabled(blackKing && sq(0, 7) == 11);
   chkEP->setChecked(rec->EnPassant);
-  edtEP->setText(rec->EnPassant ? Shown(rec->EnPassantSquare) : QString());
-  edtBestMove->setText(Shown(rec->BestMove));
+  TTypedLength::Show(edtEP, rec->EnPassant ? Shown(rec->EnPassantSquare) : QString());
+  TTypedLength::Show(edtBestMove, Shown(rec->BestMove));
   Pump();
   PanelTag = 0;
 }
@@ -527,6 +597,8 @@ void TfrmEPD::ClearGameData() {
   edtEP->clear();
   edtBestMove->clear();
   for (QCheckBox* b : {chkWhiteToMove, chkWhiteKS, chkWhiteQS, chkBlackKS, chkBlackQS, chkEP}) b->setChecked(false);
+  lblInvalid->hide();
+  pnlFields->setEnabled(true);
 }
 
 // ---- Editing ----
@@ -535,8 +607,10 @@ TEPDRec* TfrmEPD::EditTarget() {
   if (PanelTag != 0) return nullptr;
   const int row = SelectedRow();
   if (row < 0) return nullptr;
-  EPD.Current = Model->Record(row);
-  return EPD.Current;
+  TEPDRec* rec = Model->Record(row);
+  if (!rec || !rec->Valid) return nullptr;  // kept as it was read
+  EPD.Current = rec;
+  return rec;
 }
 
 void TfrmEPD::chkWhiteToMoveClick() {

@@ -1,6 +1,7 @@
 #pragma once
 // The EPD browser window: the positions of one EPD file in a list with check boxes, the chosen position on the
-// editor's board, the position data of each record edited in a side panel, records deleted, and on closing
+// editor's board, the position data of each record edited in a side panel (a record the reader found not valid
+// is shown greyed and kept as it was read), records deleted, and on closing
 // the changed list saved over the file (or the emptied file deleted). It opens the EPD capture for the
 // checked positions. Created hidden at start-up, after the main window; the open dispatcher loads the file
 // into EPD and shows the window; closing empties it again.
@@ -14,6 +15,7 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -110,6 +112,8 @@ class TfrmEPD : public QWidget {
   TEPDListModel* Model = nullptr;
   QTreeView* lvwEPD = nullptr;
   QGroupBox* gpbGameInfo = nullptr;
+  QLabel* lblInvalid = nullptr;   // shown for a record that is not valid
+  QWidget* pnlFields = nullptr;   // the fields, disabled for a record that is not valid
   QLineEdit* edtGameInfo = nullptr;
   QCheckBox* chkWhiteToMove = nullptr;
   QCheckBox *chkWhiteKS = nullptr, *chkWhiteQS = nullptr, *chkBlackKS = nullptr, *chkBlackQS = nullptr;

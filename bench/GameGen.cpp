@@ -1,5 +1,6 @@
 #include "bench/GameGen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -200,8 +201,27 @@ std::string San(const Board& b, const Move& m) {
   return s;
 }
 
-Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, int commentOdds,
-           const std::vector<std::string>& comments) {
+namespace {
+
+// A move of B that takes nothing and does not mate; Moves are B's legal moves. Falls back to any move when
+// every quiet one mates or none is quiet.
+const Move& QuietMove(std::mt19937& rng, const Board& b, const std::vector<Move>& moves) {
+  std::vector<size_t> quiet;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    const Move& m = moves[i];
+    const bool ep = b.Ep == m.To && std::toupper(static_cast<unsigned char>(b.Sq[m.From])) == 'P';
+    if (b.Sq[m.To] == '.' && !ep) quiet.push_back(i);
+  }
+  std::shuffle(quiet.begin(), quiet.end(), rng);
+  for (size_t i : quiet) {
+    const Board n = Play(b, moves[i]);
+    if (!InCheck(n, n.White) || !LegalMoves(n).empty()) return moves[i];
+  }
+  return moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
+}
+
+Game Generate(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, int commentOdds,
+              const std::vector<std::string>& comments, bool quiet) {
   Game g;
   Board b;
   std::string text, line;
@@ -228,7 +248,8 @@ Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, in
       g.Result = InCheck(b, b.White) ? (b.White ? "0-1" : "1-0") : "1/2-1/2";
       break;
     }
-    const Move& m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
+    const Move& m =
+        quiet ? QuietMove(rng, b, moves) : moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
     if (ply % 2 == 0) put(std::to_string(ply / 2 + 1) + ".");
     put(San(b, m));
     if (!comments.empty() && commentOdds > 0 && std::uniform_int_distribution<int>(0, commentOdds - 1)(rng) == 0)
@@ -243,6 +264,15 @@ Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, in
   g.MoveText = text;
   return g;
 }
+
+}  // namespace
+
+Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, int commentOdds,
+            const std::vector<std::string>& comments) {
+  return Generate(rng, prefix, maxPlies, commentOdds, comments, false);
+}
+
+Game LongGame(std::mt19937& rng, int plies) { return Generate(rng, {}, plies, 0, {}, true); }
 
 Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments) {
   static const std::vector<std::string> kComments = {"{ book }", "{ the only move }", "{ time trouble }",

@@ -40,4 +40,8 @@ Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments);
 Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, int commentOdds,
             const std::vector<std::string>& comments);
 
+// A game of Plies plies that never ends on its own: no move takes anything and none mates, so the pieces
+// stay on the board and go on moving (the result is "*"), as in a long legal game that no rule stops.
+Game LongGame(std::mt19937& rng, int plies);
+
 }  // namespace gamegen

@@ -5,7 +5,9 @@
 //   - scrolling the list from the top, page by page (each page painted);
 //   - sorting by "White" and by "Nr.";
 //   - Select all, Invert, and a walk over all checked games with NextCheckedGame.
-// The file: --file PATH (default: the one bench_pgn writes with --keep); when it is missing, 250,000 random
+//   - one game of 1,000,000 plies (--long-file PATH, written once when missing): the reader and the replay on
+//     their own beside the same file opened in the window, time and memory;
+// --only many|long runs one of the two files. The file: --file PATH (default: the one bench_pgn writes with --keep); when it is missing, 250,000 random
 // games are written there first.
 // Run it with a settings store of its own (DRAVIK_REGISTRY=/tmp/x/registry) and XDG folders that may be
 // written (it turns the association question off in the store it is given).
@@ -16,6 +18,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "app/CDravik.h"
 #include "app/GenUtil.h"
 #include "app/Pgn.h"
+#include "chess/PGNPos.h"
 #include "chess/QXPgn.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"
@@ -53,23 +58,113 @@ bool WriteFile(const std::string& path, int games) {
   return std::fclose(out) == 0;
 }
 
+// One game of Plies plies, written once and kept.
+bool WriteLongGame(const std::string& path, int plies) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  std::mt19937 rng(29);
+  const gamegen::Game g = gamegen::LongGame(rng, plies);
+  std::fprintf(out,
+               "[Event \"Endless\"]\n[Site \"Here\"]\n[Date \"2020.01.01\"]\n[Round \"1\"]\n[White \"Long\"]\n"
+               "[Black \"Game\"]\n[Result \"%s\"]\n\n%s\n",
+               g.Result.c_str(), g.MoveText.c_str());
+  return std::fclose(out) == 0;
+}
+
+// What is measured is resident memory, so the heap gives back what a scope freed before the next figure.
+long SettledRssKB() {
+  malloc_trim(0);
+  return bench::ResetPeakAndRssKB();
+}
+
+// One long game: the reader and the replay on their own, then the same file opened in the window.
+void LongGameCase(const std::string& file) {
+  long before = SettledRssKB();
+  auto t = bench::Now();
+  double read = 0, replay = 0;
+  long readerKB = 0, readerPeakKB = 0;
+  int plies = 0;
+  {
+    TPGN pgn;
+    if (!pgn.LoadFromFile(file) || pgn.GameCount() < 1) {
+      std::printf("long game: %s cannot be read\n", file.c_str());
+      return;
+    }
+    read = bench::Seconds(t);
+    auto r = bench::Now();
+    TPGNPos pos;
+    pos.LoadGame(pgn.Game(0));
+    replay = bench::Seconds(r);
+    plies = pos.PositionCount() - 1;
+    readerKB = bench::RssKB() - before;
+    readerPeakKB = bench::PeakKB() - before;
+  }
+  before = SettledRssKB();
+  t = bench::Now();
+  frmCDravik->OpenChessFile(file);
+  QCoreApplication::processEvents();
+  const double open = bench::Seconds(t);
+  const long openKB = bench::RssKB() - before, openPeakKB = bench::PeakKB() - before;
+  const bool shown = frmPGN->isVisible() && frmPGN->PGNPos.FirstPos;
+  // The move list scrolled to its last row and painted there.
+  t = bench::Now();
+  frmPGN->spbEndClick();
+  QCoreApplication::processEvents();
+  const double end = bench::Seconds(t);
+  std::printf("long game: %d plies (%.1f MB of PGN)%s\n", plies, std::filesystem::file_size(file) / 1048576.0,
+              shown ? "" : " NOT SHOWN");
+  std::printf("long game: time   reader+replay %.3f s (read %.3f, replay %.3f) | window open %.3f s (%.2fx)\n",
+              read + replay, read, replay, open, open / (read + replay));
+  std::printf("long game: memory reader+replay %.1f MB (peak %.1f) | window open %.1f MB (peak %.1f, %.2fx)\n",
+              readerKB / 1024.0, readerPeakKB / 1024.0, openKB / 1024.0, openPeakKB / 1024.0,
+              double(openKB) / double(std::max(readerKB, 1L)));
+  // Single steps at the end of the game, the move list following each.
+  t = bench::Now();
+  for (int i = 0; i < 10; ++i) {
+    frmPGN->spbBackClick();
+    QCoreApplication::processEvents();
+  }
+  const double step = bench::Seconds(t) / 10;
+  std::printf("long game: Final Position with the move list following %.1f ms; a step back there %.1f ms\n",
+              end * 1e3, step * 1e3);
+  frmPGN->close();
+  QCoreApplication::processEvents();
+  malloc_trim(0);
+  std::printf("long game: memory kept after the window closed %.1f MB\n", (bench::RssKB() - before) / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string file = (std::filesystem::temp_directory_path() / "dravik-bench.pgn").string();
+  std::string longFile = (std::filesystem::temp_directory_path() / "dravik-bench-long.pgn").string();
+  bool many = true, longGame = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--file" && i + 1 < argc) {
       file = argv[++i];
+    } else if (a == "--long-file" && i + 1 < argc) {
+      longFile = argv[++i];
+    } else if (a == "--only" && i + 1 < argc) {
+      const std::string which = argv[++i];
+      many = which == "many";
+      longGame = which == "long";
     } else {
-      std::fprintf(stderr, "usage: %s [--file PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--file PATH] [--long-file PATH] [--only many|long]\n", argv[0]);
       return 2;
     }
   }
 #ifndef __OPTIMIZE__
   std::printf("warning: built without optimisation; the figures mean little\n");
 #endif
-  if (!std::filesystem::exists(file)) {
+  if (longGame && !std::filesystem::exists(longFile)) {
+    std::printf("writing %s (one game of 1,000,000 plies) ...\n", longFile.c_str());
+    if (!WriteLongGame(longFile, 1000000)) {
+      std::perror(longFile.c_str());
+      return 1;
+    }
+  }
+  if (many && !std::filesystem::exists(file)) {
     std::printf("writing %s ...\n", file.c_str());
     if (!WriteFile(file, 250000)) {
       std::perror(file.c_str());
@@ -94,6 +189,12 @@ int main(int argc, char** argv) {
   frmCDravik->show();
   QCoreApplication::processEvents();
   BoardSettings.Animate = false;
+  if (longGame) LongGameCase(longFile);
+  if (!many) {
+    FreeApplicationWindows();
+    platform::Services::SetMessages(nullptr);
+    return 0;
+  }
 
   // The reader alone, for comparison.
   long before = bench::ResetPeakAndRssKB();

@@ -471,15 +471,12 @@ bool TqxChessBrd::DarkSquareBitmapEmpty() const { return FDarkSquareBitmap->Empt
 bool TqxChessBrd::LightSquareBitmapEmpty() const { return FLightSquareBitmap->Empty(); }
 
 bool TqxChessBrd::SquarePictureSizeAllowed(int64_t Width, int64_t Height) {
-  return Width >= 0 && Height >= 0 && Width <= MaxSquarePictureEdge && Height <= MaxSquarePictureEdge &&
-         Width * Height <= MaxSquarePicturePixels;
+  return SquarePictureBound.Allows(Width, Height);
 }
 
 void TqxChessBrd::SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitmap* Source) {
   if (Source && !SquarePictureSizeAllowed(Source->Width(), Source->Height()))
-    throw EInvalidGraphicOperation("The square picture is too large: at most " +
-                                   std::to_string(MaxSquarePictureEdge) + " pixels per edge and " +
-                                   std::to_string(MaxSquarePicturePixels >> 20) + " M pixels.");
+    throw EInvalidGraphicOperation(SquarePictureBound.TooLargeText("square picture"));
   if (!Source) *Target = TBitmap();
   else if (Source != Target.get()) *Target = *Source;
 }

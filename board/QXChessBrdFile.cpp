@@ -326,24 +326,14 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
     std::string head = Data.substr(in.Pos(), 14);
     uint32_t size = Le32(head, 2);
     if (head[0] != 'B' || head[1] != 'M' || size < 14 || size > in.Left()) throw EZDGFileError(kInvalid);
-    // The size the picture declares is checked before it is decoded, and what it decodes to after.
-    if (size >= 26) {
-      const std::string info = Data.substr(in.Pos(), 26);
-      const uint32_t headerSize = Le32(info, 14);
-      int64_t w = 0, h = 0;
-      if (headerSize == 12) {
-        w = int64_t(uint8_t(info[18]) | (uint8_t(info[19]) << 8));
-        h = int64_t(int16_t(uint16_t(uint8_t(info[20]) | (uint8_t(info[21]) << 8))));
-      } else if (headerSize >= 40 && headerSize <= 124) {
-        w = int32_t(Le32(info, 18));
-        h = int32_t(Le32(info, 22));
-      }
-      // A header the bitmap reader does not know, or a negative width, is its own error.
-      if (w > 0 && !SquarePictureSizeAllowed(w, h < 0 ? -h : h)) throw EZDGFileError(kInvalid);
-    }
+    // The bitmap reader refuses a picture beyond the square pictures' bound from its header, before it
+    // takes memory for it; any other malformed picture raises the reader's own error.
     auto bmp = std::make_shared<TBitmap>();
-    bmp->LoadFromStream(in.Bytes(size));  // a malformed picture raises the bitmap reader's error
-    if (!SquarePictureSizeAllowed(bmp->Width(), bmp->Height())) throw EZDGFileError(kInvalid);
+    try {
+      bmp->LoadFromStream(in.Bytes(size), SquarePictureBound);
+    } catch (const EPictureTooLarge&) {
+      throw EZDGFileError(kInvalid);
+    }
     changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
       if (light) b.SetLightSquareBitmap(bmp.get());
       else b.SetDarkSquareBitmap(bmp.get());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "helpers/QXUtil.h"
@@ -277,15 +278,39 @@ void TPGNPos::ClearPositions() {
   FUsed = 0;
   FirstPos = nullptr;
   CurrentPos = nullptr;
+  // A long game's records go back; those of a game of ordinary length stay for the next.
+  if (FBlocks.size() > kKeptBlocks) FBlocks.resize(kKeptBlocks);
 }
 
 void TPGNPos::ClearMoves() {
   FMoves.clear();
+  if (FMoves.capacity() > kKeptBlocks * kBlockSize) std::vector<TMove>().swap(FMoves);
   FirstMove = nullptr;
   CurrentMove = nullptr;
 }
 
+ptrdiff_t TPGNPos::IndexOf(const TChessPosition* Pos) const {
+  if (!Pos || !FirstPos) return -1;
+  const std::less<const TChessPosition*> before;
+  for (size_t b = 0; b * kBlockSize < FUsed; ++b) {
+    const TChessPosition* block = FBlocks[b].get();
+    if (!before(Pos, block) && before(Pos, block + kBlockSize)) {
+      const size_t i = b * kBlockSize + size_t(Pos - block);
+      return i < FUsed ? ptrdiff_t(i) : -1;
+    }
+  }
+  return -1;
+}
+
+// The chain of a loaded game lies in the blocks in its own order, from record 0 (FirstPos) to the last one
+// handed out, so a position's place among the records is its index in the chain: the counts and jumps below
+// need no walk along a long game's chain.
+bool TPGNPos::Indexed() const { return FirstPos && FUsed > 0 && FirstPos == &FBlocks[0][0]; }
+
+TChessPosition* TPGNPos::AtIndex(size_t I) const { return &FBlocks[I / kBlockSize][I % kBlockSize]; }
+
 int TPGNPos::PositionCount() const {
+  if (Indexed()) return int(FUsed);
   int n = 0;
   for (const TChessPosition* p = FirstPos; p; p = p->Next) ++n;
   return n;
@@ -294,6 +319,10 @@ int TPGNPos::PositionCount() const {
 void TPGNPos::FirstPosition() { CurrentPos = FirstPos; }
 
 void TPGNPos::LastPosition() {
+  if (CurrentPos && Indexed() && IndexOf(CurrentPos) >= 0) {
+    CurrentPos = AtIndex(FUsed - 1);
+    return;
+  }
   while (NextPosition()) {
   }
 }
@@ -325,6 +354,11 @@ bool TPGNPos::Backward(int N) {
 bool TPGNPos::GoToPosition(int N) {
   FirstPosition();
   if (N < 0) return false;
+  if (Indexed()) {
+    const bool within = size_t(N) < FUsed;
+    CurrentPos = AtIndex(within ? size_t(N) : FUsed - 1);
+    return within;
+  }
   for (int i = 0; i < N; ++i)
     if (!NextPosition()) return false;
   return true;
@@ -332,6 +366,10 @@ bool TPGNPos::GoToPosition(int N) {
 
 int TPGNPos::PositionsAfter() const {
   if (!CurrentPos) return -1;
+  if (Indexed()) {
+    const ptrdiff_t i = IndexOf(CurrentPos);
+    if (i >= 0) return int(FUsed - 1 - size_t(i));
+  }
   int n = 0;
   for (const TChessPosition* p = CurrentPos->Next; p; p = p->Next) ++n;
   return n;
@@ -339,6 +377,10 @@ int TPGNPos::PositionsAfter() const {
 
 int TPGNPos::PositionsBefore() const {
   if (!CurrentPos) return -1;
+  if (Indexed()) {
+    const ptrdiff_t i = IndexOf(CurrentPos);
+    if (i >= 0) return int(i);
+  }
   int n = 0;
   for (const TChessPosition* p = CurrentPos->Prev; p; p = p->Prev) ++n;
   return n;

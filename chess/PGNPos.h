@@ -87,10 +87,17 @@ class TPGNPos {
  private:
   // A record from the blocks, all zero when Zeroed, else with only its links cleared.
   TChessPosition* NewPosition(bool Zeroed);
+  // Whether the chain is the one LoadGame laid out in the blocks; a record's index among them (-1 for one
+  // that is not handed out); the record at an index below FUsed.
+  bool Indexed() const;
+  ptrdiff_t IndexOf(const TChessPosition* Pos) const;
+  TChessPosition* AtIndex(size_t I) const;
 
   // Position records are handed out from blocks that are kept between games, so replaying game after game
-  // allocates nothing once the longest game so far fits.
+  // allocates nothing once the longest game so far fits. Beyond kKeptBlocks blocks (a game far longer than
+  // most) they go back when the positions are cleared, and so does the move list of such a game.
   static constexpr size_t kBlockSize = 256;
+  static constexpr size_t kKeptBlocks = 8;
   std::vector<std::unique_ptr<TChessPosition[]>> FBlocks;
   size_t FUsed = 0;
   std::vector<TMove> FMoves;

@@ -28,10 +28,8 @@ int PieceCode(char c) {
   return c && p ? int(p - kPieceLetters) + 1 : 0;
 }
 
-bool StartsRecord(char c) {
-  return (c >= '1' && c <= '8') || std::strchr("BKNPQRbknpqr", c) != nullptr || c == '\0' || c == '\n' ||
-         c == '\r';
-}
+// A placement character: the first character of a record that stands at the start of its piece.
+bool StartsRecord(char c) { return (c >= '1' && c <= '8') || (c && std::strchr("BKNPQRbknpqr", c) != nullptr); }
 
 // An operation as kept for an edited record (its text without the ";" that ended it), trimmed. A quote left
 // open at the end of its line is closed, so that the operation reads back alone when others follow it.
@@ -157,7 +155,6 @@ size_t ParseFields(std::string_view text, TEPDRec& rec) {
       default: Minor();
     }
   }
-  const size_t castlingEnd = j;
   // En passant square.
   size_t e = j + 1, epEnd;
   int c = at(e);
@@ -282,35 +279,51 @@ bool TEPD::NextRecord() {
 
 std::string TEPD::PlacementText() const { return Current ? EPDPlacement(*Current) : std::string(); }
 
-bool TEPD::LoadFromFile(const std::string& FileName) {
-  Clear();
-  bool result = true;
+
+namespace {
+
+bool IsByteOrderMark(std::string_view s, size_t i) { return s.substr(i, 3) == "\xEF\xBB\xBF"; }
+
+// A double quote left open at a line break (at Break) runs on over it when the next double quote closes it
+// within a piece's length of the piece's start (Start), with no ";" before that quote and only blanks between
+// it and a ";", a line end or the end of the text. Otherwise the line end closes the quote, as for an operand
+// whose writer forgot to close it.
+bool QuoteRunsOn(std::string_view data, size_t start, size_t brk) {
+  const size_t quote = data.find('"', brk);
+  if (quote == std::string_view::npos || quote - start >= kMaxPiece) return false;
+  if (data.substr(brk, quote - brk).find(';') != std::string_view::npos) return false;
+  size_t k = quote + 1;
+  while (k < data.size() && (data[k] == ' ' || data[k] == '\t')) ++k;
+  return k == data.size() || data[k] == ';' || IsLineBreak(data[k]);
+}
+
+// Reads the records of Data, up to the first Ctrl+Z, into Epd after its current record; Current ends on the
+// last record read. Gives the records' texts (SourceText, ReadLine) as it goes; throws EMajorEPDError on a
+// fault in the file's structure or its sixth minor error, the records read until then kept.
+void ReadRecords(std::string_view data, TEPD& epd) {
+  if (const size_t eof = data.find('\x1A'); eof != std::string_view::npos) data = data.substr(0, eof);
+  const size_t n = data.size();
   int minorErrors = 0;
-  std::string data;
   // The current record's text in Data, from its first character to the end of its last operation.
   size_t recStart = 0, recEnd = 0;
   auto finishRecord = [&]() {
-    if (!Current) return;
+    if (!epd.Current) return;
     // Kept as it stands, blanks at its end included: written back, it must read as it did.
-    Current->SourceText = data.substr(recStart, recEnd - recStart);
-    Current->ReadLine = EPDLine(*Current);
+    epd.Current->SourceText = std::string(data.substr(recStart, recEnd - recStart));
+    epd.Current->ReadLine = EPDLine(*epd.Current);
   };
   try {
-    data = platform::ReadWholeFileOrThrow(FileName);
-    size_t n = data.size();
-    if (const void* eof = std::memchr(data.data(), 26, n)) n = size_t(static_cast<const char*>(eof) - data.data());
     size_t p = 0;
-    if (n >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) p = 3;
     while (p < n) {
       // One piece: up to and including the next ";" outside double quotes, and never past a line break
-      // that follows its text (which also ends a quote left open), so that blanks behind a record's last
-      // ";" cannot take in the next line.
-      size_t s = p;
+      // that follows its text (which also ends a quote left open, unless the quote runs on over it), so that
+      // blanks behind a record's last ";" cannot take in the next line.
+      const size_t s = p;
       bool text = false, quoted = false, semicolon = false;
       while (p < n) {
-        char c = data[p];
+        const char c = data[p];
         if (IsLineBreak(c)) {
-          if (text) break;
+          if (text && !(quoted && QuoteRunsOn(data, s, p))) break;
         } else {
           text = true;
           if (c == '"') {
@@ -323,26 +336,49 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
         }
         ++p;
       }
-      std::string_view piece(data.data() + s, p - s);
+      const std::string_view piece = data.substr(s, p - s);
       if (piece.size() > kMaxPiece) throw EMajorEPDError("Very illegal file contents.");
-      if (Trim(piece).empty()) continue;
-      char first = piece[0];
-      if (StartsRecord(first)) {
-        size_t skip = 0;
-        while (skip < piece.size() && IsBlankOrControl(piece[skip])) ++skip;
-        std::string_view recText = piece.substr(skip);
+      // What stands before a record's placement: line breaks, control characters (a NUL, a form feed) and
+      // byte-order marks, and once one of those was met, blanks. A line break or control character before
+      // the text makes the piece a record; a blank alone makes it an operation.
+      size_t t = 0, lineStart = 0;
+      bool lead = false;
+      while (t < piece.size()) {
+        const unsigned char c = static_cast<unsigned char>(piece[t]);
+        if (IsLineBreak(char(c))) {
+          lineStart = ++t;
+        } else if (IsByteOrderMark(piece, t)) {
+          t += 3;
+        } else if (c < ' ' && c != '\t') {
+          ++t;
+        } else if (lead && (c == ' ' || c == '\t')) {
+          ++t;
+          continue;
+        } else {
+          break;
+        }
+        lead = true;
+      }
+      if (Trim(piece.substr(t)).empty()) continue;
+      const char first = piece[t];
+      if (lead || StartsRecord(first)) {
+        // The record's own text starts after its line break, at the first byte that is no blank: the bytes
+        // it keeps before the placement read the same wherever the record stands in a written file.
+        size_t keep = lineStart;
+        while (keep < t && (piece[keep] == ' ' || piece[keep] == '\t')) ++keep;
+        const std::string_view recText = piece.substr(t);
         finishRecord();
         TEPDRec* rec = new TEPDRec;
-        rec->Prev = Current;
-        if (Current) {
-          rec->Next = Current->Next;
+        rec->Prev = epd.Current;
+        if (epd.Current) {
+          rec->Next = epd.Current->Next;
           if (rec->Next) rec->Next->Prev = rec;
-          Current->Next = rec;
+          epd.Current->Next = rec;
         } else {
-          First = rec;
+          epd.First = rec;
         }
-        Current = rec;
-        recStart = s + skip;
+        epd.Current = rec;
+        recStart = s + keep;
         recEnd = p;
         rec->Valid = true;
         rec->RecordText = std::string(recText);
@@ -368,18 +404,72 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
           throw;
         }
       } else if (first == ' ') {
-        if (!Current) throw EMajorEPDError("Very illegal file contents.");
+        if (!epd.Current) throw EMajorEPDError("Very illegal file contents.");
         recEnd = p;
         std::string_view op = piece;
         if (semicolon) op.remove_suffix(1);
-        ReadOperation(op, *Current);
+        ReadOperation(op, *epd.Current);
       } else {
         throw EMajorEPDError("Very illegal file contents.");
       }
     }
+  } catch (...) {
     finishRecord();
+    throw;
+  }
+  finishRecord();
+}
+
+// Written from its fields (and its other operations), or as it was read when it was not edited or is not
+// valid: a record the reader could not read whole is never rebuilt from the part it read.
+bool WrittenAsRead(const TEPDRec& r) { return !r.SourceText.empty() && (!r.Valid || EPDLine(r) == r.ReadLine); }
+
+std::string RecordOutput(const TEPDRec& r) {
+  if (WrittenAsRead(r)) return r.SourceText;
+  std::string line = EPDLine(r);
+  if (!r.Operations.empty()) {
+    line.pop_back();
+    for (const std::string& op : r.Operations) line += "; " + op;
+    line += ';';
+  }
+  return line;
+}
+
+// Whether Written, read back, gives the records of List: as many, each with the same fields and operations;
+// one that is written as it was read also with the same text and validity. Gives the number (from 1) of the
+// first record that would come back otherwise, the count plus one for a record too many, 0 when all read back.
+int FirstRecordNotReadBack(const std::string& written, const TEPD& list) {
+  TEPD back;
+  try {
+    ReadRecords(written, back);
   } catch (const EMajorEPDError&) {
-    finishRecord();
+    int k = 1;
+    for (const TEPDRec* r = back.First; r && r->Next; r = r->Next) ++k;
+    return k;
+  }
+  int k = 1;
+  const TEPDRec* b = back.First;
+  for (const TEPDRec* r = list.First; r; r = r->Next, b = b->Next, ++k) {
+    if (!b) return k;
+    if (WrittenAsRead(*r)) {
+      if (b->SourceText != r->SourceText || b->Valid != r->Valid) return k;
+      if (!r->Valid) continue;
+    } else if (!b->Valid) {
+      return k;
+    }
+    if (EPDLine(*b) != EPDLine(*r) || b->Operations != r->Operations) return k;
+  }
+  return b ? k : 0;
+}
+
+}  // namespace
+
+bool TEPD::LoadFromFile(const std::string& FileName) {
+  Clear();
+  bool result = true;
+  try {
+    ReadRecords(platform::ReadWholeFileOrThrow(FileName), *this);
+  } catch (const EMajorEPDError&) {
     result = false;
     BeepMessageDlg(FileName + " does not seem to\r\n be a valid EPD file.", platform::mtError,
                    platform::mbOKOnly, 0);
@@ -387,7 +477,6 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
     result = false;
     BeepMessageDlg(platform::FileErrorText(e.ErrorCode), platform::mtError, platform::mbOKOnly, 0);
   } catch (const std::exception& e) {
-    finishRecord();
     result = false;
     BeepMessageDlg(e.what(), platform::mtError, platform::mbOKOnly, 0);
   }
@@ -397,19 +486,19 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
 void TEPD::SaveToFile(const std::string& FileName) {
   std::string out;
   for (const TEPDRec* r = First; r; r = r->Next) {
-    std::string line = EPDLine(*r);
-    if (!r->SourceText.empty() && line == r->ReadLine) {
-      out += r->SourceText;
-    } else {
-      if (!r->Operations.empty()) {
-        line.pop_back();
-        for (const std::string& op : r->Operations) line += "; " + op;
-        line += ';';
-      }
-      out += line;
-    }
+    out += RecordOutput(*r);
     out += "\r\n";
   }
+  // A record kept as read may begin with a byte that starts a record only behind a line break (a "/" where
+  // the reader lost a rank to a line break): at the top of the file, an empty line goes before it.
+  if (!out.empty()) {
+    const unsigned char c = static_cast<unsigned char>(out[0]);
+    if (!StartsRecord(char(c)) && !(c < ' ' && c != '\t') && !IsByteOrderMark(out, 0)) out.insert(0, "\r\n");
+  }
+  // What is written must read back as these records; else the old file stays.
+  if (const int k = FirstRecordNotReadBack(out, *this))
+    throw EEPDWriteError(FileName + " was not saved: its record " + std::to_string(k) +
+                         " would not read back as it stands.");
   platform::WriteFileAtomic(FileName, out);
   Current = First;
 }

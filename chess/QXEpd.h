@@ -16,6 +16,11 @@ class EMajorEPDError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// A save that would write a text its reader does not read back as the same records; nothing was written.
+class EEPDWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One EPD position. Text is bytes as in the file.
 struct TEPDRec {
@@ -37,8 +42,9 @@ struct TEPDRec {
   TEPDRec* Prev = nullptr;
 
   // What saving needs to keep a record as it was read. SourceText is the record's whole text in the file
-  // (every operation included); while the fields still give ReadLine, the record counts as not edited and
-  // SourceText is written unchanged. An edited record is written from its fields followed by Operations,
+  // (every operation included, and the control bytes before its placement on its line); while the fields
+  // still give ReadLine, the record counts as not edited and SourceText is written unchanged, as it always is
+  // for a record that is not valid. An edited record is written from its fields followed by Operations,
   // the operations other than bm and id as read (e.g. "ce 35", "c0 \"comment\""). Records made in code
   // leave all three empty.
   std::string SourceText;
@@ -68,8 +74,9 @@ class TEPD {
   // until then stay in the list.
   bool LoadFromFile(const std::string& FileName);
   // Writes every record as one line ending in CR LF, replacing the file atomically; Current := First.
-  // Records not edited since they were read are written as they were read. Errors reach the caller
-  // (platform::EInOutError).
+  // Records not edited since they were read, and records read as not valid, are written as they were read.
+  // The text is read back before it is written: when it would not give the same records, EEPDWriteError
+  // is thrown and the file is left as it was. File errors reach the caller as platform::EInOutError.
   void SaveToFile(const std::string& FileName);
   void Clear();
   // Unlinks and disposes of the current record; the next one becomes current, or the previous one when it

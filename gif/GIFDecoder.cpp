@@ -119,6 +119,9 @@ class TGIFDecoder {
         return -3;
       }
       FFirst = FPrevious = code;
+      // At a code-size byte of 1 the first free code (4) already needs one more bit: the width grows with
+      // the first code after a clear, as encoders write it and giflib reads it.
+      GrowCodeSize();
       return code;
     }
     if (code == FEndCode) return EndOfData();
@@ -150,13 +153,18 @@ class TGIFDecoder {
       FPrefix[FNextFree] = uint16_t(FPrevious);
       FSuffix[FNextFree] = uint8_t(FFirst);
       ++FNextFree;
-      if (FNextFree >= FLimit && FLimit < TableSize) {
-        FLimit *= 2;
-        ++FCodeSize;
-      }
+      GrowCodeSize();
     }
     FPrevious = remembered;
     return FStack[--FTop];
+  }
+
+  // One bit more once the next free code no longer fits the width.
+  void GrowCodeSize() {
+    if (FNextFree >= FLimit && FLimit < TableSize) {
+      FLimit *= 2;
+      ++FCodeSize;
+    }
   }
 
   int EndOfData() {
@@ -188,9 +196,7 @@ void DecodeGIFImageData(std::istream& stream, uint8_t* pixels, size_t width, siz
   uint8_t codeSizeByte = 0;
   if (!TryReadByte(stream, codeSizeByte)) return;
   auto decoder = std::make_unique<TGIFDecoder>(stream, warning);
-  // Pixel values are bytes and the clear code must leave room in a 4096-entry table. A code size of 1 is
-  // below the format's minimum of 2; writers that put it there mean 2, as other readers take it.
-  if (codeSizeByte == 1) codeSizeByte = 2;
+  // Pixel values are bytes and the clear code must leave room in a 4096-entry table.
   if (codeSizeByte < 1 || codeSizeByte > 8) {
     if (warning) warning(1, sGIFInvalidData);
     decoder->Finish();

@@ -82,12 +82,8 @@ void TGIFSubImage::MaskRepeatedPixels(TGIFSubImage* earlier) {
       const uint8_t q = under[x - earlier->Left()];
       if (t >= 0 && p == t) continue;
       if (earlierTransparent && q == earlierT) continue;
-      bool same;
-      if (sameTable) {
-        same = p == q;
-      } else {
-        same = p < mine.Count() && q < theirs.Count() && mine[p] == theirs[q];
-      }
+      // The same colour: the same entry of one table, or entries of equal colour in either table.
+      const bool same = (sameTable && p == q) || (p < mine.Count() && q < theirs.Count() && mine[p] == theirs[q]);
       if (!same) continue;
       if (t < 0) {
         t = PickTransparentIndex();

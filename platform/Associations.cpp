@@ -1,14 +1,21 @@
 #include "platform/Associations.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,6 +44,13 @@ std::string Lower(std::string s) {
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// Whether a program path has the base name ProgramFileName, without regard to letter case.
+bool PathNamesProgram(const std::string& program, const std::string& programFileName) {
+  size_t slash = program.find_last_of('/');
+  std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+  return !base.empty() && Lower(base) == Lower(programFileName);
 }
 
 // Valid UTF-8 without control characters.
@@ -107,7 +121,7 @@ std::string ReadOrEmpty(const std::string& path) {
 
 }  // namespace
 
-bool SpawnTool(const std::vector<std::string>& argv) {
+bool SpawnTool(const std::vector<std::string>& argv, int timeoutMs) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -121,10 +135,36 @@ bool SpawnTool(const std::vector<std::string>& argv) {
   int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return false;  // not installed
+  // Wait for the end or the deadline: on the process's descriptor where the kernel has them, else in short steps.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool ended = false;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      ended = true;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;  // reaped elsewhere
+    long left = long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0) {
+      ::kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, int(std::min(left, 1000L)));
+    } else {
+      timespec step{0, 10 * 1000 * 1000};
+      ::nanosleep(&step, nullptr);
+    }
   }
-  return true;
+  if (pidfd >= 0) ::close(pidfd);
+  return ended;
 }
 
 namespace {
@@ -174,10 +214,7 @@ std::string CommandProgram(const std::string& command) {
 }
 
 bool CommandNamesProgram(const std::string& command, const std::string& programFileName) {
-  std::string program = CommandProgram(command);
-  size_t slash = program.find_last_of('/');
-  std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
-  return !base.empty() && Lower(base) == Lower(programFileName);
+  return PathNamesProgram(CommandProgram(command), programFileName);
 }
 
 std::string QuoteArgument(const std::string& s) {
@@ -194,17 +231,41 @@ std::string OpenCommand(const std::string& programPath) { return QuoteArgument(p
 // ---- The desktop side ----
 
 TXdgFolders TXdgFolders::FromEnvironment() {
+  // Only absolute paths count; anything else is ignored, as the base directory rules say.
   auto dir = [](const char* var, const char* fallback) {
     const char* v = std::getenv(var);
-    // Only absolute paths count; anything else is ignored, as the base directory rules say.
     if (v && v[0] == '/') return std::string(v);
     return HomeFolder() + "/" + fallback;
   };
-  return {dir("XDG_DATA_HOME", ".local/share"), dir("XDG_CONFIG_HOME", ".config")};
+  auto list = [](const char* var, std::vector<std::string> fallback, bool lower) {
+    const char* v = std::getenv(var);
+    std::vector<std::string> r;
+    std::string all = v ? v : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+      size_t end = all.find(':', start);
+      if (end == std::string::npos) end = all.size();
+      std::string item = all.substr(start, end - start);
+      if (lower) item = Lower(item);
+      while (item.size() > 1 && item.back() == '/') item.pop_back();
+      if (!item.empty() && (lower || item[0] == '/')) r.push_back(item);
+      start = end + 1;
+    }
+    return r.empty() ? fallback : r;
+  };
+  TXdgFolders f;
+  f.DataHome = dir("XDG_DATA_HOME", ".local/share");
+  f.ConfigHome = dir("XDG_CONFIG_HOME", ".config");
+  f.DataDirs = list("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"}, false);
+  f.ConfigDirs = list("XDG_CONFIG_DIRS", {"/etc/xdg"}, false);
+  f.Desktops = list("XDG_CURRENT_DESKTOP", {}, true);
+  return f;
 }
 
 std::string DesktopExec(const std::string& programPath) {
   if (programPath.empty() || !PrintableUtf8(programPath)) return std::string();
+  const bool percent = programPath.find('%') != std::string::npos;
+  if (percent && programPath.find('=') != std::string::npos) return std::string();
   // First the quoting of the command line, then the escapes of a string value (a backslash doubled); a
   // percent sign is doubled so that it is no field code.
   std::string value;
@@ -213,7 +274,69 @@ std::string DesktopExec(const std::string& programPath) {
     else if (c == '%') value += "%%";
     else value += c;
   }
-  return value + " %f";
+  return (percent ? "env " : "") + value + " %f";
+}
+
+std::vector<std::string> DesktopExecArgs(const std::string& exec) {
+  // The string escapes of a desktop entry value.
+  std::string line;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    if (exec[i] != '\\' || i + 1 == exec.size()) {
+      line += exec[i];
+      continue;
+    }
+    char c = exec[++i];
+    line += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+  }
+  // The words: blanks separate them; inside double quotes a backslash takes the next character as it is.
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\n') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    bool quoted = false;
+    while (i < line.size() && !(line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) {
+      if (line[i] == '"') {
+        quoted = true;
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+          if (line[i] == '\\' && i + 1 < line.size()) ++i;
+          word += line[i];
+        }
+        if (i == line.size()) return {};  // the quote does not close
+        ++i;
+      } else {
+        word += line[i++];
+      }
+    }
+    // "%%" is a percent sign; the other field codes stand for what the launcher puts in.
+    std::string expanded;
+    bool code = false;
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (word[k] != '%' || k + 1 == word.size()) {
+        expanded += word[k];
+      } else if (word[++k] == '%') {
+        expanded += '%';
+      } else {
+        code = true;
+      }
+    }
+    if (!expanded.empty() || quoted || !code) words.push_back(expanded);
+  }
+  return words;
+}
+
+bool DesktopExecNamesProgram(const std::string& exec, const std::string& programFileName) {
+  std::vector<std::string> words = DesktopExecArgs(exec);
+  size_t i = 0;
+  // env and the variables it sets come before the program it starts.
+  if (!words.empty() && PathNamesProgram(words[0], "env")) {
+    i = 1;
+    while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
+  }
+  return i < words.size() && PathNamesProgram(words[i], programFileName);
 }
 
 std::string DesktopEntryText(const std::string& programPath) {
@@ -254,41 +377,113 @@ std::string MimePackageText() {
          "</mime-info>\n";
 }
 
-std::string DefaultApplication(const std::string& mimeappsText, const std::string& mime) {
-  bool inDefaults = false;
-  for (const std::string& line : Lines(mimeappsText)) {
+namespace {
+
+constexpr char kDefaultGroup[] = "Default Applications";
+constexpr char kAddedGroup[] = "Added Associations";
+
+std::string GroupName(const std::string& line) {
+  std::string t = Trim(line);
+  return t.substr(1, t.size() - 2);
+}
+
+std::string ListLine(const std::string& key, const std::vector<std::string>& apps) {
+  std::string l = key + "=";
+  for (const std::string& a : apps) l += a + ";";
+  return l;
+}
+
+// Hands the list of every line of the groups (of one type, or of every type when Mime is "") to Edit; a line
+// whose list Edit changes is written anew, and dropped when the list is left empty. Returns whether such a line
+// was found.
+bool EditLists(std::vector<std::string>& lines, const std::vector<std::string>& groups, const std::string& mime,
+               const std::function<void(std::vector<std::string>&)>& edit) {
+  bool found = false, inGroup = false;
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
     if (IsSection(line)) {
-      inDefaults = Trim(line) == "[Default Applications]";
+      inGroup = std::find(groups.begin(), groups.end(), GroupName(line)) != groups.end();
+      out.push_back(line);
       continue;
     }
+    std::string value, key = inGroup ? KeyOf(line, &value) : std::string();
+    if (key.empty() || (!mime.empty() && key != mime)) {
+      out.push_back(line);
+      continue;
+    }
+    found = true;
+    std::vector<std::string> apps = SplitList(value), edited = apps;
+    edit(edited);
+    if (edited == apps) out.push_back(line);
+    else if (!edited.empty()) out.push_back(ListLine(key, edited));
+  }
+  lines = std::move(out);
+  return found;
+}
+
+void PutFirst(std::vector<std::string>& apps, const std::string& desktop) {
+  apps.erase(std::remove(apps.begin(), apps.end(), desktop), apps.end());
+  apps.insert(apps.begin(), desktop);
+}
+
+// Whether any line of the text, in any group, lists Desktop.
+bool AnyListNames(const std::string& text, const std::string& desktop) {
+  std::vector<std::string> lines = Lines(text);
+  bool named = false;
+  for (const std::string& line : lines) {
     std::string value;
-    if (inDefaults && KeyOf(line, &value) == mime) {
-      std::vector<std::string> apps = SplitList(value);
-      return apps.empty() ? std::string() : apps[0];
+    if (IsSection(line) || KeyOf(line, &value).empty()) continue;
+    std::vector<std::string> apps = SplitList(value);
+    if (std::find(apps.begin(), apps.end(), desktop) != apps.end()) named = true;
+  }
+  return named;
+}
+
+// The desktop entry of an id below one applications folder: the id itself, or a '-' of it standing for a
+// sub-folder.
+std::string FindBelow(const fs::path& folder, const std::string& id) {
+  std::error_code ec;
+  if (fs::is_regular_file(folder / id, ec)) return (folder / id).string();
+  for (size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
+    fs::path sub = folder / id.substr(0, dash);
+    if (dash + 1 < id.size() && fs::is_directory(sub, ec)) {
+      std::string found = FindBelow(sub, id.substr(dash + 1));
+      if (!found.empty()) return found;
     }
   }
   return std::string();
 }
 
+}  // namespace
+
+std::vector<std::string> ListedApplications(const std::string& mimeappsText, const std::string& group,
+                                            const std::string& mime) {
+  std::vector<std::string> lines = Lines(mimeappsText), r;
+  EditLists(lines, {group}, mime, [&r](std::vector<std::string>& apps) {
+    if (r.empty()) r = apps;  // the first line of the type counts
+  });
+  return r;
+}
+
+std::string DefaultApplication(const std::string& mimeappsText, const std::string& mime) {
+  std::vector<std::string> apps = ListedApplications(mimeappsText, kDefaultGroup, mime);
+  return apps.empty() ? std::string() : apps[0];
+}
+
 std::string WithDefaultApplication(const std::string& mimeappsText, const std::string& mime,
                                    const std::string& desktop) {
   std::vector<std::string> lines = Lines(mimeappsText);
-  const std::string entry = mime + "=" + desktop + ";";
+  const std::vector<std::string> before = lines;
+  auto first = [&desktop](std::vector<std::string>& apps) { PutFirst(apps, desktop); };
+  EditLists(lines, {kAddedGroup}, mime, first);
+  if (EditLists(lines, {kDefaultGroup}, mime, first)) return lines == before ? mimeappsText : Joined(lines);
+  const std::string entry = ListLine(mime, {desktop});
   int section = -1;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (IsSection(lines[i])) {
-      if (section >= 0) break;
-      if (Trim(lines[i]) == "[Default Applications]") section = int(i);
-      continue;
-    }
-    if (section >= 0 && KeyOf(lines[i]) == mime) {
-      lines[i] = entry;
-      return Joined(lines);
-    }
-  }
+  for (size_t i = 0; i < lines.size() && section < 0; ++i)
+    if (IsSection(lines[i]) && GroupName(lines[i]) == kDefaultGroup) section = int(i);
   if (section < 0) {
     if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back("");
-    lines.push_back("[Default Applications]");
+    lines.push_back(std::string("[") + kDefaultGroup + "]");
     lines.push_back(entry);
   } else {
     // At the end of the section, before any blank lines that separate it from the next.
@@ -301,33 +496,58 @@ std::string WithDefaultApplication(const std::string& mimeappsText, const std::s
 }
 
 std::string WithoutApplication(const std::string& mimeappsText, const std::string& desktop) {
-  std::vector<std::string> out;
-  bool inLists = false;
-  for (const std::string& line : Lines(mimeappsText)) {
-    if (IsSection(line)) {
-      std::string t = Trim(line);
-      inLists = t == "[Default Applications]" || t == "[Added Associations]";
-      out.push_back(line);
-      continue;
+  std::vector<std::string> lines = Lines(mimeappsText);
+  const std::vector<std::string> before = lines;
+  EditLists(lines, {kDefaultGroup, kAddedGroup}, "", [&desktop](std::vector<std::string>& apps) {
+    apps.erase(std::remove(apps.begin(), apps.end(), desktop), apps.end());
+  });
+  return lines == before ? mimeappsText : Joined(lines);
+}
+
+std::vector<std::string> MimeappsFiles(const TXdgFolders& folders) {
+  std::vector<std::string> r;
+  auto add = [&](const std::string& folder) {
+    for (const std::string& d : folders.Desktops) r.push_back(folder + "/" + d + "-mimeapps.list");
+    r.push_back(folder + "/mimeapps.list");
+  };
+  add(folders.ConfigHome);
+  for (const std::string& d : folders.ConfigDirs) add(d);
+  add(folders.DataHome + "/applications");
+  for (const std::string& d : folders.DataDirs) add(d + "/applications");
+  return r;
+}
+
+std::vector<std::string> UserMimeappsFiles(const TXdgFolders& folders) {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const std::string& folder : {folders.ConfigHome, folders.DataHome + "/applications"}) {
+    std::vector<std::string> here;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      std::string name = e.path().filename().string();
+      const std::string suffix = "-mimeapps.list";
+      bool list = name == "mimeapps.list" ||
+                  (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+      if (list && e.is_regular_file(ec)) here.push_back(e.path().string());
     }
-    std::string value, key = inLists ? KeyOf(line, &value) : std::string();
-    if (key.empty()) {
-      out.push_back(line);
-      continue;
-    }
-    std::vector<std::string> apps = SplitList(value);
-    std::vector<std::string> kept;
-    for (const std::string& a : apps)
-      if (a != desktop) kept.push_back(a);
-    if (kept.size() == apps.size()) {
-      out.push_back(line);
-    } else if (!kept.empty()) {
-      std::string l = key + "=";
-      for (const std::string& a : kept) l += a + ";";
-      out.push_back(l);
-    }
+    std::sort(here.begin(), here.end());
+    r.insert(r.end(), here.begin(), here.end());
   }
-  return Joined(out);
+  return r;
+}
+
+std::string FindDesktopFile(const TXdgFolders& folders, const std::string& desktopId) {
+  if (desktopId.empty() || desktopId.find('/') != std::string::npos) return std::string();
+  std::string found = FindBelow(folders.DataHome + "/applications", desktopId);
+  for (size_t i = 0; found.empty() && i < folders.DataDirs.size(); ++i)
+    found = FindBelow(folders.DataDirs[i] + "/applications", desktopId);
+  return found;
+}
+
+std::string EffectiveDefaultApplication(const TXdgFolders& folders, const std::string& mime) {
+  for (const std::string& list : MimeappsFiles(folders))
+    for (const std::string& app : ListedApplications(ReadOrEmpty(list), kDefaultGroup, mime))
+      if (!FindDesktopFile(folders, app).empty()) return app;
+  return std::string();
 }
 
 void SetToolRunner(TToolRunner runner) { Runner() = std::move(runner); }
@@ -343,9 +563,7 @@ TDesktopAssociations::TDesktopAssociations(TXdgFolders folders, std::string prog
 
 bool TDesktopAssociations::IsOurs(int kind) const {
   if (kind < 0 || kind >= kFileKindCount) return false;
-  if (DefaultApplication(ReadOrEmpty(folders_.ConfigHome + "/mimeapps.list"), kFileKinds[kind].Mime) !=
-      kDesktopFileName)
-    return false;
+  if (EffectiveDefaultApplication(folders_, kFileKinds[kind].Mime) != kDesktopFileName) return false;
   std::string entry = DesktopEntryText(program_);
   return !entry.empty() && ReadOrEmpty(folders_.DataHome + "/applications/" + kDesktopFileName) == entry;
 }
@@ -373,10 +591,17 @@ void TDesktopAssociations::Register(int kind) {
     if (ReadWholeFile(icons_ + "/" + rel, data) != 0) continue;
     if (WriteIfChanged(folders_.DataHome + "/icons/hicolor/" + rel, data)) iconsChanged_ = true;
   }
+  // Ours first in the user's list, the other programs after it. A current desktop's own list of the user is read
+  // before that one: where it lists the kind, ours goes first there too.
+  const std::string mime = kFileKinds[kind].Mime;
+  for (const std::string& desktopName : folders_.Desktops) {
+    const std::string list = folders_.ConfigHome + "/" + desktopName + "-mimeapps.list";
+    std::string text = ReadOrEmpty(list);
+    if (!ListedApplications(text, kDefaultGroup, mime).empty())
+      WriteIfChanged(list, WithDefaultApplication(text, mime, kDesktopFileName));
+  }
   const std::string list = folders_.ConfigHome + "/mimeapps.list";
-  std::string text = ReadOrEmpty(list);
-  if (DefaultApplication(text, kFileKinds[kind].Mime) != kDesktopFileName)
-    WriteIfChanged(list, WithDefaultApplication(text, kFileKinds[kind].Mime, kDesktopFileName));
+  WriteIfChanged(list, WithDefaultApplication(ReadOrEmpty(list), mime, kDesktopFileName));
 }
 
 void TDesktopAssociations::Finish() {
@@ -400,14 +625,38 @@ void RefreshIconTheme(const std::string& themeFolder) {
   }
   // The folder's time tells the desktop that the theme changed, also where the cache tool is missing.
   ::utimensat(AT_FDCWD, themeFolder.c_str(), nullptr, 0);
-  // The tool may hang (a full disk, a folder on a dead network mount): it gets a few seconds and is then
-  // killed. Without index.theme in the user's folder (-t), and replacing a cache it finds there (-f).
-  RunTool({"timeout", "-s", "KILL", "5", "gtk-update-icon-cache", "-f", "-t", "-q", themeFolder});
+  // The tool runner bounds its time (a full disk, a folder on a dead network mount). Without index.theme in the
+  // user's folder (-t), and replacing a cache it finds there (-f).
+  RunTool({"gtk-update-icon-cache", "-f", "-t", "-q", themeFolder});
 }
+
+namespace {
+
+// Removes an empty folder; false when it is not there or holds anything.
+bool RemoveEmptyFolder(const fs::path& folder) { return ::rmdir(folder.c_str()) == 0; }
+
+// Our icons below IconsFolder/hicolor, and then the folders of their paths that this leaves empty, up to the icons
+// folder itself; a folder that holds anything stays. Where the theme has an icon cache, it is refreshed; a cache
+// that is all that is left of the theme goes with it.
+void RemoveIcons(const std::string& iconsFolder) {
+  const fs::path hicolor = fs::path(iconsFolder) / "hicolor";
+  std::error_code ec;
+  std::set<fs::path> folders;  // "<size>/apps" and "<size>/mimetypes", below hicolor
+  for (const std::string& rel : IconFiles(hicolor.string(), AllIconNames()))
+    if (fs::remove(hicolor / rel, ec)) folders.insert((hicolor / rel).parent_path());
+  if (folders.empty()) return;
+  for (const fs::path& folder : folders)
+    if (RemoveEmptyFolder(folder)) RemoveEmptyFolder(folder.parent_path());
+  if (fs::is_regular_file(hicolor / "icon-theme.cache", ec)) RefreshIconTheme(hicolor.string());
+  if (RemoveEmptyFolder(hicolor)) RemoveEmptyFolder(iconsFolder);
+}
+
+}  // namespace
 
 void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& programFileName) {
   try {
-    const std::string desktop = folders.DataHome + "/applications/" + kDesktopFileName;
+    const std::string applications = folders.DataHome + "/applications";
+    const std::string desktop = applications + "/" + kDesktopFileName;
     std::string entry = ReadOrEmpty(desktop);
     bool desktopRemoved = false, mimeRemoved = false;
     if (!entry.empty()) {
@@ -418,31 +667,27 @@ void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& pr
           exec = line.substr(5);
           break;
         }
-      // Undo the string escapes before reading the command line.
-      std::string command;
-      for (size_t i = 0; i < exec.size(); ++i) {
-        if (exec[i] == '\\' && i + 1 < exec.size() && exec[i + 1] == '\\') ++i;
-        command += exec[i];
-      }
-      if (!CommandNamesProgram(command, programFileName)) return;
+      if (!DesktopExecNamesProgram(exec, programFileName)) return;
       desktopRemoved = DeleteFile(desktop);
     }
-    const std::string package = folders.DataHome + "/mime/packages/" + kMimePackageFileName;
+    const std::string mime = folders.DataHome + "/mime";
+    const std::string package = mime + "/packages/" + kMimePackageFileName;
     if (ReadOrEmpty(package) == MimePackageText()) mimeRemoved = DeleteFile(package);
-    std::error_code ec;
-    const std::string hicolor = folders.DataHome + "/icons/hicolor";
-    bool iconsRemoved = false;
-    for (const std::string& rel : IconFiles(hicolor, AllIconNames()))
-      iconsRemoved = fs::remove(hicolor + "/" + rel, ec) || iconsRemoved;
-    if (iconsRemoved) RefreshIconTheme(hicolor);
-    const std::string list = folders.ConfigHome + "/mimeapps.list";
-    std::string text;
-    if (ReadWholeFile(list, text) == 0) {
+    RemoveIcons(folders.DataHome + "/icons");
+    for (const std::string& list : UserMimeappsFiles(folders)) {
+      std::string text = ReadOrEmpty(list);
       std::string kept = WithoutApplication(text, kDesktopFileName);
       if (kept != text) WriteFileAtomic(list, kept);
     }
-    if (mimeRemoved) RunTool({"update-mime-database", folders.DataHome + "/mime"});
-    if (desktopRemoved) RunTool({"update-desktop-database", folders.DataHome + "/applications"});
+    // The caches are made again when they still know our types or our entry, also where an earlier run could
+    // not make them.
+    const std::vector<std::string> known = Lines(ReadOrEmpty(mime + "/types"));
+    bool typesKnown = false;
+    for (int kind = 1; kind < kFileKindCount; ++kind)  // the types of our package; PGN is the system's
+      if (std::find(known.begin(), known.end(), kFileKinds[kind].Mime) != known.end()) typesKnown = true;
+    if (mimeRemoved || typesKnown) RunTool({"update-mime-database", mime});
+    if (desktopRemoved || AnyListNames(ReadOrEmpty(applications + "/mimeinfo.cache"), kDesktopFileName))
+      RunTool({"update-desktop-database", applications});
   } catch (const std::exception&) {
     // Nothing of the desktop side is worth stopping the clean-up for.
   }

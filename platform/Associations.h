@@ -9,6 +9,8 @@
 //   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/...             the program's and the three kinds' icons
 //   $XDG_DATA_HOME/icons/hicolor/icon-theme.cache        the theme's cache, rebuilt after icons were added
 //   $XDG_CONFIG_HOME/mimeapps.list                       the default application of each registered kind
+// Other programs listed in mimeapps.list for a kind stay listed after ours, and the clean-up tool takes out only
+// our entry.
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,37 +51,71 @@ std::string OpenCommand(const std::string& programPath);
 struct TXdgFolders {
   std::string DataHome;    // $XDG_DATA_HOME, or ~/.local/share
   std::string ConfigHome;  // $XDG_CONFIG_HOME, or ~/.config
+  std::vector<std::string> DataDirs;    // $XDG_DATA_DIRS, or /usr/local/share and /usr/share
+  std::vector<std::string> ConfigDirs;  // $XDG_CONFIG_DIRS, or /etc/xdg
+  std::vector<std::string> Desktops;    // $XDG_CURRENT_DESKTOP in lower case: "gnome", "xfce"...
   static TXdgFolders FromEnvironment();
 };
 
 // The Exec value of the desktop entry for the program: the path quoted, then "%f", escaped for a desktop
 // entry's string value (so a path with blanks, quotes, '$', '`', '\' or '%' starts the program and nothing in it
-// runs). Empty when the path cannot be written in a desktop entry (control characters, not UTF-8).
+// runs). A path with '%' is started through env: GLib looks for the first word of Exec as it stands, "%%"
+// included, and drops an entry whose program it does not find. Empty when the path cannot be written in a
+// desktop entry (control characters, not UTF-8, or '%' together with '=', which env would take for a variable).
 std::string DesktopExec(const std::string& programPath);
+// The words of an Exec value as a launcher reads them: the string escapes undone, the quoting rules applied,
+// "%%" made "%" and the field codes (%f, %U, ...) left out. Empty when the quotes do not close.
+std::vector<std::string> DesktopExecArgs(const std::string& exec);
+// Whether the program an Exec value starts (after env and its variables) has the base name ProgramFileName,
+// without regard to letter case.
+bool DesktopExecNamesProgram(const std::string& exec, const std::string& programFileName = kProgramFileName);
 std::string DesktopEntryText(const std::string& programPath);
 std::string MimePackageText();
 
-// The default application of a type in a mimeapps.list text ("" when there is none): the first entry of the
+// ---- mimeapps.list ----
+// The applications a group ("Default Applications", "Added Associations") of a mimeapps.list text lists for a
+// type, in their order.
+std::vector<std::string> ListedApplications(const std::string& mimeappsText, const std::string& group,
+                                            const std::string& mime);
+// The default application of a type in one mimeapps.list text ("" when there is none): the first entry of the
 // type's line in [Default Applications].
 std::string DefaultApplication(const std::string& mimeappsText, const std::string& mime);
-// The text with the type's default set to Desktop; every other line is kept as it was.
+// The text with Desktop first in the type's line of [Default Applications] (the line, and the group, added when
+// missing) and first in its line of [Added Associations] where it has one; the other applications of those
+// lines follow in their order, and every other line is kept as it was.
 std::string WithDefaultApplication(const std::string& mimeappsText, const std::string& mime,
                                    const std::string& desktop);
 // The text without Desktop in any list of [Default Applications] and [Added Associations] (a line left empty is
-// dropped); every other line is kept as it was.
+// dropped); the other applications keep their order and every other line is kept as it was.
 std::string WithoutApplication(const std::string& mimeappsText, const std::string& desktop);
 
-// Runs one program without a shell and waits for it; a program that is not installed is skipped. Tests put a
-// recorder in its place.
+// The mimeapps.list files the desktop reads, highest precedence first: for the configuration folders and then
+// the data folders' "applications", the user's before the system's, each current desktop's own list before the
+// common one.
+std::vector<std::string> MimeappsFiles(const TXdgFolders& folders);
+// The user's mimeapps.list files that may list our entry: the common and every desktop's own list in the
+// configuration folder and in the data folder's "applications" (where older desktops wrote them).
+std::vector<std::string> UserMimeappsFiles(const TXdgFolders& folders);
+// The desktop entry file of a desktop file id ("kde-foo.desktop" may be kde/foo.desktop) in the data folders'
+// "applications", the user's first; "" when it is not installed.
+std::string FindDesktopFile(const TXdgFolders& folders, const std::string& desktopId);
+// The type's default application as the desktop finds it: the first installed entry of the type's lines in
+// [Default Applications], going through the files in their precedence; "" when there is none.
+std::string EffectiveDefaultApplication(const TXdgFolders& folders, const std::string& mime);
+
+// Runs one program without a shell and waits for it, at most kToolTimeoutMs; a program that is not installed is
+// skipped. Tests put a recorder in its place.
 using TToolRunner = std::function<void(const std::vector<std::string>& argv)>;
 void SetToolRunner(TToolRunner runner);  // an empty function restores the real one
 void RunTool(const std::vector<std::string>& argv);
-// The real runner: spawns the program with its output to /dev/null and waits; false when it is not installed.
-bool SpawnTool(const std::vector<std::string>& argv);
+inline constexpr int kToolTimeoutMs = 10000;
+// The real runner: spawns the program with its output to /dev/null and waits for it; one that has not ended
+// after TimeoutMs is killed. True when it ran and ended by itself; false when it is not installed or was killed.
+bool SpawnTool(const std::vector<std::string>& argv, int timeoutMs = kToolTimeoutMs);
 
-// After icons were added below a theme folder ($XDG_DATA_HOME/icons/hicolor), as desktop installers do: touches
-// the folder and rebuilds its icon-theme.cache with gtk-update-icon-cache where it is installed (bounded in
-// time). Without a cache every Qt and GTK program of the user probes the folder for every icon it looks up.
+// After icons were added to or removed from a theme folder ($XDG_DATA_HOME/icons/hicolor), as desktop installers
+// do: touches the folder and rebuilds its icon-theme.cache with gtk-update-icon-cache where it is installed
+// (bounded in time). Without a cache every Qt and GTK program of the user probes the folder for every icon it looks up.
 // A folder left without icons loses its cache instead.
 void RefreshIconTheme(const std::string& themeFolder);
 
@@ -88,10 +124,13 @@ class TDesktopAssociations {
   // IconFolder: where the program's icons are, as "<n>x<n>/apps/..." and "<n>x<n>/mimetypes/..." below it.
   TDesktopAssociations(TXdgFolders folders, std::string programPath, std::string iconFolder);
 
-  // Whether the desktop opens the kind with our entry and the entry starts this program.
+  // Whether the desktop opens the kind with our entry (its default as the desktop finds it through every
+  // mimeapps.list) and the entry starts this program.
   bool IsOurs(int kind) const;
-  // Writes what is missing or differs: the desktop entry, the types, the icons, and the kind's default.
-  // Files that are already as they should be are not touched. Throws std::runtime_error when a write fails.
+  // Writes what is missing or differs: the desktop entry, the types, the icons, and the kind's default (ours
+  // first in the user's mimeapps.list, and in each current desktop's own list of the user that lists the kind,
+  // as that one comes first). Files that are already as they should be are not touched. Throws
+  // std::runtime_error when a write fails.
   void Register(int kind);
   // Refreshes the desktop's caches for what Register wrote (once, and not at all when nothing was written),
   // the icon theme's among them.
@@ -106,8 +145,9 @@ class TDesktopAssociations {
 };
 
 // Removes what the editor wrote to the desktop: the desktop entry when its command names ProgramFileName, the
-// editor's types and icons, and the entry from mimeapps.list (other lines kept); then refreshes the caches for
-// what it removed (the icon theme's among them). Failures are silent.
+// editor's types and icons with the icon folders left empty, and our entry from the user's mimeapps.list files
+// (the other programs kept in their lines); then regenerates the caches that still name our types or entry.
+// Failures are silent.
 void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& programFileName = kProgramFileName);
 
 }  // namespace platform

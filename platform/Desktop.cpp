@@ -1,6 +1,16 @@
 #include "platform/Desktop.h"
 
 namespace platform {
+
+TClipboardOffer OfferOf(const std::map<std::string, std::string>& formats) {
+  TClipboardOffer o;
+  for (const auto& [mime, bytes] : formats) {
+    o.Text = o.Text || (mime == "text/plain" && !bytes.empty());
+    o.Picture = o.Picture || mime.rfind("image/", 0) == 0;
+  }
+  return o;
+}
+
 namespace {
 
 // Without a desktop the clipboard lives in the process.
@@ -20,10 +30,11 @@ class MemoryClipboard : public IClipboardService {
     for (auto& [k, v] : formats_) r.push_back(k);
     return r;
   }
-  std::string Data(const std::string& mime) override {
+  std::optional<std::string> Read(const std::string& mime) override {
     auto it = formats_.find(mime);
     return it == formats_.end() ? std::string() : it->second;
   }
+  TClipboardOffer Offer() override { return OfferOf(formats_); }
   uint64_t ChangeCount() override { return changes_; }
 
  private:

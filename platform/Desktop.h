@@ -4,6 +4,7 @@
 // and a double in platform/Doubles.h. Reach them through Service<I>::Get().
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,16 @@
 
 namespace platform {
 
+// What the clipboard offers, as far as it is known without waiting on the program that holds it.
+struct TClipboardOffer {
+  bool Answered = true;  // false while that program has not answered since the clipboard last changed
+  bool Text = false;     // non-empty text (while unanswered: as the last answer said)
+  bool Picture = false;  // a picture, an image/ type (while unanswered: as the last answer said)
+};
+
 // The system clipboard, by MIME type. Bytes are given as they go on the clipboard ("text/plain" is UTF-8).
+// Another program may hold the clipboard and never answer: Offer never waits on it, and the reads wait on
+// it at most kClipboardReadBoundMs.
 class IClipboardService {
  public:
   using Interface = IClipboardService;
@@ -21,15 +31,18 @@ class IClipboardService {
   // Puts all the formats on the clipboard at once, replacing what was there; false when the clipboard
   // refused them (nothing is left on it then).
   virtual bool SetFormats(const std::map<std::string, std::string>& formats) = 0;
-  // The MIME types on offer now.
+  // The MIME types on offer now; none when the holder did not answer in time.
   virtual std::vector<std::string> Formats() = 0;
-  // The bytes of one type; empty when it is not offered.
-  virtual std::string Data(const std::string& mime) = 0;
+  // The bytes of one type; empty when it is not offered; nullopt when the holder did not answer in time.
+  virtual std::optional<std::string> Read(const std::string& mime) = 0;
+  // What is on offer as far as the change signal and the holder's answers since tell; never waits.
+  virtual TClipboardOffer Offer() = 0;
   // Counts the clipboard's changes (by this program or others), taken from the system's change signal;
   // a caller that caches what it read compares it instead of asking the clipboard again.
   virtual uint64_t ChangeCount() = 0;
 
-  // Plain text helpers over the above.
+  // Helpers over the above: a holder that does not answer gives nothing.
+  std::string Data(const std::string& mime) { return Read(mime).value_or(std::string()); }
   std::string Text() { return Data("text/plain"); }
   bool SetText(const std::string& utf8) { return SetFormats({{"text/plain", utf8}}); }
 };
@@ -57,12 +70,18 @@ class IUrlService {
   virtual bool OpenUrl(const std::string& url) = 0;
 };
 
+// How long a read waits at most for the program that holds the clipboard.
+inline constexpr int kClipboardReadBoundMs = 1500;
+
 template <>
 IClipboardService& Service<IClipboardService>::Fallback();
 template <>
 IHelpService& Service<IHelpService>::Fallback();
 template <>
 IUrlService& Service<IUrlService>::Fallback();
+
+// What a clipboard holding these formats offers.
+TClipboardOffer OfferOf(const std::map<std::string, std::string>& formats);
 
 inline IClipboardService& Clipboard() { return Service<IClipboardService>::Get(); }
 inline IHelpService& Help() { return Service<IHelpService>::Get(); }

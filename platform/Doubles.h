@@ -95,6 +95,7 @@ class FakeClipboard : public IClipboardService {
  public:
   std::map<std::string, std::string> Content;
   bool Refuse = false;  // SetFormats fails and leaves the clipboard empty
+  bool Unanswered = false;  // another program holds it and does not answer: reads give nothing
   uint64_t Changes = 0;
   int Clears = 0;
   void Clear() override {
@@ -113,14 +114,28 @@ class FakeClipboard : public IClipboardService {
   }
   std::vector<std::string> Formats() override {
     std::vector<std::string> r;
+    if (Unanswered) return r;
     for (auto& [k, v] : Content) r.push_back(k);
     return r;
   }
-  std::string Data(const std::string& mime) override {
+  std::optional<std::string> Read(const std::string& mime) override {
+    if (Unanswered) return std::nullopt;
     auto it = Content.find(mime);
     return it == Content.end() ? std::string() : it->second;
   }
+  // While unanswered, what the last answer said.
+  TClipboardOffer Offer() override {
+    if (Unanswered) {
+      TClipboardOffer o = lastAnswer_;
+      o.Answered = false;
+      return o;
+    }
+    return lastAnswer_ = OfferOf(Content);
+  }
   uint64_t ChangeCount() override { return Changes; }
+
+ private:
+  TClipboardOffer lastAnswer_;
 };
 
 // Records every help command: "contents", "index", "helponhelp", "quit", or the context number as text.

@@ -17,6 +17,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/ProgramName.h"
+
 namespace platform {
 
 int FileErrorCode(int e) {
@@ -127,8 +129,7 @@ std::string ReadWholeFileOrThrow(const std::string& path) {
 
 namespace {
 
-// Temporary files of the atomic writer are named ".<name>.<pid>.<8 hex digits>~" beside the target. Earlier
-// versions of the program named them ".<name>.<8 hex digits>~".
+
 bool AllHex(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -136,33 +137,48 @@ bool AllHex(const std::string& s) {
   return true;
 }
 
-// Removes the temporary files that a killed save of this program left beside Base in Dir: those of a process
-// that no longer runs, and the old-style ones that have not changed for a minute. Only the user's own
+// Temporary files of the atomic writer are named ".dravik.<pid>.<8 hex digits>~" beside the target, short
+// whatever the target is called (a name of 255 bytes leaves no room for more). Earlier versions of the
+// program named them after the target: ".<name>.<pid>.<8 hex digits>~" and ".<name>.<8 hex digits>~".
+const std::string kTemporaryPrefix = std::string(".") + kProgramFileName + ".";
+
+// The process that made a temporary named "<pid>.<8 hex digits>", or 0 when Middle is not of that form.
+pid_t TemporaryOwner(const std::string& middle) {
+  size_t dot = middle.find('.');
+  if (dot == std::string::npos) return 0;
+  std::string pid = middle.substr(0, dot), rest = middle.substr(dot + 1);
+  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return 0;
+  if (rest.size() != 8 || !AllHex(rest)) return 0;
+  return pid_t(std::stol(pid));
+}
+
+bool DeadProcess(pid_t p) { return p > 0 && p != ::getpid() && ::kill(p, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporary files that killed saves of this program left in Dir: those of a process that no
+// longer runs, and the old-style ones beside Base that have not changed for a minute. Only the user's own
 // regular files are touched.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
-  const std::string prefix = "." + base + ".";
+  const std::string named = "." + base + ".";
   const time_t now = ::time(nullptr);
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+  auto after = [](const std::string& name, const std::string& prefix, std::string& middle) {
     if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name.back() != '~')
-      continue;
-    std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 1);
-    size_t dot = middle.find('.');
-    bool stale = false;
+      return false;
+    middle = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    return true;
+  };
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    std::string middle;
+    const bool ours = after(name, kTemporaryPrefix, middle);
+    if (!ours && !after(name, named, middle)) continue;
     struct stat st {};
-    std::string full = dir + name;
+    const std::string full = dir + name;
     if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (dot == std::string::npos) {
+    bool stale = DeadProcess(TemporaryOwner(middle));
+    if (!ours && middle.find('.') == std::string::npos)
       stale = middle.size() == 8 && AllHex(middle) && now - st.st_mtime > 60;
-    } else {
-      std::string pid = middle.substr(0, dot), rest = middle.substr(dot + 1);
-      if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (rest.size() != 8 || !AllHex(rest)) continue;
-      pid_t p = pid_t(std::stol(pid));
-      stale = p != ::getpid() && ::kill(p, 0) != 0 && errno == ESRCH;
-    }
     if (stale) ::unlink(full.c_str());
   }
   ::closedir(d);
@@ -206,10 +222,10 @@ bool WriteAll(int fd, const std::string& data, int& err) {
   return true;
 }
 
-std::string TemporaryName(const std::string& dir, const std::string& base, std::random_device& rd) {
+std::string TemporaryName(const std::string& dir, std::random_device& rd) {
   char suffix[40];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%08x~", long(::getpid()), unsigned(rd()));
-  return dir + "." + base + suffix;
+  std::snprintf(suffix, sizeof suffix, "%ld.%08x~", long(::getpid()), unsigned(rd()));
+  return dir + kTemporaryPrefix + suffix;
 }
 
 }  // namespace
@@ -256,7 +272,7 @@ void WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     bool linked = false;
     for (int attempt = 0; attempt < 20 && !linked; ++attempt) {
-      tmp = TemporaryName(dir, base, rd);
+      tmp = TemporaryName(dir, rd);
       if (::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0 ||
           ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
         linked = true;
@@ -269,7 +285,7 @@ void WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
   }
   if (tmp.empty()) {
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-      tmp = TemporaryName(dir, base, rd);
+      tmp = TemporaryName(dir, rd);
       fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
       if (fd < 0 && errno != EEXIST) fail(errno);
     }

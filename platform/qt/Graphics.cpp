@@ -9,6 +9,7 @@
 #include <QString>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/qt/QtServices.h"
@@ -24,6 +25,12 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
 bool SizeAllowed(int64_t width, int64_t height) {
   return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
+
+std::atomic<TPixelBufferListener> pixelBufferListener{nullptr};
+
+void TellPixelBuffer(size_t bytes) {
+  if (TPixelBufferListener l = pixelBufferListener.load()) l(bytes);
 }
 
 int RowBytesFor(int width, int bpp) { return int(((int64_t(width) * bpp + 31) / 32) * 4); }
@@ -132,6 +139,15 @@ std::vector<TColor> TBitmap::DefaultPalette(TPixelFormat pf) {
   }
 }
 
+const TPictureBound AnyBitmapBound{kMaxPixels, kMaxPixels};
+
+std::string TPictureBound::TooLargeText(const std::string& what) const {
+  return "The " + what + " is too large: at most " + std::to_string(MaxEdge) + " pixels per edge and " +
+         std::to_string(MaxPixels >> 20) + " M pixels.";
+}
+
+void SetPixelBufferListener(TPixelBufferListener listener) { pixelBufferListener = listener; }
+
 TBitmap::TBitmap() : canvas_(new TCanvas(this)) {}
 
 TBitmap::TBitmap(int width, int height, TPixelFormat pf) : canvas_(new TCanvas(this)) {
@@ -143,6 +159,7 @@ TBitmap::TBitmap(const TBitmap& other)
     : width_(other.width_), height_(other.height_), pf_(other.pf_), rowBytes_(other.rowBytes_), bits_(other.bits_),
       palette_(other.palette_), transparent_(other.transparent_), transparentColor_(other.transparentColor_),
       canvas_(new TCanvas(this)) {
+  if (!bits_.empty()) TellPixelBuffer(bits_.size());
   canvas_->Pen = other.canvas_->Pen;
   canvas_->Brush = other.canvas_->Brush;
   canvas_->Font = other.canvas_->Font;
@@ -156,10 +173,35 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   pf_ = other.pf_;
   rowBytes_ = other.rowBytes_;
   bits_ = other.bits_;
+  if (!bits_.empty()) TellPixelBuffer(bits_.size());
   palette_ = other.palette_;
   transparent_ = other.transparent_;
   transparentColor_ = other.transparentColor_;
   lastColour_ = clNone;
+  return *this;
+}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept : canvas_(new TCanvas(this)) {
+  *this = std::move(other);
+  canvas_->Pen = other.canvas_->Pen;
+  canvas_->Brush = other.canvas_->Brush;
+  canvas_->Font = other.canvas_->Font;
+  canvas_->CopyMode = other.canvas_->CopyMode;
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  pf_ = other.pf_;
+  rowBytes_ = std::exchange(other.rowBytes_, 0);
+  bits_ = std::move(other.bits_);
+  other.bits_.clear();
+  palette_ = other.palette_;  // the moved-from bitmap keeps its format and colour table
+  transparent_ = other.transparent_;
+  transparentColor_ = other.transparentColor_;
+  lastColour_ = clNone;
+  other.lastColour_ = clNone;
   return *this;
 }
 
@@ -178,6 +220,7 @@ void TBitmap::Allocate(int w, int h, TPixelFormat pf) {
   height_ = h;
   pf_ = pf;
   rowBytes_ = RowBytesFor(w, BitsPerPixel(pf));
+  TellPixelBuffer(size_t(rowBytes_) * size_t(h));
   bits_.assign(size_t(rowBytes_) * size_t(h), 0);
 }
 
@@ -362,7 +405,7 @@ void TBitmap::LoadFromStream(const std::vector<uint8_t>& bytes) {
   LoadFromStream(std::string(bytes.begin(), bytes.end()));
 }
 
-void TBitmap::LoadFromStream(const std::string& bytes) {
+void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& bound) {
   Reader rd{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
   if (rd.U8(0) != 'B' || rd.U8(1) != 'M') throw EInvalidGraphic(kInvalidBitmap);
   uint32_t offBits = rd.U32(10);
@@ -398,6 +441,9 @@ void TBitmap::LoadFromStream(const std::string& bytes) {
   }
   bool topDown = height < 0;
   if (topDown) height = -height;
+  // The caller's bound is checked from the header, before any memory is taken for the pixels.
+  if (width < 0) throw EInvalidGraphic(kInvalidBitmap);
+  if (!bound.Allows(width, height)) throw EPictureTooLarge(bound);
   if (!SizeAllowed(width, height)) throw EInvalidGraphic(kInvalidBitmap);
   TPixelFormat pf;
   switch (bpp) {
@@ -552,7 +598,9 @@ void TBitmap::SaveToStream(std::vector<uint8_t>& bytes) const {
   bytes.assign(s.begin(), s.end());
 }
 
-void TBitmap::LoadFromFile(const std::string& path) { LoadFromStream(platform::ReadWholeFileOrThrow(path)); }
+void TBitmap::LoadFromFile(const std::string& path, const TPictureBound& bound) {
+  LoadFromStream(platform::ReadWholeFileOrThrow(path), bound);
+}
 
 void TBitmap::SaveToFile(const std::string& path) const { platform::WriteFileAtomic(path, SaveToStream()); }
 
@@ -623,6 +671,20 @@ void Frame3D(TCanvas& canvas, TRect& r, TColor top, TColor bottom, int width) {
 
 void TCanvas::Frame3D(TRect& r, TColor top, TColor bottom, int width) { ::Frame3D(*this, r, top, bottom, width); }
 
+std::vector<TStretchSpan> StretchSpans(int source, int dest) {
+  std::vector<TStretchSpan> spans(size_t(std::max(dest, 0)));
+  for (int i = 0; i < dest; ++i) {
+    if (source > dest) {
+      // The source pixels j with j × dest / source = i, rounded down.
+      spans[size_t(i)] = {int((int64_t(i) * source + dest - 1) / dest), int((int64_t(i + 1) * source + dest - 1) / dest)};
+    } else {
+      const int j = int(int64_t(i) * source / dest);
+      spans[size_t(i)] = {j, j + 1};
+    }
+  }
+  return spans;
+}
+
 namespace {
 TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
   switch (mode) {
@@ -640,10 +702,14 @@ TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
   }
 }
 
-// Copies src (a rectangle of source) onto dest of target, nearest neighbour. keep(colour) → leave the target
-// pixel; map(s, d) → the new colour.
+// Copies src (a rectangle of source) onto dest of target. keep(colour) → leave the target pixel; map(s, d) →
+// the new colour. Enlarging repeats pixels (nearest neighbour). Shrinking takes, when combine is set, the AND
+// of the colours of all source pixels that fall onto one target pixel, as the default stretch mode of the
+// Windows drawing layer does (BLACKONWHITE: thin dark lines on a light ground survive); otherwise, and for a
+// keyed (transparent) copy, the nearest source pixel.
 template <class Keep, class Map>
-void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, Keep keep, Map map) {
+void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, bool combine, Keep keep,
+          Map map) {
   if (dest.IsEmpty() || src.IsEmpty()) return;
   const TBitmap* from = &source;
   TBitmap copy;
@@ -653,13 +719,31 @@ void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect
   }
   TRect clip = IntersectRect(dest, TRect(0, 0, target.Width(), target.Height()));
   int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
+  const auto spans = [combine](int s, int d) {
+    return combine ? StretchSpans(s, d) : std::vector<TStretchSpan>();
+  };
+  const std::vector<TStretchSpan> columns = spans(sw, dw), rows = spans(sh, dh);
+  const auto clamped = [](TStretchSpan span, int offset, int size) {
+    return TStretchSpan{std::max(span.First + offset, 0), std::min(span.Last + offset, size)};
+  };
   for (int y = clip.Top; y < clip.Bottom; ++y) {
-    int sy = src.Top + int(int64_t(y - dest.Top) * sh / dh);
-    if (sy < 0 || sy >= from->Height()) continue;
+    const TStretchSpan ys = combine ? clamped(rows[size_t(y - dest.Top)], src.Top, from->Height())
+                                    : TStretchSpan{src.Top + int(int64_t(y - dest.Top) * sh / dh), 0};
+    if (!combine && (ys.First < 0 || ys.First >= from->Height())) continue;
+    if (combine && ys.First >= ys.Last) continue;
     for (int x = clip.Left; x < clip.Right; ++x) {
-      int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
-      if (sx < 0 || sx >= from->Width()) continue;
-      TColor s = from->GetPixel(sx, sy);
+      TColor s;
+      if (combine) {
+        const TStretchSpan xs = clamped(columns[size_t(x - dest.Left)], src.Left, from->Width());
+        if (xs.First >= xs.Last) continue;
+        s = 0xFFFFFF;
+        for (int sy = ys.First; sy < ys.Last; ++sy)
+          for (int sx = xs.First; sx < xs.Last; ++sx) s &= from->GetPixel(sx, sy);
+      } else {
+        int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
+        if (sx < 0 || sx >= from->Width()) continue;
+        s = from->GetPixel(sx, ys.First);
+      }
       if (keep(s)) continue;
       target.SetPixel(x, y, map(s, target.GetPixel(x, y)));
     }
@@ -675,21 +759,21 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   TRect all(0, 0, src.Width(), src.Height());
   if (src.Transparent()) {
     TColor key = src.TransparentColor();
-    Blit(*bitmap_, dest, src, all, [key](TColor c) { return c == key; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, false, [key](TColor c) { return c == key; }, [](TColor s, TColor) { return s; });
   } else {
-    Blit(*bitmap_, dest, src, all, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, true, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
   }
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
   TCopyMode mode = CopyMode;
-  Blit(*bitmap_, dest, *source.bitmap_, src, [](TColor) { return false; },
+  Blit(*bitmap_, dest, *source.bitmap_, src, true, [](TColor) { return false; },
        [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key) {
   TColor k = ColorToRGB(key), b = ColorToRGB(Brush.Color);
-  Blit(*bitmap_, dest, src, srcRect, [](TColor) { return false; },
+  Blit(*bitmap_, dest, src, srcRect, false, [](TColor) { return false; },
        [k, b](TColor s, TColor) { return s == k ? b : s; });
 }
 

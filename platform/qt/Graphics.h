@@ -24,6 +24,31 @@ class EInvalidGraphic : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most of a picture that its caller can take: pixels per edge and in all. The picture readers take the
+// size from the header and refuse a picture beyond the bound before they take memory for its pixels.
+struct TPictureBound {
+  int64_t MaxEdge;
+  int64_t MaxPixels;
+  constexpr bool Allows(int64_t width, int64_t height) const {
+    return width >= 0 && height >= 0 && width <= MaxEdge && height <= MaxEdge && width * height <= MaxPixels;
+  }
+  // "The <what> is too large: at most 4096 pixels per edge and 16 M pixels."
+  std::string TooLargeText(const std::string& what) const;
+};
+// Any bitmap: what SetSize takes, so that every bitmap that is written can be read again.
+extern const TPictureBound AnyBitmapBound;
+
+// A picture whose header declares more than the reader's caller takes; nothing was allocated for it.
+class EPictureTooLarge : public EInvalidGraphic {
+ public:
+  explicit EPictureTooLarge(const TPictureBound& bound) : EInvalidGraphic(bound.TooLargeText("picture")) {}
+};
+
+// Told of every pixel buffer a bitmap takes, with its size in bytes (for tests that bound the readers'
+// memory). One listener; nullptr removes it.
+using TPixelBufferListener = void (*)(size_t bytes);
+void SetPixelBufferListener(TPixelBufferListener listener);
+
 // An operation the bitmap cannot do ("Scan line index out of range", an unsupported pixel format).
 class EInvalidGraphicOperation : public std::runtime_error {
  public:
@@ -93,6 +118,16 @@ class TBitmap;
 
 // The drawing surface of one bitmap. Coordinates may lie outside the bitmap (negative origins included);
 // every operation clips to the bitmap. Colours are turned into the bitmap's format as SetPixels does.
+// Stretching a length of source pixels to dest pixels: the source pixels [First, Last) of each destination
+// pixel. Enlarging (source ≤ dest) repeats pixels: one source pixel each, j = i × source / dest. Shrinking
+// gives every destination pixel the source pixels that fall onto it (j × dest / source = i, rounded down); a
+// stretch combines their colours with AND, as the default stretch mode of the Windows drawing layer
+// (BLACKONWHITE) does, so one-pixel dark lines on a light ground survive.
+struct TStretchSpan {
+  int First = 0, Last = 0;
+};
+std::vector<TStretchSpan> StretchSpans(int source, int dest);
+
 class TCanvas {
  public:
   TPen Pen;
@@ -112,10 +147,11 @@ class TCanvas {
   // Draws the whole source with its top-left at (x, y); a Transparent source leaves the pixels of its
   // transparent colour out.
   void Draw(int x, int y, const TBitmap& src);
-  // Copies src rectangle of source onto dest (stretching nearest-neighbour when the sizes differ) with
-  // CopyMode. The source may be this canvas.
+  // Copies src rectangle of source onto dest with CopyMode, stretched as StretchSpans says where the sizes
+  // differ. The source may be this canvas.
   void CopyRect(const TRect& dest, const TCanvas& source, const TRect& src);
-  // Draws the whole source stretched into dest, nearest neighbour; transparent as Draw.
+  // Draws the whole source stretched into dest as CopyRect does; a Transparent source as Draw, nearest
+  // neighbour.
   void StretchDraw(const TRect& dest, const TBitmap& src);
   // CopyRect with SRCCOPY in which every source pixel of colour key becomes the brush colour.
   void BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key);
@@ -163,6 +199,9 @@ class TBitmap {
   TBitmap(int width, int height, TPixelFormat pf = pf24bit);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
+  // Moving hands the pixels over and leaves other empty (0 x 0); each bitmap keeps its own canvas.
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
   ~TBitmap();
 
   int Width() const { return width_; }
@@ -215,14 +254,16 @@ class TBitmap {
 
   // BMP: reads 1, 4, 8 (also RLE-compressed), 16, 24 and 32 bits per pixel, top-down or bottom-up, with
   // the core or the info header; raises EInvalidGraphic for anything malformed and keeps its old content
-  // then. Writes an uncompressed bottom-up BMP in the bitmap's own format.
-  void LoadFromStream(const std::string& bytes);
+  // then. A picture beyond Bound raises EPictureTooLarge before its pixels take memory. Writes an
+  // uncompressed bottom-up BMP in the bitmap's own format.
+  void LoadFromStream(const std::string& bytes, const TPictureBound& bound = AnyBitmapBound);
   void LoadFromStream(const std::vector<uint8_t>& bytes);
   std::string SaveToStream() const;
   void SaveToStream(std::vector<uint8_t>& bytes) const;
   // The same picture without the 14-byte file header: info header, colour table, rows (CF_DIB).
   std::string SaveToDIB() const;
-  void LoadFromFile(const std::string& path);  // file errors raise platform EInOutError
+  // File errors raise platform EInOutError.
+  void LoadFromFile(const std::string& path, const TPictureBound& bound = AnyBitmapBound);
   void SaveToFile(const std::string& path) const;  // written atomically
 
   TCanvas& Canvas() { return *canvas_; }

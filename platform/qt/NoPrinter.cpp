@@ -22,6 +22,7 @@ class NoPrinter : public IPrinter {
   int PageNumber() override { return 0; }
   IPrinterCanvas& Canvas() override { throw EPrinter(kNoPrinter); }
   bool SetupDialog(QWidget*) override { return false; }
+  bool PrintDialog(QWidget*) override { return false; }
 
  private:
   static constexpr const char* kNoPrinter = "There is no default printer currently selected";

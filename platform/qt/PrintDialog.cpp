@@ -1,21 +1,19 @@
 #include "platform/qt/PrintDialog.h"
 
-#include <QPrintDialog>
-#include <QPrinter>
 #include <cstdlib>
+
+#include "platform/qt/Printing.h"
 
 namespace platform {
 namespace {
 
+// The print dialog of the program's one printer, so that what the user chooses there is what prints.
 class QtPrintDialog : public IPrintDialogService {
  public:
   bool Execute(QWidget* parent) override {
     const char* pdf = std::getenv("DRAVIK_PRINT_PDF");
     if (pdf && *pdf) return true;
-    QPrinter printer;
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    return dialog.exec() == QDialog::Accepted;
+    return Printer().PrintDialog(parent);
   }
 };
 

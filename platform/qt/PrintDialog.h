@@ -1,5 +1,6 @@
 #pragma once
-// The print dialog (printer, copies, range) that a window runs before it prints a job of its own. Tests
+// The print dialog (printer, copies, range) that a window runs before it prints a job of its own: the
+// printer's own dialog (IPrinter::PrintDialog), so the job prints where and as chosen there. Tests
 // answer it with FakePrintDialog (below); DRAVIK_PRINT_PDF makes it answer OK without showing anything, as
 // every job then goes to a PDF file.
 #include <deque>

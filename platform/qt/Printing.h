@@ -2,8 +2,9 @@
 // The printer, as the program prints: one current printer whose page is measured in device pixels (the
 // printable area; the canvas origin is its top-left corner), jobs with a title and pages, and a canvas
 // that draws text, lines and bitmaps at device resolution. The Qt printer (platform/qt/QtPrinting.cpp)
-// runs at 300 dpi; DRAVIK_PRINT_PDF=DIR makes every job the next numbered PDF file in DIR. Tests install
-// FakePrinter (platform/qt/QtDoubles.h).
+// runs at 300 dpi and hands a job for a system queue to the spooler (platform/qt/Spooler.h), or writes it
+// to the file chosen in a printer dialog; DRAVIK_PRINT_PDF=DIR makes every job the next numbered PDF file
+// in DIR. Tests install FakePrinter (platform/qt/QtDoubles.h).
 #include <stdexcept>
 #include <string>
 
@@ -27,7 +28,7 @@ class IPrinterCanvas {
   TFont Font;  // Size in points: text is as large as that many points at the printer's resolution
   TPen Pen;
   TBrush Brush;
-  virtual int TextWidth(const std::string& text) = 0;   // Windows-1252 bytes
+  virtual int TextWidth(const std::string& text) = 0;   // UTF-8, so a printed text keeps every letter
   virtual int TextHeight(const std::string& text) = 0;
   // Text with its top-left at (x, y); the cell is filled with the brush first unless bsClear.
   virtual void TextOut(int x, int y, const std::string& text) = 0;
@@ -55,8 +56,9 @@ class IPrinter {
   // The job title; kept by the printer object from job to job.
   virtual std::string Title() = 0;
   virtual void SetTitle(const std::string& title) = 0;
-  // A job: BeginDoc starts it on page 1 (EPrinter when it cannot start), NewPage ends a page and starts the
-  // next, EndDoc finishes, Abort drops a running job. Printing tells whether one runs.
+  // A job: BeginDoc starts it on page 1 (EPrinter when it cannot start, a queue that takes no jobs
+  // included), NewPage ends a page and starts the next, EndDoc finishes and hands the job over (EPrinter
+  // when the spooler refuses or drops it), Abort drops a running job. Printing tells whether one runs.
   virtual void BeginDoc() = 0;
   virtual void NewPage() = 0;
   virtual void EndDoc() = 0;
@@ -67,6 +69,9 @@ class IPrinter {
   virtual IPrinterCanvas& Canvas() = 0;
   // The printer setup dialog (printer, paper, orientation); true when confirmed.
   virtual bool SetupDialog(QWidget* parent) = 0;
+  // The print dialog before a job of several pages, on this same printer: what it sets (printer, copies,
+  // page range, print to file) holds for the next job; true when the user chose to print.
+  virtual bool PrintDialog(QWidget* parent) = 0;
 };
 
 template <>

@@ -1,6 +1,8 @@
-// The system clipboard through QClipboard. Changes are counted from its change signal, so callers that
-// cache what they read never have to ask the clipboard's owner again (on X11 every read is a round trip to
-// the owning program, which may not answer).
+// The system clipboard through QClipboard. Changes are counted from its change signal. Where another program
+// holds the clipboard on X11, every read of QClipboard is a round trip to that program, which may never
+// answer, and it blocks the event loop meanwhile: then the clipboard is read on a thread of its own with its
+// own X connection (platform/qt/XSelection), with a deadline, and QClipboard only ever reads what this
+// program put there itself.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -8,6 +10,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/XSelection.h"
 
 namespace platform {
 namespace {
@@ -15,13 +18,23 @@ namespace {
 class QtClipboard : public IClipboardService {
  public:
   QtClipboard() {
-    if (QClipboard* c = Board())
-      connection_ = QObject::connect(c, &QClipboard::dataChanged, [this]() { ++changes_; });
+    QClipboard* c = Board();
+    if (!c) return;
+    if (QGuiApplication::platformName() == "xcb") reader_ = TXSelectionReader::Open();
+    connection_ = QObject::connect(c, &QClipboard::dataChanged, [this]() {
+      ++changes_;
+      AskHolder();
+    });
+    AskHolder();  // another program may hold it since before we started
   }
   ~QtClipboard() override { QObject::disconnect(connection_); }
 
   void Clear() override {
-    if (QClipboard* c = Board()) c->clear();
+    QClipboard* c = Board();
+    if (!c) return;
+    // Held by another program, the clipboard is emptied by taking it and letting it go.
+    if (!Ours()) c->setMimeData(new QMimeData);
+    c->clear();
   }
   bool SetFormats(const std::map<std::string, std::string>& formats) override {
     QClipboard* c = Board();
@@ -40,28 +53,59 @@ class QtClipboard : public IClipboardService {
     return true;
   }
   std::vector<std::string> Formats() override {
+    if (Remote()) return reader_->Targets(Bound()).value_or(std::vector<std::string>());
     std::vector<std::string> r;
-    if (const QMimeData* d = Data())
+    if (const QMimeData* d = Local())
       for (const QString& f : d->formats()) r.push_back(f.toStdString());
     return r;
   }
-  std::string Data(const std::string& mime) override {
-    const QMimeData* d = Data();
-    if (!d) return {};
+  std::optional<std::string> Read(const std::string& mime) override {
+    if (Remote()) return reader_->Read(mime, Bound());
+    const QMimeData* d = Local();
+    if (!d) return std::string();
     if (mime == "text/plain") return d->hasText() ? d->text().toStdString() : std::string();
     QByteArray b = d->data(QString::fromStdString(mime));
     return std::string(b.constData(), size_t(b.size()));
+  }
+  TClipboardOffer Offer() override {
+    if (Remote()) {
+      const TXSelectionReader::TProbe p = reader_->LastProbe();
+      if (p.Done && p.Answered) lastAnswer_ = {true, p.Text, p.Picture};
+      TClipboardOffer o = lastAnswer_;
+      o.Answered = p.Done && p.Answered;
+      return o;
+    }
+    TClipboardOffer o;
+    if (const QMimeData* d = Local()) {
+      o.Text = d->hasText() && !d->text().isEmpty();
+      for (const QString& f : d->formats()) o.Picture = o.Picture || f.startsWith("image/");
+    }
+    lastAnswer_ = o;
+    return o;
   }
   uint64_t ChangeCount() override { return changes_; }
 
  private:
   static QClipboard* Board() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
-  const QMimeData* Data() {
+  static std::chrono::milliseconds Bound() { return std::chrono::milliseconds(kClipboardReadBoundMs); }
+  // This program holds the clipboard (a question to no one else).
+  bool Ours() const {
+    QClipboard* c = Board();
+    return c && c->ownsClipboard();
+  }
+  // Another program's clipboard, read by the reader.
+  bool Remote() const { return reader_ && !Ours(); }
+  const QMimeData* Local() {
     QClipboard* c = Board();
     return c ? c->mimeData() : nullptr;
   }
+  void AskHolder() {
+    if (Remote()) reader_->Probe(changes_);
+  }
+  std::unique_ptr<TXSelectionReader> reader_;
   QMetaObject::Connection connection_;
   uint64_t changes_ = 0;
+  TClipboardOffer lastAnswer_;
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QColorDialog>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QStringList>
 
 #include "platform/qt/Dialogs.h"
@@ -44,11 +47,14 @@ class QtDialogs : public IDialogService {
     return true;
   }
   bool ExecFont(QWidget* parent, TFont& font) override {
-    QFontDialog dialog(font.ToQFont(), parent);
+    const QFont start = DialogFont(font);
+    QFontDialog dialog(parent);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setCurrentFont(start);
     if (dialog.exec() != QDialog::Accepted) return false;
-    QFont f = dialog.selectedFont();
-    font.Name = ToCp1252(f.family());
+    const QFont f = dialog.selectedFont();
+    // The stored face name stays as it is while the family the dialog showed for it is kept.
+    if (f.family() != start.family()) font.Name = ToCp1252(f.family());
     if (f.pointSize() > 0) font.Size = f.pointSize();
     TFontStyles st = 0;
     if (f.bold()) st |= fsBold;
@@ -57,6 +63,22 @@ class QtDialogs : public IDialogService {
     if (f.strikeOut()) st |= fsStrikeOut;
     font.Style = st;
     return true;
+  }
+
+ private:
+  // The font as the dialog can show it: the installed family that text in this font is drawn with (a face
+  // name such as "MS Sans Serif" or "Arial" is substituted), the face of that family that is drawn for
+  // the style, and the size in points.
+  static QFont DialogFont(const TFont& font) {
+    QFont f(QFontInfo(font.ToQFont()).family());
+    f.setPointSize(std::max(1, font.Size));
+    f.setBold(font.Style & fsBold);
+    f.setItalic(font.Style & fsItalic);
+    f.setUnderline(font.Style & fsUnderline);
+    f.setStrikeOut(font.Style & fsStrikeOut);
+    const QString face = QFontInfo(f).styleName();
+    if (!face.isEmpty()) f.setStyleName(face);
+    return f;
   }
 };
 

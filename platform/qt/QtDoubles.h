@@ -2,6 +2,8 @@
 // Test doubles of the Qt-side services: common dialogs and the printer.
 //   platform::FakeDialogs dlg;  dlg.Files.push_back({true, {"/tmp/a.zdg"}, 1});
 //   platform::ScopedService use(dlg);
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -81,14 +83,17 @@ class FakePrinter : public IPrinter {
   struct Job {
     std::string Title;
     std::vector<std::vector<Op>> Pages;
-    bool Ended = false, Aborted = false;
+    bool Ended = false, Aborted = false, Refused = false;
   };
   bool Present = true;
   std::string Name = "Fake printer";
   int Width = 2400, Height = 3300, Dpi = 300;
   std::string FailBeginDoc;          // non-empty: BeginDoc throws EPrinter with this text
+  std::string RefuseJobs;            // non-empty: the spooler refuses every job, EndDoc throws this text
   bool SetupAnswer = false;          // what the setup dialog answers
   int SetupRuns = 0;
+  bool PrintDialogAnswer = true;     // what the print dialog answers
+  int PrintDialogRuns = 0;
   std::vector<Job> Jobs;
 
   bool HasPrinter() override { return Present; }
@@ -102,7 +107,7 @@ class FakePrinter : public IPrinter {
   void BeginDoc() override {
     if (printing_) throw EPrinter("Printing in progress");
     if (!FailBeginDoc.empty()) throw EPrinter(FailBeginDoc);
-    Jobs.push_back({title_, {{}}, false, false});
+    Jobs.push_back({title_, {{}}, false, false, false});
     printing_ = true;
   }
   void NewPage() override {
@@ -111,8 +116,12 @@ class FakePrinter : public IPrinter {
   }
   void EndDoc() override {
     if (!printing_) throw EPrinter("Printer is not currently printing");
-    Jobs.back().Ended = true;
     printing_ = false;
+    if (!RefuseJobs.empty()) {  // the job is over, as a refused job is: nothing is left to abort
+      Jobs.back().Refused = true;
+      throw EPrinter(RefuseJobs);
+    }
+    Jobs.back().Ended = true;
   }
   void Abort() override {
     if (!printing_) return;
@@ -129,6 +138,10 @@ class FakePrinter : public IPrinter {
     ++SetupRuns;
     return SetupAnswer;
   }
+  bool PrintDialog(QWidget*) override {
+    ++PrintDialogRuns;
+    return PrintDialogAnswer;
+  }
   // All ops of every page of the last job, in order.
   std::vector<Op>& Page(int job, int page) { return Jobs.at(job).Pages.at(page); }
 
@@ -136,7 +149,10 @@ class FakePrinter : public IPrinter {
   class Canvas_ : public IPrinterCanvas {
    public:
     explicit Canvas_(FakePrinter& p) : p_(p) {}
-    int TextWidth(const std::string& t) override { return int(t.size()) * Font.Size; }
+    // One character (not byte) of UTF-8 is Font.Size wide.
+    int TextWidth(const std::string& t) override {
+      return int(std::count_if(t.begin(), t.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; })) * Font.Size;
+    }
     int TextHeight(const std::string&) override { return 2 * Font.Size; }
     void TextOut(int x, int y, const std::string& t) override {
       Add({"text", {x, y, x + TextWidth(t), y + TextHeight(t)}, t, Font, 0, 0, {}});

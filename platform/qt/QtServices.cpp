@@ -44,6 +44,7 @@ class QtMessages : public IMessageService {
  public:
   int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) override {
     QMessageBox box(QApplication::activeWindow());
+    KeepAboveWindowsOnTop(box, box.parentWidget());  // never hidden behind a window that stays on top
     static const char* const kCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
     box.setWindowTitle(type == mtCustom ? QApplication::applicationName() : kCaptions[type]);
     switch (type) {
@@ -53,6 +54,8 @@ class QtMessages : public IMessageService {
       case mtConfirmation: box.setIcon(QMessageBox::Question); break;
       default: break;
     }
+    // The text names files, tags and records: shown as it stands, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(FromCp1252(msg));
     struct B { TMsgDlgBtn btn; const char* text; int result; QMessageBox::ButtonRole role; };
     static const B kButtons[] = {
@@ -79,7 +82,9 @@ class QtMessages : public IMessageService {
   }
   void ShowMessage(const std::string& msg) override {
     QMessageBox box(QApplication::activeWindow());
+    KeepAboveWindowsOnTop(box, box.parentWidget());
     box.setWindowTitle(QApplication::applicationName());
+    box.setTextFormat(Qt::PlainText);
     box.setText(FromCp1252(msg));
     box.addButton(QMessageBox::Ok);
     box.exec();
@@ -145,6 +150,13 @@ void InstallQtServices() {
   Service<IPrinter>::SetDefault(printer.get());
   static std::unique_ptr<IClipboardService> clipboard = NewQtClipboard();
   Service<IClipboardService>::SetDefault(clipboard.get());
+}
+
+void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
+  bool onTop = opener && (opener->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) onTop = true;
+  if (onTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 }  // namespace platform

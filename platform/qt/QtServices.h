@@ -2,6 +2,7 @@
 // The Qt side of the platform layer: the real services and the conversions between the model's types and Qt's.
 #include <QColor>
 #include <QString>
+#include <QWidget>
 #include <memory>
 #include <string>
 
@@ -29,5 +30,9 @@ QString FromGameText(const std::string& bytes);
 // File names: the model keeps paths as local 8-bit (UTF-8) bytes.
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
+
+// A dialog about to open while a window that stays on top is shown (the PGN and EPD windows, the move list),
+// or opened from one, is made to stay on top too, so that it opens above the window that opened it.
+void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener);
 
 }  // namespace platform

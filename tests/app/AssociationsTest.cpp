@@ -293,18 +293,15 @@ class DesktopTools : public Associations {
  protected:
   void SetUp() override {
     Associations::SetUp();
-    // A program folder whose path holds a blank, a quote, a '$' and a command in backquotes.
-    progDir_ = D() / "prog dir" / "a \"b$HOME`touch pwned`";
-    fs::create_directories(progDir_);
-    fs::copy(std::string(DRAVIK_SOURCE_DIR) + "/data/icons", progDir_ / "icons", fs::copy_options::recursive);
-    paths_.Dir = progDir_.string() + "/";
-    paths_.File = (progDir_ / "dravik").string();
-    // The "editor" writes its arguments, one per line, into a file.
-    // (written beside and renamed, so that the file is whole once it exists).
-    std::ofstream(paths_.File) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (D() / "started~").string()
-                               << "'\nmv '" << (D() / "started~").string() << "' '" << (D() / "started").string()
-                               << "'\n";
-    fs::permissions(paths_.File, fs::perms::owner_all);
+    // The system's lists and the desktop's name are the test's too.
+    for (const char* var : {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"}) {
+      const char* v = std::getenv(var);
+      savedXdg_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("XDG_CONFIG_DIRS", (D() / "sys-config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", ((D() / "sys-data").string() + ":/usr/share").c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+    InstallProgram("prog dir/a \"b$HOME`touch pwned`");
     platform::SetToolRunner([this](const std::vector<std::string>& argv) {
       runs_.push_back(argv);
       platform::SpawnTool(argv);
@@ -316,7 +313,61 @@ class DesktopTools : public Associations {
     platform::WriteFileAtomic(Xdg().DataHome + "/applications/other.desktop",
                               "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\n");
   }
+  void TearDown() override {
+    for (auto& [var, value] : savedXdg_) {
+      if (value) setenv(var, value->c_str(), 1);
+      else unsetenv(var);
+    }
+    Associations::TearDown();
+  }
+  // The "editor" in a folder of that name below the test's folder: it writes its arguments, one per line, into
+  // a file (written beside and renamed, so that the file is whole once it exists).
+  void InstallProgram(const std::string& folder) {
+    progDir_ = D() / "progs" / folder;
+    fs::create_directories(progDir_);
+    fs::copy(std::string(DRAVIK_SOURCE_DIR) + "/data/icons", progDir_ / "icons",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    paths_.Dir = progDir_.string() + "/";
+    paths_.File = (progDir_ / "dravik").string();
+    std::ofstream(paths_.File) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << (D() / "started~").string()
+                               << "'\nmv '" << (D() / "started~").string() << "' '" << (D() / "started").string()
+                               << "'\n";
+    fs::permissions(paths_.File, fs::perms::owner_all);
+  }
+  // The arguments the "editor" was started with, once it has written them.
+  std::vector<std::string> Started() {
+    for (int i = 0; i < 500 && !fs::exists(D() / "started"); ++i) usleep(20000);
+    std::vector<std::string> args;
+    std::ifstream in(D() / "started");
+    for (std::string a; std::getline(in, a);) args.push_back(a);
+    fs::remove(D() / "started");
+    return args;
+  }
+  // Another program's desktop entry that the desktop counts as installed.
+  void InstallOther(const std::string& id, const std::string& folder = "") {
+    fs::path dir = folder.empty() ? fs::path(Xdg().DataHome) / "applications" : fs::path(folder);
+    fs::create_directories(dir);
+    platform::WriteFileAtomic((dir / id).string(),
+                              "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=true %f\nMimeType=" +
+                                  kFileKinds[0].Mime + ";" + kFileKinds[1].Mime + ";" + kFileKinds[2].Mime + ";\n");
+  }
   ToolRun Tool(const std::vector<std::string>& argv) { return Execute(argv, (D() / "tool-output").string()); }
+  // The type's default application as GLib finds it.
+  std::string GioDefault(const std::string& mime) {
+    ToolRun g = Tool({"gio", "mime", mime});
+    std::string first = g.Out.substr(0, g.Out.find('\n'));
+    if (first.rfind("Default application", 0) != 0) return "";
+    return first.substr(first.rfind(": ") + 2);
+  }
+  static std::string Text(const std::string& path) {
+    std::string text;
+    platform::ReadWholeFile(path, text);
+    return text;
+  }
+  static void Put(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    platform::WriteFileAtomic(path, text);
+  }
   // Every file below the two XDG folders with its contents, without the caches the desktop's tools make.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> r;
@@ -326,13 +377,21 @@ class DesktopTools : public Associations {
         std::string rel = fs::relative(e.path(), D()).string();
         bool cache = rel.rfind("xdg-data/mime/", 0) == 0 && rel.rfind("xdg-data/mime/packages/", 0) != 0;
         if (cache || e.path().filename() == "mimeinfo.cache" || e.path().filename() == "icon-theme.cache") continue;
-        std::string data;
-        platform::ReadWholeFile(e.path().string(), data);
-        r[rel] = data;
+        r[rel] = Text(e.path().string());
       }
     return r;
   }
+  // The folders below the data folder's icons, and the icons folder itself.
+  std::set<std::string> IconFolders() const {
+    std::set<std::string> r;
+    std::error_code ec;
+    if (fs::is_directory(D() / "xdg-data/icons")) r.insert("icons");
+    for (auto& e : fs::recursive_directory_iterator(D() / "xdg-data/icons", ec))
+      if (e.is_directory()) r.insert(fs::relative(e.path(), D() / "xdg-data").string());
+    return r;
+  }
   void RegisterAll() {
+    questions_.clear();
     answers_ = {{Answer::Yes, false}, {Answer::Yes, false}};
     frmCDravik->CheckAssociations();
     ASSERT_EQ(questions_.size(), 2u);
@@ -342,6 +401,7 @@ class DesktopTools : public Associations {
       "[Default Applications]\ntext/plain=other.desktop;\n\n[Added Associations]\nimage/png=other.desktop;\n";
   fs::path progDir_;
   std::vector<std::vector<std::string>> runs_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> savedXdg_;
 };
 
 TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
@@ -353,8 +413,7 @@ TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
   for (const platform::TFileKind& k : kFileKinds) {
     ToolRun q = Tool({"xdg-mime", "query", "default", k.Mime});
     EXPECT_EQ(q.Out, "chess-dravik.desktop\n") << k.Mime;
-    ToolRun g = Tool({"gio", "mime", k.Mime});
-    EXPECT_NE(g.Out.find(": chess-dravik.desktop\n"), std::string::npos) << g.Out;
+    EXPECT_EQ(GioDefault(k.Mime), "chess-dravik.desktop") << k.Mime;
   }
   // Sample files get our types, a diagram also by its signature alone.
   fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", D() / "a.zdg");
@@ -368,30 +427,51 @@ TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
     ToolRun i = Tool({"gio", "info", "-a", "standard::content-type", (D() / s.file).string()});
     EXPECT_NE(i.Out.find(std::string("standard::content-type: ") + s.type), std::string::npos) << s.file << i.Out;
   }
-  // The desktop starts the editor with the file, and nothing in the program's path runs.
-  fs::current_path(D());
-  ToolRun l = Tool({"gio", "launch", entry, (D() / "c.pgn").string()});
-  EXPECT_EQ(l.Status, 0) << l.Out;
-  for (int i = 0; i < 500 && !fs::exists(D() / "started"); ++i) usleep(20000);
-  std::ifstream started(D() / "started");
-  std::string arg;
-  std::getline(started, arg);
-  EXPECT_EQ(arg, (D() / "c.pgn").string());
-  EXPECT_FALSE(fs::exists(D() / "pwned"));
-  EXPECT_FALSE(fs::exists(progDir_ / "pwned"));
   // The lines of others were kept.
-  std::string list;
-  platform::ReadWholeFile(Xdg().ConfigHome + "/mimeapps.list", list);
+  std::string list = Text(Xdg().ConfigHome + "/mimeapps.list");
   EXPECT_EQ(list.rfind("[Default Applications]\ntext/plain=other.desktop;\n", 0), 0u) << list;
   EXPECT_NE(list.find("[Added Associations]\nimage/png=other.desktop;\n"), std::string::npos) << list;
   EXPECT_EQ(runs_.size(), 3u);  // the mime and desktop databases and the icon theme's cache, once each
 }
 
+// The desktop starts the program with the file, from its entry and as the type's default, wherever the program
+// lives and whatever the names hold; nothing in the program's path runs.
+TEST_F(DesktopTools, TheDesktopStartsTheProgramFromOddFolders) {
+  const fs::path odd = D() / "odd 100% dir";
+  fs::create_directories(odd);
+  const std::string game = "game 100%f %U.pgn";
+  std::ofstream(odd / game) << "[Event \"x\"]\n\n1. e4 *\n";
+  const char* const folders[] = {
+      "prog dir/a \"b$HOME`touch pwned`", "odd 100% dir", "odd %f %U %% dir", "it's;#~|&<>*?()[] dir",
+      "back\\slash \\\\$x dir", "a=b dir",
+  };
+  for (const char* folder : folders) {
+    SCOPED_TRACE(folder);
+    Reset();
+    InstallProgram(folder);
+    RegisterAll();
+    const std::string entry = Xdg().DataHome + "/applications/chess-dravik.desktop";
+    ToolRun v = Tool({"desktop-file-validate", entry});
+    EXPECT_EQ(v.Status, 0) << v.Out;
+    EXPECT_EQ(v.Out, "");
+    fs::current_path(odd);
+    ToolRun l = Tool({"gio", "launch", entry, game});
+    EXPECT_EQ(l.Status, 0) << l.Out;
+    EXPECT_EQ(Started(), std::vector<std::string>{(odd / game).string()});
+    ToolRun o = Tool({"gio", "open", game});
+    EXPECT_EQ(o.Status, 0) << o.Out;
+    EXPECT_EQ(Started(), std::vector<std::string>{(odd / game).string()});
+    fs::current_path(D());
+    EXPECT_FALSE(fs::exists(D() / "pwned"));
+    EXPECT_FALSE(fs::exists(odd / "pwned"));
+    EXPECT_FALSE(fs::exists(progDir_ / "pwned"));
+  }
+}
+
 TEST_F(DesktopTools, ASecondStartWritesNothingAndRunsNothing) {
   RegisterAll();
   auto files = Files();
-  std::string store;
-  platform::ReadWholeFile((D() / "registry").string(), store);
+  std::string store = Text((D() / "registry").string());
   struct stat before {};
   stat((Xdg().ConfigHome + "/mimeapps.list").c_str(), &before);
   runs_.clear();
@@ -401,37 +481,191 @@ TEST_F(DesktopTools, ASecondStartWritesNothingAndRunsNothing) {
   EXPECT_TRUE(questions_.empty());
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(Files(), files);
-  std::string storeAfter;
-  platform::ReadWholeFile((D() / "registry").string(), storeAfter);
-  EXPECT_EQ(storeAfter, store);
+  EXPECT_EQ(Text((D() / "registry").string()), store);
   struct stat after {};
   stat((Xdg().ConfigHome + "/mimeapps.list").c_str(), &after);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// The type's default as GLib finds it, through every list the rules read, and ours agrees.
+TEST_F(DesktopTools, TheDefaultIsFoundAsTheDesktopFindsIt) {
+  const std::string D_ = "[Default Applications]\napplication/vnd.chess-pgn=";
+  struct Case {
+    const char* what;
+    const char* desktop;  // XDG_CURRENT_DESKTOP
+    std::vector<std::pair<std::string, std::string>> lists;  // file below the test's folder, its text
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the user's list", "", {{"xdg-config/mimeapps.list", D_ + "scid.desktop;\n"}}, "scid.desktop"},
+      {"the desktop's own list first", "X-Test:GNOME",
+       {{"xdg-config/gnome-mimeapps.list", D_ + "scid.desktop;\n"},
+        {"xdg-config/mimeapps.list", D_ + "chess-dravik.desktop;\n"}},
+       "scid.desktop"},
+      {"another desktop's list is not read", "KDE",
+       {{"xdg-config/gnome-mimeapps.list", D_ + "scid.desktop;\n"},
+        {"xdg-config/mimeapps.list", D_ + "chess-dravik.desktop;\n"}},
+       "chess-dravik.desktop"},
+      {"a program that is not installed is passed over", "GNOME",
+       {{"xdg-config/gnome-mimeapps.list", D_ + "missing.desktop;\n"},
+        {"xdg-config/mimeapps.list", D_ + "missing.desktop;dravik-tools.desktop;chess-dravik.desktop;\n"}},
+       "dravik-tools.desktop"},
+      {"the system's lists after the user's", "",
+       {{"sys-config/mimeapps.list", D_ + "scid.desktop;\n"},
+        {"xdg-data/applications/mimeapps.list", D_ + "chess-dravik.desktop;\n"}},
+       "scid.desktop"},
+      {"the old place in the data folder", "",
+       {{"xdg-data/applications/mimeapps.list", D_ + "chess-dravik.desktop;\n"},
+        {"sys-data/applications/mimeapps.list", D_ + "scid.desktop;\n"}},
+       "chess-dravik.desktop"},
+      {"an id that names a sub-folder", "", {{"xdg-config/mimeapps.list", D_ + "kde-tools.desktop;scid.desktop;\n"}},
+       "kde-tools.desktop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    fs::remove_all(D() / "sys-config");
+    fs::remove_all(D() / "sys-data");
+    InstallOther("scid.desktop");
+    InstallOther("dravik-tools.desktop", (D() / "sys-data/applications").string());
+    InstallOther("tools.desktop", Xdg().DataHome + "/applications/kde");
+    Desktop().Register(0);  // our entry; the lists are the case's alone
+    fs::remove(Xdg().ConfigHome + "/mimeapps.list");
+    for (const auto& [file, text] : c.lists) Put((D() / file).string(), text);
+    if (*c.desktop) setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+    else unsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_EQ(GioDefault(kFileKinds[0].Mime), c.expected);
+    EXPECT_EQ(platform::EffectiveDefaultApplication(Xdg(), kFileKinds[0].Mime), c.expected);
+    EXPECT_EQ(Desktop().IsOurs(0), std::string(c.expected) == "chess-dravik.desktop");
+  }
+}
+
+// Yes keeps the other programs of every list the desktop reads, ours first; the clean-up tool takes out only
+// ours again, from every list of the user.
+TEST_F(DesktopTools, TakingOverKeepsTheOtherProgramsAndTheCleanUpTakesOutOnlyOurs) {
+  const std::string D_ = "[Default Applications]\n", A_ = "[Added Associations]\n";
+  const std::string pgn = "application/vnd.chess-pgn=", epd = "application/x-chess-epd=",
+                    zdg = "application/x-chess-dravik-diagram=", ours = "chess-dravik.desktop;";
+  struct List { std::string file, before, taken, cleaned; };
+  struct Case { const char* what; std::vector<List> lists; };
+  const Case cases[] = {
+      {"other programs listed before and after ours",
+       {{"xdg-config/mimeapps.list",
+         D_ + zdg + "dravik-tools.desktop;" + ours + "\n" + pgn + "scid.desktop;\n",
+         D_ + zdg + ours + "dravik-tools.desktop;\n" + pgn + ours + "scid.desktop;\n" + epd + ours + "\n",
+         D_ + zdg + "dravik-tools.desktop;\n" + pgn + "scid.desktop;\n"}}},
+      {"both groups",
+       {{"xdg-config/mimeapps.list",
+         A_ + pgn + "scid.desktop;" + ours + "dravik-tools.desktop;\n\n" + D_ + pgn + "scid.desktop;\n",
+         A_ + pgn + ours + "scid.desktop;dravik-tools.desktop;\n\n" + D_ + pgn + ours + "scid.desktop;\n" + epd + ours +
+             "\n" + zdg + ours + "\n",
+         A_ + pgn + "scid.desktop;dravik-tools.desktop;\n\n" + D_ + pgn + "scid.desktop;\n"}}},
+      {"the desktop's own list, read first",
+       {{"xdg-config/gnome-mimeapps.list", D_ + pgn + "scid.desktop;\n" + epd + ours + "scid.desktop;\n",
+         D_ + pgn + ours + "scid.desktop;\n" + epd + ours + "scid.desktop;\n",
+         D_ + pgn + "scid.desktop;\n" + epd + "scid.desktop;\n"},
+        {"xdg-config/mimeapps.list", "", D_ + pgn + ours + "\n" + epd + ours + "\n" + zdg + ours + "\n", D_}}},
+      {"lists the editor does not write",
+       {{"xdg-config/kde-mimeapps.list", D_ + zdg + "dravik-tools.desktop;" + ours + "\n",
+         D_ + zdg + "dravik-tools.desktop;" + ours + "\n", D_ + zdg + "dravik-tools.desktop;\n"},
+        {"xdg-data/applications/mimeapps.list", A_ + pgn + ours + "scid.desktop;\n", A_ + pgn + ours + "scid.desktop;\n",
+         A_ + pgn + "scid.desktop;\n"},
+        {"xdg-config/mimeapps.list", D_ + pgn + "scid.desktop;\n",
+         D_ + pgn + ours + "scid.desktop;\n" + epd + ours + "\n" + zdg + ours + "\n", D_ + pgn + "scid.desktop;\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    InstallOther("scid.desktop");
+    InstallOther("dravik-tools.desktop");
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    for (const List& l : c.lists) Put((D() / l.file).string(), l.before);
+    RegisterAll();
+    for (const List& l : c.lists) EXPECT_EQ(Text((D() / l.file).string()), l.taken) << l.file;
+    for (int kind = 0; kind < platform::kFileKindCount; ++kind) {
+      EXPECT_TRUE(Desktop().IsOurs(kind)) << kind;
+      EXPECT_EQ(GioDefault(kFileKinds[kind].Mime), "chess-dravik.desktop") << kind;
+    }
+    ToolRun w = Tool({WIPSEL_PATH, "/q"});
+    EXPECT_EQ(w.Status, 0) << w.Out;
+    for (const List& l : c.lists) EXPECT_EQ(Text((D() / l.file).string()), l.cleaned) << l.file;
+    EXPECT_EQ(GioDefault(kFileKinds[0].Mime), "scid.desktop");
+  }
+}
+
+// What the editor wrote goes, with the folders it leaves empty and our types and entry in the caches; the files
+// and folders of others stay, and a theme's icon cache is made again over what is left.
 TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
-  // Others' files of the same kinds: an icon of another program, a types package of another program.
-  fs::create_directories(Xdg().DataHome + "/icons/hicolor/32x32/apps");
-  platform::WriteFileAtomic(Xdg().DataHome + "/icons/hicolor/32x32/apps/other.png", "png");
-  fs::create_directories(Xdg().DataHome + "/mime/packages");
-  platform::WriteFileAtomic(Xdg().DataHome + "/mime/packages/other.xml", "<mime-info/>");
-  auto before = Files();
-  RegisterAll();
-  auto registered = Files();
-  EXPECT_GT(registered.size(), before.size() + 10);
-  EXPECT_TRUE(registered.count("xdg-data/icons/hicolor/48x48/mimetypes/application-x-chess-epd.png"));
-  EXPECT_TRUE(registered.count("xdg-data/mime/packages/chess-dravik.xml"));
-  ToolRun w = Tool({WIPSEL_PATH, "/q"});
-  EXPECT_EQ(w.Status, 0) << w.Out;
-  EXPECT_EQ(w.Out.find("Task completed."), w.Out.find("Task completed."));
-  EXPECT_EQ(Files(), before);
-  EXPECT_FALSE(StoreOpensWithEditor(0));
-  EXPECT_FALSE(StoreOpensWithEditor(2));
-  // The store is gone of everything of ours; a second run changes nothing.
-  ToolRun again = Tool({WIPSEL_PATH, "/q"});
-  EXPECT_EQ(again.Out, w.Out);
-  EXPECT_EQ(Files(), before);
+  const std::string hicolor = Xdg().DataHome + "/icons/hicolor";
+  static constexpr const char* kOtherPackage =
+      "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"application/x-other\"><glob pattern=\"*.other\"/></mime-type>\n</mime-info>\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> others;  // files of others below the data folder, before the editor starts
+    bool cache;                       // the theme has an icon cache, made before and after the editor's icons
+  };
+  const Case cases[] = {
+      {"nothing of others", {}, false},
+      {"nothing of others, with an icon cache", {}, true},
+      {"others' icon, folders and packages",
+       {"icons/hicolor/32x32/apps/other.png", "icons/hicolor/scalable/apps/", "icons/hicolor/22x22/apps/",
+        "mime/packages/other.xml"},
+       false},
+      {"others' icon with an icon cache", {"icons/hicolor/48x48/apps/other.png"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Put(Xdg().ConfigHome + "/mimeapps.list", kOtherLines);
+    Put(Xdg().DataHome + "/applications/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\n");
+    for (const std::string& f : c.others) {
+      if (f.back() == '/') fs::create_directories(Xdg().DataHome + "/" + f);  // an empty folder
+      else if (f.rfind("mime/", 0) == 0) Put(Xdg().DataHome + "/" + f, kOtherPackage);
+      else Put(Xdg().DataHome + "/" + f, "png");
+    }
+    if (c.cache && fs::exists(hicolor)) Tool({"gtk-update-icon-cache", "-f", "-t", "-q", hicolor});
+    auto before = Files();
+    auto folders = IconFolders();
+    RegisterAll();
+    auto registered = Files();
+    EXPECT_GT(registered.size(), before.size() + 10);
+    EXPECT_TRUE(registered.count("xdg-data/icons/hicolor/48x48/mimetypes/application-x-chess-epd.png"));
+    EXPECT_TRUE(registered.count("xdg-data/mime/packages/chess-dravik.xml"));
+    if (c.cache) Tool({"gtk-update-icon-cache", "-f", "-t", "-q", hicolor});
+    fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", D() / "a.zdg",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_NE(Tool({"gio", "info", "-a", "standard::content-type", (D() / "a.zdg").string()}).Out.find("x-chess-dravik"),
+              std::string::npos);
+
+    ToolRun w = Tool({WIPSEL_PATH, "/q"});
+    EXPECT_EQ(w.Status, 0) << w.Out;
+    EXPECT_NE(w.Out.find("Task completed."), std::string::npos);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(IconFolders(), folders);
+    EXPECT_FALSE(StoreOpensWithEditor(0));
+    EXPECT_FALSE(StoreOpensWithEditor(2));
+    // The caches know nothing of ours.
+    std::string types = Text(Xdg().DataHome + "/mime/types");
+    EXPECT_EQ(types.find("chess"), std::string::npos) << types;
+    EXPECT_EQ(Tool({"gio", "info", "-a", "standard::content-type", (D() / "a.zdg").string()}).Out.find("x-chess-dravik"),
+              std::string::npos);
+    EXPECT_EQ(Text(Xdg().DataHome + "/applications/mimeinfo.cache").find("chess-dravik"), std::string::npos);
+    const std::string cache = hicolor + "/icon-theme.cache";
+    if (c.cache && !c.others.empty()) {
+      EXPECT_EQ(Text(cache).find("chess-dravik"), std::string::npos);
+      EXPECT_NE(Text(cache).find("other"), std::string::npos);
+      EXPECT_GE(fs::last_write_time(cache), fs::last_write_time(hicolor));  // the desktop takes it as current
+      EXPECT_EQ(Tool({"gtk-update-icon-cache", "--validate", hicolor}).Status, 0);
+    }
+    // A second run finds nothing and says the same.
+    auto after = Files();
+    ToolRun again = Tool({WIPSEL_PATH, "/q"});
+    EXPECT_EQ(again.Out, w.Out);
+    EXPECT_EQ(Files(), after);
+    EXPECT_EQ(IconFolders(), folders);
+  }
 }
 
 // Icons come as desktop installers bring them: with the theme's cache rebuilt and newer than every folder

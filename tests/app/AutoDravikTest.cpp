@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTabWidget>
+#include <QTest>
 
 #include "EpdTestSupport.h"
 #include "app/QXProgressBar.h"
@@ -18,6 +19,7 @@
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/qt/QtDoubles.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
 
 namespace {
@@ -125,6 +127,29 @@ TEST_F(AutoDravikTest, ShowPicksTheBandsChoicesFromTheDiagram) {
     d.btnHelp->click();
   }
   EXPECT_EQ(help_->Calls, (std::vector<std::string>{"3100", "3110", "3120"}));
+}
+
+// F1 opens the topic of the page its control stands on; on the buttons below the pages, that of the page in
+// front, as the Help button does.
+TEST_F(AutoDravikTest, F1OpensTheTopicOfThePage) {
+  TfrmAutoDravik& d = Prepare(1);
+  platform::InstallHelpKey();
+  struct Case {
+    int page;
+    QWidget* control;
+    const char* context;
+  } cases[] = {{0, d.rbtPrinter, "3100"}, {1, d.rbtHeader[2], "3110"}, {2, d.rbtFooter[4], "3120"},
+               {1, d.btnStart, "3110"},   {2, d.btnCancel, "3120"},     {0, d.btnHelp, "3100"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    help_->Calls.clear();
+    d.pgcSettings->setCurrentIndex(c.page);
+    QApplication::setActiveWindow(&d);
+    c.control->setFocus();
+    Pump();
+    QTest::keyClick(c.control, Qt::Key_F1);
+    EXPECT_EQ(help_->Calls, std::vector<std::string>{c.context});
+  }
 }
 
 TEST_F(AutoDravikTest, FilesAreNumberedAfterTheChosenName) {
@@ -474,7 +499,8 @@ TEST_F(AutoDravikTest, TheFitWarningIsForPrintersOnly) {
   EXPECT_EQ(Status(), "Done.");
 }
 
-TEST_F(AutoDravikTest, APrintJobThatDoesNotStartIsAnError) {
+// A job that does not start, or that the spooler refuses, is an error at the first job.
+TEST_F(AutoDravikTest, APrintJobThatDoesNotStartOrIsRefusedIsAnError) {
   TfrmAutoDravik& d = Prepare(2);
   printer_.FailBeginDoc = "Printer is off";
   ToPrinter(true);
@@ -482,6 +508,17 @@ TEST_F(AutoDravikTest, APrintJobThatDoesNotStartIsAnError) {
   EXPECT_EQ(Status(), "Error!");
   EXPECT_TRUE(printer_.Jobs.empty());
   ExpectBandsAsBefore();
+  printer_.FailBeginDoc.clear();
+  printer_.RefuseJobs = "The printer \"PDF\" is not accepting jobs";
+  for (bool several : {false, true}) {
+    printer_.Jobs.clear();
+    ToPrinter(several);
+    d.btnStartClick();
+    EXPECT_EQ(Status(), "Error!") << several;
+    ASSERT_EQ(printer_.Jobs.size(), 1u) << several;
+    EXPECT_TRUE(printer_.Jobs[0].Refused);
+    EXPECT_FALSE(printer_.Printing());
+  }
 }
 
 TEST_F(AutoDravikTest, ARealPrintRunMakesOnePdfAPage) {

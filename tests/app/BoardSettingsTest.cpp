@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -25,6 +26,7 @@
 #include "app/BvlImage.h"
 #include "app/ColorButton.h"
 #include "app/Header.h"
+#include "board/QXChessBrd.h"
 #include "platform/Files.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtHelp.h"
@@ -272,8 +274,39 @@ TEST_F(BoardSettingsTest, StoreThatCannotBeWrittenIsReportedAndTheEditStillEnds)
   EXPECT_FALSE(d->btnApply->isEnabled());
 }
 
+// A JPEG of w × h pixels whose frame header then declares dw × dh.
+std::string DeclaredJpeg(int w, int h, int dw, int dh) {
+  std::string bytes = platform::EncodeJpeg(TBitmap(w, h), 90);
+  const size_t sof = bytes.find("\xFF\xC0");
+  EXPECT_NE(sof, std::string::npos);
+  bytes[sof + 5] = char(dh >> 8), bytes[sof + 6] = char(dh & 0xFF);
+  bytes[sof + 7] = char(dw >> 8), bytes[sof + 8] = char(dw & 0xFF);
+  return bytes;
+}
+
+// A run-length BMP of about a megabyte whose runs paint 16384 × 16384 pixels.
+std::string HugeRunLengthBmp() {
+  std::string runs;
+  while (runs.size() < (1u << 20)) runs += std::string("\xFF\x01", 2);
+  runs += std::string("\x00\x01", 2);
+  TBitmap header(16384, 1, pf8bit);
+  std::string bytes = header.SaveToStream().substr(0, 14 + 40 + 256 * 4);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  };
+  put32(2, uint32_t(bytes.size() + runs.size()));
+  put32(22, 16384);  // height
+  put32(30, 1);      // 8-bit run-length code
+  put32(34, uint32_t(runs.size()));
+  return bytes + runs;
+}
+
+size_t largestPixelBuffer = 0;
+void NotePixelBuffer(size_t bytes) { largestPixelBuffer = std::max(largestPixelBuffer, bytes); }
+
 TEST_F(BoardSettingsTest, PictureChoice) {
   fs::create_directories(TempFolder());
+  const std::string tooLarge = "The square picture is too large: at most 4096 pixels per edge and 16 M pixels.";
   struct Case {
     const char* name;
     std::string path;
@@ -293,6 +326,16 @@ TEST_F(BoardSettingsTest, PictureChoice) {
       {"300 x 150 shrunk", Picture("i.bmp", 300, 150), {platform::mrYes}, true, 128, 64, ""},
       {"150 x 300 shrunk", Picture("j.jpg", 150, 300), {platform::mrYes}, true, 64, 128, ""},
       {"square shrunk", Picture("k.bmp", 250, 250), {platform::mrYes}, true, 64, 64, ""},
+      // Pictures beyond what the board takes are refused before their pixels take memory.
+      {"wide jpeg shrunk", Picture("l.jpg", 5000, 100), {platform::mrYes}, true, 3200, 64, ""},
+      {"wide jpeg kept", Picture("m.jpg", 5000, 100), {platform::mrNo}, true, 0, 0, tooLarge.c_str()},
+      {"jpeg that 1/8 cannot bring within the bound", Bytes("n.jpg", DeclaredJpeg(64, 48, 40000, 40000)), {},
+       false, 0, 0, tooLarge.c_str()},
+      {"a few hundred bytes declaring 14000 x 14000", Bytes("o.jpg", DeclaredJpeg(16, 16, 14000, 14000)), {},
+       false, 0, 0, "Invalid image!"},
+      {"run-length bitmap declaring 16384 x 16384", Bytes("p.bmp", HugeRunLengthBmp()), {}, false, 0, 0,
+       tooLarge.c_str()},
+      {"bitmap wider than the bound", Picture("q.bmp", 4097, 1), {}, false, 0, 0, tooLarge.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,14 +345,22 @@ TEST_F(BoardSettingsTest, PictureChoice) {
     messages_.Answers = c.answers;
     auto d = Open();
     Choose(c.path);
+    largestPixelBuffer = 0;
+    SetPixelBufferListener(NotePixelBuffer);
     d->btnChangeLS->click();
+    SetPixelBufferListener(nullptr);
+    // No buffer beyond a picture the board takes (the bound's pixels in 32 bits).
+    EXPECT_LE(largestPixelBuffer, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
+    if (c.w == 0) EXPECT_LE(largestPixelBuffer, size_t(64) * 64 * 4);
     EXPECT_EQ(ProgramSettings.BackGroundPath, dir_.Path());
     const bool asked = !messages_.Calls.empty() && messages_.Calls[0].Type == platform::mtConfirmation;
     EXPECT_EQ(asked, c.asked);
     if (asked) {
       EXPECT_EQ(messages_.Calls[0].Msg, "The image you selected is quite big.\r\nDo you want me to (pre) shrink it?");
     }
-    const std::string shown = messages_.Calls.empty() || asked ? "" : messages_.Calls.back().Msg;
+    const std::string shown = messages_.Calls.empty() || messages_.Calls.back().Type == platform::mtConfirmation
+                                  ? ""
+                                  : messages_.Calls.back().Msg;
     EXPECT_EQ(shown, c.message);
     const TBitmap& preview = d->bviLightSquare->GetBitmap();
     EXPECT_EQ(preview.Width(), c.w);
@@ -349,6 +400,19 @@ TEST_F(BoardSettingsTest, PictureCopyIsReusedAndShownAgainButTakenOnlyWhenChecke
   EXPECT_EQ(dialogs_.Asked.size(), 2u);
   e->btnApply->click();
   EXPECT_EQ(Board().GetDarkSquareBitmap().Width(), 12);
+}
+
+TEST_F(BoardSettingsTest, CopyBeyondTheBoundIsNoPictureAndTakesNoMemory) {
+  // A copy left in the temporary folder that declares more than the board takes (another program's, or a
+  // damaged one) is read within the bound.
+  fs::create_directories(TempFolder());
+  ProgramSettings.LightBackgroundFile = Bytes("lback001.bmp", HugeRunLengthBmp());
+  largestPixelBuffer = 0;
+  SetPixelBufferListener(NotePixelBuffer);
+  auto d = Open();
+  SetPixelBufferListener(nullptr);
+  EXPECT_TRUE(d->bviLightSquare->GetBitmap().Empty());
+  EXPECT_LE(largestPixelBuffer, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
 }
 
 TEST_F(BoardSettingsTest, CopyThatCannotBeReplacedKeepsTheOldPicture) {

@@ -1,6 +1,7 @@
 // The clipboard commands on a clipboard double: the seven formats, Cut, Paste, the Paste button, Empty,
 // the format items and the cached text state.
 #include <QApplication>
+#include <functional>
 #include <QImage>
 #include <QToolButton>
 
@@ -9,6 +10,7 @@
 #include "app/Pgn.h"
 #include "app/ProgramMain.h"
 #include "app/uUndoList.h"
+#include "board/BoardWidget.h"
 #include "helpers/QXUtil.h"
 #include "platform/qt/QtServices.h"
 
@@ -222,6 +224,79 @@ TEST_F(ClipboardTest, TextStateIsReadAgainOnlyAfterAChange) {
   EXPECT_TRUE(W().spbPaste->isEnabled());
 }
 
+// Another program holds the clipboard and does not answer: Paste stays as it was and, pressed, says that the
+// clipboard cannot be read; once the holder answers, the state follows its answer.
+TEST_F(ClipboardTest, HolderThatDoesNotAnswerLeavesPasteAsItWasAndPasteSaysSo) {
+  const char* const kUnreadable = "The clipboard cannot be read: the program that holds it does not answer.";
+  clip_.Content = {{"text/plain", "8/8/8/8/8/8/8/K7"}};
+  ++clip_.Changes;
+  W().tmrButtonsEnableTimer();
+  ASSERT_TRUE(W().spbPaste->isEnabled());
+  clip_.Unanswered = true;
+  clip_.Content = {{"image/png", "?"}};
+  ++clip_.Changes;
+  W().tmrButtonsEnableTimer();
+  EXPECT_TRUE(W().spbPaste->isEnabled());
+  B().SetStartPosition();
+  for (auto paste : {&TfrmCDravik::mnuEditPasteClick, &TfrmCDravik::spbPasteClick}) {
+    messages_.Calls.clear();
+    (W().*paste)();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kUnreadable});
+    EXPECT_EQ(B().PieceAt(TPoint(4, 0)), pcWhiteKing);  // the board unchanged
+  }
+  W().mnuEditClick();
+  EXPECT_TRUE(W().mnuEditPaste->isEnabled());
+  clip_.Unanswered = false;  // it answers at last: a picture, no text
+  W().tmrButtonsEnableTimer();
+  EXPECT_FALSE(W().spbPaste->isEnabled());
+  W().mnuEditClick();
+  EXPECT_TRUE(W().mnuEditEmpty->isEnabled());
+}
+
+// Output leaves the board as it shows it: the selection the picture leaves out is gone from the board on
+// screen too, not only from the model.
+TEST_F(ClipboardTest, OutputUnselectsTheSquaresOnScreenToo) {
+  ProgramSettings.ClipboardFormat = 3;
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  const auto model = [&] {
+    B().RenderBoard();
+    return B().DiagramBitmap->ToQImage().convertToFormat(QImage::Format_RGB32);
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Output;
+  } cases[] = {
+      {"Copy", [&] { W().spbClipboardClick(); }},
+      {"Cut", [&] { W().mnuEditCutClick(); }},
+      {"a printed or captured picture", [] {
+         TBitmap picture;
+         ComposeDiagramBitmap(picture, false, false);
+       }},
+      {"a saved picture", [] {
+         TBitmap picture;
+         ComposeDiagramBitmap(picture, true, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    B().SetStartPosition();
+    B().ToggleFocus(TPoint(4, 6));
+    B().ToggleFocus(TPoint(3, 1));
+    B().Redraw();
+    settle();
+    const QImage selected = W().boardView->Picture();
+    ASSERT_EQ(selected, model());
+    c.Output();
+    settle();
+    EXPECT_EQ(B().FocusedCount(), 0);
+    const QImage shown = W().boardView->Picture();
+    EXPECT_NE(shown, selected);
+    EXPECT_EQ(shown, model());
+  }
+}
+
 TEST_F(ClipboardTest, EmptyAndTheFormatItems) {
   ProgramSettings.ClipboardFormat = 3;
   W().spbClipboardClick();
@@ -232,12 +307,22 @@ TEST_F(ClipboardTest, EmptyAndTheFormatItems) {
   W().mnuEditClick();
   EXPECT_FALSE(W().mnuEditEmpty->isEnabled());
 
-  const char* names[] = {"mnuEditClipBmp1", "mnuEditClipBmp4", "mnuEditClipBmp8", "mnuEditClipBmpT",
-                         "mnuEditClipEPD",  "mnuEditClipPlain", "mnuEditClipSetup"};
+  EXPECT_EQ(W().mnuEditEmpty->statusTip().toStdString(), "Remove any bitmap image from the clipboard");
+
+  const std::pair<const char*, const char*> items[] = {
+      {"mnuEditClipBmp1", "Set the format to 2-color (B/W) bitmap image"},
+      {"mnuEditClipBmp4", "Set the format to 16-color bitmap image"},
+      {"mnuEditClipBmp8", "Set the format to 256-color bitmap image"},
+      {"mnuEditClipBmpT", "Set the format to true color bitmap image"},
+      {"mnuEditClipEPD", "Set format to the not so readable epd format"},
+      {"mnuEditClipPlain", "Set format to ASCII text impersonating a chess diagram"},
+      {"mnuEditClipSetup", "Set format to a readable text format"},
+  };
   for (int i = 6; i >= 0; --i) {
     SCOPED_TRACE(i);
-    QAction* item = W().findChild<QAction*>(names[i]);
+    QAction* item = W().findChild<QAction*>(items[i].first);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->statusTip().toStdString(), items[i].second);
     item->trigger();
     EXPECT_EQ(ProgramSettings.ClipboardFormat, i);
     EXPECT_EQ(StoredInt(RegMainKey, "Clipboard Format"), i);

@@ -306,7 +306,10 @@ class ReopenTest : public CommandTest {
  protected:
   static std::vector<std::string> Items(QMenu* m) {
     std::vector<std::string> r;
-    for (QAction* a : m->actions()) r.push_back(a->objectName().toStdString() + "|" + a->text().toStdString());
+    // A separator shows as a plain line: one with a text would show it beside the line.
+    for (QAction* a : m->actions())
+      r.push_back(a->objectName().toStdString() + "|" +
+                  (a->isSeparator() && a->text().isEmpty() ? "(line)" : a->text().toStdString()));
     return r;
   }
 };
@@ -318,9 +321,9 @@ TEST_F(ReopenTest, ItemsPerListWithSeparatorsAndLabels) {
     std::vector<std::string> Expected;  // object name | caption
   };
   const Case cases[] = {
-      {2, 0, 1, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistZDG2|&1  /z2", "mnuFileHistBar2|-", "mnuFileHistEPD1|&2  /e1"}},
-      {0, 1, 1, {"mnuFileHistPGN1|&0  /p1", "mnuFileHistBar2|-", "mnuFileHistEPD1|&1  /e1"}},
-      {1, 1, 0, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistBar1|-", "mnuFileHistPGN1|&1  /p1"}},
+      {2, 0, 1, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistZDG2|&1  /z2", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&2  /e1"}},
+      {0, 1, 1, {"mnuFileHistPGN1|&0  /p1", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&1  /e1"}},
+      {1, 1, 0, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistBar1|(line)", "mnuFileHistPGN1|&1  /p1"}},
       {0, 0, 2, {"mnuFileHistEPD1|&0  /e1", "mnuFileHistEPD2|&1  /e2"}},
   };
   for (const Case& c : cases) {

@@ -2,13 +2,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <array>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "EpdTestSupport.h"
@@ -162,9 +165,280 @@ TEST_F(EpdWindowTest, EditedTextsKeepTheEncodingTheyWereShownIn) {
   }
   EXPECT_EQ(w.Model->Record(0)->Id, "Caf\xC3\xA9x");
   EXPECT_EQ(w.Model->Record(1)->Id, "Caf\xE9x");
-  EXPECT_EQ(w.edtGameInfo->maxLength(), 28);
-  EXPECT_EQ(w.edtEP->maxLength(), 2);
-  EXPECT_EQ(w.edtBestMove->maxLength(), 14);
+}
+
+// The fields show a record's texts whole; their limits bound only what the user types.
+TEST_F(EpdWindowTest, FieldsShowTextsWholeAndLimitOnlyTyping) {
+  const std::string url = "https://tcec-chess.com/#div=sf&game=1&season=21";  // 48 characters
+  TfrmEPD& w = Open("8/8/8/8/8/8/8/K6k w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url + "\";\r\n"
+                    "8/8/8/8/8/8/8/K6k b - -;\r\n");
+  Choose(0);
+  EXPECT_EQ(w.edtGameInfo->text().toStdString(), url);
+  EXPECT_EQ(w.edtBestMove->text().toStdString(), "Be3 Bd2 Bc1 Bh5");
+  EXPECT_EQ(Cell(0, 2), url);
+  struct Case {
+    QLineEdit* edit;
+    int limit;
+  } cases[] = {{w.edtGameInfo, 28}, {w.edtBestMove, 14}, {w.edtEP, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit->objectName().toStdString());
+    // A long text takes no more characters; shortened, it takes them again up to its length as shown.
+    Choose(0);
+    const QString whole = c.edit->text();
+    c.edit->setEnabled(true);
+    QTest::keyClick(c.edit, Qt::Key_End);
+    QTest::keyClicks(c.edit, "zz");
+    const QString typed = (whole + "zz").left(std::max<int>(c.limit, whole.size()));
+    EXPECT_EQ(c.edit->text(), typed);
+    QTest::keyClick(c.edit, Qt::Key_Backspace);
+    QTest::keyClicks(c.edit, "yy");
+    EXPECT_EQ(c.edit->text(), typed.left(typed.size() - 1) + "y");
+    // On a record with short texts typing stops at the limit.
+    Choose(1);
+    QTest::keyClicks(c.edit, QString(40, 'q'));
+    EXPECT_EQ(c.edit->text(), QString(c.limit, 'q'));
+  }
+  // The description cannot hold a double quote: the file has no way to write one.
+  w.edtGameInfo->clear();
+  QTest::keyClicks(w.edtGameInfo, "say \"hi\"");
+  EXPECT_EQ(w.edtGameInfo->text().toStdString(), "say hi");
+  EXPECT_EQ(w.Model->Record(1)->Id, "say hi");
+}
+
+// Small files that lost records before: each is loaded, edited through the panel, saved and read again. The
+// edited record holds the edit and what else it held; every other record comes back byte for byte.
+TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
+  const std::string url = "https://tcec-chess.com/#div=sf&game=1&season=21";
+  const std::string nul(1, '\0');
+  const std::string invalid = "r1bq2rk/1p1p1p1/2p1p1pQ/8/8/8/8/4K3 w - - acd 5; id \"broken\";";
+  const std::string k = "4k3/8/8/8/8/8/8/4K3";
+  // The last character deleted and typed again, or one typed and deleted again.
+  auto typeNothing = [](QLineEdit* e) {
+    const QString last = e->text().right(1);
+    QTest::keyClick(e, Qt::Key_End);
+    if (last.isEmpty()) {
+      QTest::keyClicks(e, "x");
+      QTest::keyClick(e, Qt::Key_Backspace);
+    } else {
+      QTest::keyClick(e, Qt::Key_Backspace);
+      QTest::keyClicks(e, last);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int row;                                  // the record edited
+    std::function<void(TfrmEPD&)> edit;
+    const char* bestMove, *id;                // the edited record's fields read again
+    bool same;                                // the whole file comes back unchanged
+  } cases[] = {
+      {"a long id and a long best move, an edit typed and taken back",
+       k + " w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url + "\";\r\n" + k + " b - -;\r\n", 0,
+       [&](TfrmEPD& w) { typeNothing(w.edtGameInfo); typeNothing(w.edtBestMove); }, "Be3 Bd2 Bc1 Bh5",
+       url.c_str(), true},
+      {"the best move of a record with a long id", k + " w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url + "\";\r\n", 0,
+       [](TfrmEPD& w) { w.edtBestMove->setText("Kd2"); }, "Kd2", url.c_str(), false},
+      {"a no-op edit of a side and a castling box", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O; id \"c\"; ce 3;\r\n", 0,
+       [](TfrmEPD& w) { w.chkWhiteToMove->click(); w.chkWhiteToMove->click(); w.chkBlackQS->click(); w.chkBlackQS->click(); },
+       "O-O", "c", true},
+      {"an invalid record beside edited valid ones",
+       k + " w - - bm Kd2; id \"one\";\r\n" + invalid + "\r\n" + k + " b - - bm Kd7;\r\n", 0,
+       [](TfrmEPD& w) {
+         w.edtGameInfo->setText("first");
+         Choose(1);
+         w.edtGameInfo->setText("changed");  // refused: the record is kept as read
+         w.chkWhiteToMove->click();
+         Choose(2);
+         w.edtBestMove->setText("Ke7");
+       },
+       "Kd2", "first", false},
+      {"a NUL before the placement", nul + k + " w - - bm Kd2;\r\n" + nul + k + " b - -;\r\n", 1,
+       [](TfrmEPD& w) { w.edtGameInfo->setText("nul"); }, "", "nul", false},
+      {"a form feed before the placement", k + " w - - bm Kd2;\r\n\f" + k + " b - -;\r\n", 0,
+       [](TfrmEPD& w) { w.edtGameInfo->setText("ff"); }, "Kd2", "ff", false},
+      {"a byte-order mark before the placement", "\xEF\xBB\xBF" + k + " w - - bm Kd2;\r\n\xEF\xBB\xBF" + k + " b - -;\r\n",
+       0, [](TfrmEPD& w) { w.edtGameInfo->setText("bom"); }, "Kd2", "bom", false},
+      {"a quoted operand over CR LF", k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\r\na8/Q e1/Q\";\r\n" + k + " b - -;\r\n",
+       0, [](TfrmEPD& w) { w.edtGameInfo->setText("crlf"); }, "Kd2", "crlf", false},
+      {"a quoted operand over LF", k + " b - -;\r\n" + k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n",
+       1, [](TfrmEPD& w) { w.edtGameInfo->setText("lf"); }, "Kd2", "lf", false},
+      {"a quoted operand over LF, untouched", k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n", 0,
+       [&](TfrmEPD& w) { typeNothing(w.edtGameInfo); }, "Kd2", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmEPD& w = Open(c.bytes);
+    TEPD before;
+    ASSERT_TRUE(before.LoadFromFile(path_));
+    Choose(c.row);
+    c.edit(w);
+    EXPECT_TRUE(w.Modified);
+    messages_.Answers = {platform::mrYes};
+    w.close();
+    ASSERT_FALSE(w.isVisible());
+    if (c.same) EXPECT_EQ(ReadAll(path_), c.bytes);
+    TEPD after;
+    ASSERT_TRUE(after.LoadFromFile(path_));
+    ASSERT_EQ(after.RecordCount(), before.RecordCount());
+    int row = 0;
+    for (const TEPDRec *a = after.First, *b = before.First; a; a = a->Next, b = b->Next, ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(a->Valid, b->Valid);
+      if (row == c.row) {
+        EXPECT_EQ(a->BestMove, c.bestMove);
+        EXPECT_EQ(a->Id, c.id);
+        EXPECT_EQ(a->Operations, b->Operations);
+        EXPECT_EQ(EPDPlacement(*a), EPDPlacement(*b));
+      } else if (b->Valid && b->BestMove == "Kd7") {
+        EXPECT_EQ(a->BestMove, "Ke7");  // the third record of the invalid case, edited too
+      } else {
+        EXPECT_EQ(a->SourceText, b->SourceText);  // byte for byte
+      }
+    }
+  }
+}
+
+// Random edits through the panel on files with odd bytes, saved on closing and read again: no record that
+// was not edited changes, and no saved file is refused by the reader.
+TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
+  // Saving syncs the file to its disk; a memory file system keeps the thousands of saves below quick.
+  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string tmpl = (base / "epdwindowXXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  struct RemoveDir {
+    std::string dir;
+    ~RemoveDir() { fs::remove_all(dir); }
+  } removeDir{tmpl};
+  const std::string path = tmpl + "/odd.epd";
+  // Each record shown adds an undo step, a file of its own: the run keeps to the records.
+  struct NoUndo {
+    TUndoList* list = frmCDravik->UndoList;
+    NoUndo() { frmCDravik->UndoList = nullptr; }
+    ~NoUndo() { frmCDravik->UndoList = list; }
+  } noUndo;
+  frmCDravik->hide();
+  const std::string seed = std::string("\xEF\xBB\xBF") +
+      "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#; id \"WAC.001\";\r\n" +
+      std::string(1, '\0') +
+      "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2 bm exd6; id \"https://tcec-chess.com/#div=sf&game=1&season=21\";\r\n"
+      "\fr3k2r/8/8/8/8/8/8/R3K2R b KQkq - bm O-O-O Kd8 Ke7 Kf8; c0 \"Kubbel 1927, e2 3\r\na8/Q e1/Q\";\r\n"
+      "r1bq2rk/1p1p1p1/2p1p1pQ/8/8/8/8/4K3 w - - acd 5; id \"broken\";\n"
+      "8/8/8/8/8/8/8/K6k b - - id \"first\"; c1 \"lf\nbreak\"; bm Kg2 Kh2; ce 0;\r\n";
+  const std::string odd = std::string("; \"\r\n\t\0\f\xEF/wbK1x", 14);
+  const QString typed = QString::fromUtf8("ab \"; 1-\xC3\xA9\nKd");
+  std::mt19937 rng(23);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  int loaded = 0, edits = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = seed;
+    for (size_t m = below(4); m > 0; --m) {
+      const size_t at = below(bytes.size());
+      const char c = odd[below(odd.size())];
+      switch (below(3)) {
+        case 0: bytes[at] = c; break;
+        case 1: bytes.insert(at, 1, c); break;
+        default: bytes.erase(at, 1);
+      }
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    LastOpenedFile = path;
+    // Each file goes through the window's showing and closing steps; the windows stay hidden, as painting
+    // them thousands of times would only cost time.
+    TfrmEPD& w = *frmEPD;
+    if (!w.EPD.LoadFromFile(path)) {
+      ASSERT_TRUE(w.FormClose());
+      continue;
+    }
+    ++loaded;
+    ProgramSettings.ArchiveOpen = true;
+    w.FormShow();
+    // The records as read, and which of them the panel edits or deletes.
+    struct Kept {
+      const TEPDRec* rec;
+      std::string source;
+      bool valid, edited = false, deleted = false;
+    };
+    std::vector<Kept> kept;
+    for (const TEPDRec* r = w.EPD.First; r; r = r->Next) kept.push_back({r, r->SourceText, r->Valid});
+    auto find = [&](const TEPDRec* r) {
+      return std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return !k.deleted && k.rec == r; });
+    };
+    // Pasted text may hold anything; keys are typed from the printable ASCII ones.
+    auto text = [&](bool keys = false) {
+      const QString from = keys ? typed.left(7) : typed;
+      QString t;
+      for (size_t n = below(keys ? 6 : 20); n > 0; --n) t += from[qsizetype(below(size_t(from.size())))];
+      return t;
+    };
+    for (size_t e = 1 + below(4); e > 0 && w.Model->Count() > 0; --e) {
+      const int row = int(below(size_t(w.Model->Count())));
+      Choose(row);
+      Kept& k = *find(w.Model->Record(row));
+      const size_t kind = below(8);
+      switch (kind) {
+        case 0: w.edtGameInfo->setText(text()); break;
+        case 1: QTest::keyClicks(w.edtGameInfo, text(true)); break;
+        case 2: w.edtBestMove->setText(text()); break;
+        case 3: w.chkWhiteToMove->click(); break;
+        case 4: (std::array{w.chkWhiteKS, w.chkWhiteQS, w.chkBlackKS, w.chkBlackQS}[below(4)])->click(); break;
+        case 5: w.chkEP->click(); break;
+        case 6: w.edtEP->setText(text().left(2)); break;
+        default:
+          if (w.Model->Count() > 1) {
+            k.deleted = true;
+            w.mnpDelete->trigger();
+          }
+      }
+      if (k.valid) k.edited = true;
+      ++edits;
+    }
+    // The edited records as the window holds them.
+    std::vector<std::string> expected;
+    for (const TEPDRec* r = w.EPD.First; r; r = r->Next) expected.push_back(EPDLine(*r));
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes};
+    ASSERT_TRUE(w.FormClose()) << (messages_.Calls.empty() ? "" : messages_.Calls.back().Msg) << "\n"
+                               << testing::PrintToString(bytes) << "\n" << testing::PrintToString(expected);
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    TEPD back;
+    ASSERT_TRUE(back.LoadFromFile(path)) << testing::PrintToString(ReadAll(path));
+    const TEPDRec* b = back.First;
+    size_t i = 0;
+    for (const Kept& k : kept) {
+      if (k.deleted) continue;
+      ASSERT_NE(b, nullptr);
+      if (!k.edited) {
+        EXPECT_EQ(b->SourceText, k.source);
+        EXPECT_EQ(b->Valid, k.valid);
+      } else {
+        EXPECT_EQ(EPDLine(*b), expected[i]);
+      }
+      b = b->Next;
+      ++i;
+    }
+    EXPECT_EQ(b, nullptr);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(loaded, 1500);
+  EXPECT_GT(edits, 3000);
+}
+
+// Choosing a record that is not valid shows so; its panel takes no edits.
+TEST_F(EpdWindowTest, AnInvalidRecordIsShownAsSuchAndTakesNoEdits) {
+  TfrmEPD& w = Open(std::string(kThree) + "r1bq2rk/1p1p1p1/2p1p1pQ/8/8/8/8/4K3 w - - acd 5; id \"broken\";\r\n");
+  ASSERT_FALSE(w.Model->Record(3)->Valid);
+  Choose(3);
+  EXPECT_TRUE(w.lblInvalid->isVisible());
+  EXPECT_FALSE(w.pnlFields->isEnabled());
+  EXPECT_FALSE(w.edtGameInfo->isEnabled());
+  EXPECT_FALSE(w.Model->index(3, 2).data(Qt::ToolTipRole).toString().isEmpty());
+  EXPECT_TRUE(w.Model->index(0, 2).data(Qt::ToolTipRole).isNull());
+  w.edtGameInfo->setText("changed");
+  EXPECT_FALSE(w.Modified);
+  EXPECT_EQ(w.Model->Record(3)->Id, "broken");
+  Choose(2);
+  EXPECT_FALSE(w.lblInvalid->isVisible());
+  EXPECT_TRUE(w.edtGameInfo->isEnabled());
 }
 
 TEST_F(EpdWindowTest, DeletingSelectsTheNextRecordAndKeepsTheNumbers) {

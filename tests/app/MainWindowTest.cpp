@@ -1,6 +1,7 @@
 // The main window: start-up, caption and modified mark, menu enabling, toolbars, timer, geometry, closing.
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QScreen>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "app/Animation.h"
 #include "board/BoardWidget.h"
 #include "app/CDravik.h"
+#include "app/Pgn.h"
 #include "app/ProgramMain.h"
 #include "app/QXSaveDialog.h"
 #include "app/Tips.h"
@@ -134,6 +136,85 @@ TEST_F(MainWindowTest, TerminationSignalsEndTheEditorThroughItsNormalClose) {
     EXPECT_TRUE(StoredInt(RegMainKey, "TipIndex").has_value());  // the close wrote the settings
     FreeApplicationWindows();
     EXPECT_FALSE(fs::exists(undoFolder));
+  }
+}
+
+// A signal while a modal question is open closes that question first, then the editor as any close does:
+// at start-up over the association question, and later over a dialog with the diagram modified, whose
+// close still asks about the changes.
+TEST_F(MainWindowTest, TerminationSignalClosesTheOpenQuestionThenTheEditor) {
+  InstallTerminationSignals();
+  auto noModalLeft = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) return false;
+    return true;
+  };
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // A fresh store and desktop: the question is asked.
+    for (const char* f : {"registry", "xdg-data", "xdg-config"}) fs::remove_all(dir_ / f);
+    StoreInt(RegMainKey, "ShowTips", 1);
+    int questions = 0;
+    FileTypeDialogRunner = [&](TfrmFileType& d) {
+      if (++questions == 1) QTimer::singleShot(0, [sig] { ::raise(sig); });
+      d.exec();
+    };
+    TfrmCDravik& w = Start();
+    for (int i = 0; i < 40 && (w.isVisible() || !noModalLeft()); ++i) Pump();
+    EXPECT_GE(questions, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(noModalLeft());  // neither the next question nor the tip window stayed
+    EXPECT_TRUE(StoredInt(RegMainKey, "TipIndex").has_value());  // the close wrote the settings
+    FreeApplicationWindows();
+  }
+  FileTypeDialogRunner = [](TfrmFileType&) {};
+  for (int answer : {platform::mrCancel, platform::mrNo}) {
+    SCOPED_TRACE(answer);
+    TfrmCDravik& w = Start();
+    ProgramSettings.Modified = true;
+    messages_.Calls.clear();
+    messages_.Answers = {answer};
+    {
+      QDialog dialog(&w);
+      QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+      dialog.exec();  // returns once the signal closed it
+    }
+    for (int i = 0; i < 40 && (messages_.Calls.empty() || (answer == platform::mrNo && w.isVisible())); ++i) Pump();
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_NE(messages_.Calls[0].Msg.find("Save changes"), std::string::npos);
+    // Cancel keeps the editor as a close does; No ends it.
+    EXPECT_EQ(w.isVisible(), answer == platform::mrCancel);
+    FreeApplicationWindows();
+  }
+}
+
+// A file name with markup in it shows as it stands in the status bar (as a recent file's hint) and in every
+// label that shows text from files.
+TEST_F(MainWindowTest, TextFromFilesShowsAsPlainText) {
+  const std::string name = dir_.Path() + "/<h1><font color=red>big<img src=x.png>.zdg";
+  { std::ofstream(name) << ""; }
+  TfrmCDravik& w = Start();
+  ProgramSettings.ZDGFiles = {name};
+  w.mnuFileClick();
+  QAction* recent = nullptr;
+  for (QAction* a : w.findChildren<QAction*>())
+    if (a->statusTip().contains("<h1>")) recent = a;
+  ASSERT_NE(recent, nullptr);
+  QStatusTipEvent tip(recent->statusTip());  // as the menu sends it when the pointer is on the item
+  QApplication::sendEvent(&w, &tip);
+  QLabel* hint = w.findChild<QLabel*>("StatusPanel0");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(hint->text().toStdString().find(name), std::string::npos) << hint->text().toStdString();
+  struct Case {
+    QWidget* window;
+    const char* label;
+  } cases[] = {
+      {&w, "StatusPanel0"}, {&w, "StatusPanel3"}, {frmPGN, "lblMove"}, {frmPGN, "sgrMovesCorner"},
+  };
+  for (const Case& c : cases) {
+    QLabel* l = c.window->findChild<QLabel*>(c.label);
+    ASSERT_NE(l, nullptr) << c.label;
+    EXPECT_EQ(l->textFormat(), Qt::PlainText) << c.label;
   }
 }
 

@@ -451,6 +451,54 @@ TEST_F(PgnBrowserTest, MoveListCellsShowTheirPositions) {
   EXPECT_EQ(w.PGNPos.PositionsBefore(), 0);
 }
 
+// A game of many plies: the cells stand where they belong at the top and, after scrolling, at the bottom;
+// the browser's commands and a click there follow the game; the cells cost a few bytes a ply (no item or
+// string is kept per cell).
+TEST_F(PgnBrowserTest, ManyPliesFillTheGridAtBothEnds) {
+  BoardSettings.Animate = false;
+  const int fullMoves = 2000;  // even: the last full move is Ng1 Ng8
+  std::string moves;
+  for (int n = 1; n <= fullMoves; ++n) moves += std::to_string(n) + (n % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
+  TfrmPGN& w = Open(Game(Tags("Long", "Game", "1/2-1/2"), moves + "1/2-1/2"));
+  using Cells = std::vector<std::string>;
+  ASSERT_EQ(Grid().RowCount(), fullMoves + 2);
+  EXPECT_EQ(Grid().Cell(1, 0), "Long");
+  EXPECT_EQ(Row(1), (Cells{"1.", "Nf3", "Nf6"}));
+  EXPECT_EQ(Row(2), (Cells{"2.", "Ng1", "Ng8"}));
+  EXPECT_EQ(Grid().Moves().CellCount(), size_t(2 * fullMoves + 1));
+  EXPECT_LT(Grid().Moves().MemoryBytes(), size_t(2 * fullMoves) * 16);
+
+  // Final Position: the last move's cell is current and in view, its row painted with its own cells.
+  w.spbEndClick();
+  Pump();
+  EXPECT_EQ(Grid().Row(), fullMoves);
+  EXPECT_EQ(Grid().Col(), 2);
+  const QRect last = Grid().visualRect(Grid().model()->index(fullMoves - 1, 1));
+  EXPECT_TRUE(Grid().viewport()->rect().contains(last.center()));
+  EXPECT_EQ(Grid().indexAt(last.center()).row(), fullMoves - 1);
+  EXPECT_EQ(Row(fullMoves), (Cells{"2000.", "Ng1", "Ng8"}));
+  EXPECT_EQ(Row(fullMoves + 1), (Cells{"", "1/2-1/2", ""}));
+  EXPECT_EQ(Grid().model()->headerData(fullMoves - 1, Qt::Vertical).toString().toStdString(), "2000.");
+  EXPECT_EQ(Label(), "2000... Ng8");
+
+  // A click near the bottom shows that move's position.
+  w.spbStartClick();
+  Grid().scrollToBottom();
+  Pump();
+  ClickCell(1, fullMoves - 1);  // 1999. Nf3
+  EXPECT_EQ(w.PGNPos.PositionsBefore(), 2 * fullMoves - 3);
+  EXPECT_EQ(Label(), "1999. Nf3");
+  EXPECT_EQ(Board(5, 2), pcWhiteKnight);
+  EXPECT_EQ(Board(6, 7), pcBlackKnight);
+
+  // A short game after it: the grid is that game's alone.
+  w.close();
+  Open(Game(Tags("A", "B", "*"), "1. e4 *"));
+  ASSERT_EQ(Grid().RowCount(), 2);
+  EXPECT_EQ(Row(1), (Cells{"1.", "e4", "*"}));
+  EXPECT_LT(Grid().Moves().MemoryBytes(), size_t(4096));
+}
+
 TEST_F(PgnBrowserTest, ColumnWidthsFromTheStore) {
   FreeApplicationWindows();
   struct Case {

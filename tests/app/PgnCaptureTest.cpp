@@ -185,6 +185,12 @@ class PgnCaptureRun : public pgntest::PgnBrowserTest {
     }
     return ticks;
   }
+  // Checks the item box of that object name.
+  static void Check(TfrmPAutoDravik& d, const char* name) {
+    auto* box = d.findChild<QCheckBox*>(name);
+    ASSERT_NE(box, nullptr) << name;
+    box->setChecked(true);
+  }
   void AnswerFile(const std::string& name, int filter) { dialogs_.Files.push_back({true, {out_ + "/" + name}, filter}); }
   std::string out_;
   platform::FakeDialogs dialogs_;
@@ -328,15 +334,30 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
   }
 }
 
+// A job that cannot start, and one that the spooler refuses, end the run with "Error!" at the first job.
 TEST_F(PgnCaptureRun, AFailingPrinterEndsTheRunWithError) {
-  printer_.FailBeginDoc = "No printers are installed";
-  TfrmPAutoDravik& d = Dialog(kThreePlies);
-  d.rbtPrinter->setChecked(true);
-  d.chkMultDiagrams->setChecked(false);
-  d.rbtEntire->setChecked(true);
-  Run(d);
-  EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
-  EXPECT_TRUE(printer_.Jobs.empty());
+  struct Case {
+    const char* name;
+    bool refuse, several;
+    size_t jobs;
+  } cases[] = {{"does not start", false, false, 0}, {"refused, a job a diagram", true, false, 1},
+               {"refused, diagrams a page", true, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    printer_.Jobs.clear();
+    printer_.FailBeginDoc = c.refuse ? "" : "No printers are installed";
+    printer_.RefuseJobs = c.refuse ? "The printer \"PDF\" is not accepting jobs" : "";
+    TfrmPAutoDravik& d = Dialog(kThreePlies);
+    d.rbtPrinter->setChecked(true);
+    d.chkMultDiagrams->setChecked(c.several);
+    d.rbtEntire->setChecked(true);
+    Run(d);
+    EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
+    EXPECT_EQ(printer_.Jobs.size(), c.jobs);
+    EXPECT_FALSE(printer_.Printing());
+    dlg_.reset();
+    frmPGN->close();
+  }
 }
 
 TEST_F(PgnCaptureRun, CancelBetweenTicksAbortsAndDuringATickClosesAfterIt) {
@@ -370,12 +391,34 @@ TEST_F(PgnCaptureRun, CancelBetweenTicksAbortsAndDuringATickClosesAfterIt) {
   EXPECT_TRUE(std::filesystem::exists(out_ + "/B00001.GIF"));
 }
 
+TEST_F(PgnCaptureRun, LabelsAndItemBoxesCarryTheirNamesAndCaptions) {
+  TfrmPAutoDravik& d = Dialog(kThreePlies);
+  const std::pair<const char*, const char*> items[] = {
+      {"Event", "Event"}, {"Site", "Site"},   {"Date", "Date"},     {"Move", "Move Data"},          {"ECO", "ECO"},
+      {"White", "White"}, {"Black", "Black"}, {"Result", "Result"}, {"WhiteElo", "Elo White"}, {"BlackElo", "Elo Black"},
+  };
+  for (auto [name, caption] : {std::pair{"Label3", "From start:"}, std::pair{"Label6", "From end:"},
+                                std::pair{"Label1", "Normal:"}, std::pair{"Label2", "FEN:"}}) {
+    auto* label = d.findChild<QLabel*>(name);
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->text().toStdString(), caption);
+  }
+  for (const char* band : {"H", "F"})
+    for (const auto& [name, caption] : items) {
+      const QString objectName = QString("chk") + band + name;
+      SCOPED_TRACE(objectName.toStdString());
+      auto* box = d.findChild<QCheckBox*>(objectName);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text().toStdString(), caption);
+    }
+}
+
 TEST_F(PgnCaptureRun, BandTextsComeBackAndShowBoxesStay) {
   BoardSettings.Header.Enabled = true;
   BoardSettings.Header.Text = "My header";
   TfrmPAutoDravik& d = Dialog(kThreePlies);
-  d.chkH[0]->setChecked(true);  // Event
-  d.chkH[3]->setChecked(true);  // Move Data
+  Check(d, "chkHEvent");
+  Check(d, "chkHMove");
   d.rbtChessFile->setChecked(true);
   d.rbtEntire->setChecked(true);
   AnswerFile("H", 1);
@@ -456,8 +499,8 @@ TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) 
 
   BoardSettings.Header.Enabled = true;
   TfrmPAutoDravik& d = Dialog(game);
-  d.chkH[0]->setChecked(true);
-  d.chkH[3]->setChecked(true);
+  Check(d, "chkHEvent");
+  Check(d, "chkHMove");
   d.rbtChessFile->setChecked(true);
   d.rbtEntire->setChecked(true);
   AnswerFile("G", 1);

@@ -98,6 +98,18 @@ TEST_F(PgnPrintTest, EmptyTagsAreLeftOutAndBlackFirstRowsRead1Dots) {
                                     "100,248 2. Kd1  ", "rule 100-2300,288"}));
 }
 
+// Tags print as the game list shows them: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+TEST_F(PgnPrintTest, TagsPrintAsTheGameListShowsThem) {
+  Open(Game("[Event \"Caf\xE9\"]\n[Site \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\"]\n"
+            "[White \"\xC5\x81ukasz\"]\n[Black \"Ben\"]\n",
+            "1. e4 *"));
+  Print(1);
+  const Texts texts = PageTexts(0, 0);
+  for (const char* shown : {"382,156 Caf\xC3\xA9", "382,192 \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+                            "382,228 \xC5\x81ukasz (?)"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
+}
+
 TEST_F(PgnPrintTest, RunningTextWrapsAndBreaksPages) {
   Open(Game(Tags("Anna", "Ben", "*", "[BlackElo \"2100\"]\n"), "1. e4 e5 2. d4 d5 3. c4 c6 *"));
   // Body 100: each move row is 900 wide and 200 high; two fit on a line before 2300.
@@ -154,6 +166,15 @@ TEST_F(PgnPrintTest, FailuresAbortTheJobAndShowTheirText) {
   EXPECT_TRUE(printer_.Jobs.empty());
   EXPECT_EQ(messages_.Shown, Texts{"The printer is out of paper"});
   printer_.FailBeginDoc.clear();
+  // A job that the spooler refuses: its reason, the job over.
+  printer_.RefuseJobs = "The printer \"PDF\" is not accepting jobs";
+  Print(0);
+  ASSERT_EQ(printer_.Jobs.size(), 1u);
+  EXPECT_TRUE(printer_.Jobs.back().Refused);
+  EXPECT_FALSE(printer_.Printing());
+  EXPECT_EQ(messages_.Shown.back(), printer_.RefuseJobs);
+  printer_.RefuseJobs.clear();
+  messages_.Shown.pop_back();
   // No printer at all.
   {
     platform::ScopedService<platform::IPrinter> none(platform::Service<platform::IPrinter>::Fallback());
@@ -338,13 +359,16 @@ TEST_F(PgnPrintTest, EachLayoutPrintsToPdf) {
   // The real print dialog: it answers by itself while jobs go to PDF files.
   platform::ScopedService<platform::IPrintDialogService> realDialog(
       platform::Service<platform::IPrintDialogService>::Fallback());
-  Open(Game(Tags("Morphy", "Anderssen", "1-0", "[ECO \"C41\"]\n"), "1. e4 e5 2. Nf3 d6 1-0"));
+  // the site in Cyrillic letters: printed as they are, not as question marks
+  Open(Game("[Event \"Ev\"]\n[Site \"\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6\"]\n[White \"Morphy\"]\n"
+            "[Black \"Anderssen\"]\n[Result \"1-0\"]\n[ECO \"C41\"]\n",
+            "1. e4 e5 2. Nf3 d6 1-0"));
   struct Case {
     int layout;
     std::vector<std::string> order;  // texts in reading order
   } cases[] = {
-      {0, {"PGN Archive:", "Games.pgn", "Event:", "Ev", "White:", "Morphy (?)", "ECO:", "C41", "Result:", "1-0",
-           "1. e4 e5", "2. Nf3 d6", "1-0"}},
+      {0, {"PGN Archive:", "Games.pgn", "Event:", "Ev", "Site:", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6", "White:",
+           "Morphy (?)", "ECO:", "C41", "Result:", "1-0", "1. e4 e5", "2. Nf3 d6", "1-0"}},
       {1, {"PGN Archive:", "Event:", "Result:", "1. e4 e5", "2. Nf3 d6", "1-0"}},
       {2, {"PGN Archive:", "Result:", "e4", "1", "e5", "Nf3", "2", "d6", "1-0"}},
   };

@@ -10,6 +10,7 @@
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/qt/QtDoubles.h"
+#include "tests/common/StretchReference.h"
 
 namespace {
 
@@ -171,6 +172,13 @@ TEST_F(PictureTest, ImageScaleResizesOnlyWhenAskedAndNotAtOneHundredPercent) {
     if (index == 4) {
       EXPECT_TRUE(SameRegion(scaled, 0, plain));
     }
+    // Below 100 % the pixels that fall together are combined with AND, so the pieces' one-pixel outlines
+    // stay; above it pixels repeat.
+    const TBitmap expected = stretchtest::AndStretched(plain, scaled.Width(), scaled.Height());
+    int wrong = 0;
+    for (int y = 0; y < scaled.Height(); ++y)
+      for (int x = 0; x < scaled.Width(); ++x) wrong += scaled.GetPixel(x, y) != expected.GetPixel(x, y);
+    EXPECT_EQ(wrong, 0);
     if (index == 7) {  // 200 %: every source pixel becomes a 2 x 2 block
       bool blocks = true;
       for (int y = 0; y < H && blocks; ++y)

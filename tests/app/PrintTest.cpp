@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "WindowTestSupport.h"
 #include "app/CDravik.h"
@@ -115,6 +116,28 @@ TEST_F(PrintTest, PrintErrorsAreShownPlainlyAndTheJobAborted) {
   EXPECT_FALSE(printer_.Jobs[0].Ended);
   EXPECT_EQ(messages_.Shown, std::vector<std::string>{"Printer out of paper"});
   EXPECT_TRUE(InfoMessages().empty());
+}
+
+// A job that the spooler refuses is over without success: the main window shows the refusal as it shows
+// any printing error, the preview passes it on, and neither says the diagram was sent.
+TEST_F(PrintTest, ARefusedJobIsAnErrorAndNeverSent) {
+  platform::ScopedService use(printer_);
+  printer_.RefuseJobs = "The printer \"PDF\" refused the print job: Destination \"PDF\" is not accepting jobs.";
+  W().spbPrintClick();
+  ASSERT_EQ(printer_.Jobs.size(), 1u);
+  EXPECT_TRUE(printer_.Jobs[0].Refused);
+  EXPECT_FALSE(printer_.Printing());
+  EXPECT_EQ(messages_.Shown, std::vector<std::string>{printer_.RefuseJobs});
+  EXPECT_TRUE(InfoMessages().empty());
+
+  TfrmPreview preview(&W());
+  preview.show();
+  messages_.Calls.clear();
+  EXPECT_THROW(preview.spbPrintClick(), platform::EPrinter);
+  EXPECT_EQ(printer_.Jobs.size(), 2u);
+  EXPECT_FALSE(printer_.Printing());
+  EXPECT_TRUE(InfoMessages().empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PrintTest, EventsDuringTheJobStartNoSecondJobNorTalkToAClosedWindow) {
@@ -264,7 +287,17 @@ TEST_F(PrintTest, PreviewSetupRedrawsForTheNewPageOnlyWhenConfirmed) {
 
 TEST_F(PrintTest, PreviewWithoutPrinterShowsTheErrorAndAnEmptyPage) {
   TfrmPreview preview(&W());
-  preview.FormShow();
+  preview.show();
+  // The error comes once the dialog stands, with its controls there and usable.
+  EXPECT_TRUE(messages_.Calls.empty());
+  QApplication::processEvents();
+  EXPECT_TRUE(preview.isVisible());
+  for (QWidget* w : {static_cast<QWidget*>(preview.cmbScaling), static_cast<QWidget*>(preview.spbPrint),
+                     static_cast<QWidget*>(preview.btnClose)})
+    EXPECT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
+  preview.cmbScaling->setCurrentIndex(2);
+  preview.cmbScalingChange(2);
+  EXPECT_EQ(preview.PageImage.Width(), 0);
   ASSERT_EQ(messages_.Calls.size(), 1u);
   EXPECT_EQ(messages_.Calls[0].Msg, "There is no default printer currently selected");
   EXPECT_THROW(preview.spbPrintClick(), platform::EPrinter);
@@ -286,6 +319,14 @@ TEST_F(PrintTest, PreviewOpensModallyFromTheMainWindow) {
 }
 
 // ---- One real job ----
+
+// While a window that stays on top is shown, the preview opens above it.
+TEST_F(PrintTest, PreviewOpensAboveAWindowThatStaysOnTop) {
+  platform::ScopedService use(printer_);
+  QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  onTop.show();
+  EXPECT_TRUE(TfrmPreview(&W()).windowFlags() & Qt::WindowStaysOnTopHint);
+}
 
 TEST_F(PrintTest, PdfJobHoldsTheExactPixelsAtThePrintableOrigin) {
   if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";

@@ -1,12 +1,21 @@
 // Other programs paste what a copy offers: under an X server of its own (Xvfb), with xclip reading the
-// clipboard while the editor owns it. The parent test starts the server and runs the child case in a
-// second process of this program on that display.
+// clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing.
+// The parent test starts the server and runs the child cases in a second process of this program on that
+// display; the program that never answers is a third one (XClipboardHog).
+#include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -14,8 +23,16 @@
 
 #include "AppTestSupport.h"
 #include "app/CDravik.h"
+#include "board/BoardWidget.h"
 #include "app/ProgramMain.h"
+#include "platform/Desktop.h"
+#include "platform/qt/QtDoubles.h"
 #include "platform/qt/QtServices.h"
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define DRAVIK_TEST_XCB 1
+#endif
 
 namespace {
 
@@ -51,14 +68,18 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   { std::ofstream(suppressions) << "leak:libdbus\n"; }
   const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
                             suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
-                            "' --gtest_filter=XClipboardChild.* >'" + log + "' 2>&1";
+                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.* >'" + log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
   std::ifstream in(log);
   std::stringstream out;
   out << in.rdbuf();
   EXPECT_EQ(rc, 0) << out.str();
+#ifdef DRAVIK_TEST_XCB
+  EXPECT_NE(out.str().find("[  PASSED  ] 2 tests"), std::string::npos) << out.str();
+#else
   EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
+#endif
 }
 
 class XClipboardChild : public apptest::AppTest {
@@ -118,5 +139,161 @@ TEST_F(XClipboardChild, CopyIsReadByXclip) {
   EXPECT_GE(clip->ChangeCount(), 2u);
   FreeApplicationWindows();
 }
+
+#ifdef DRAVIK_TEST_XCB
+// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
+// a hung program. Started by the case below; killed by it.
+TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
+  if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t w = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    screen->root_visual, 0, nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(owner->owner, w);
+  std::free(owner);
+  std::free(atom);
+  std::printf("owned\n");
+  std::fflush(stdout);
+  // A minute at most, and no longer than its X server lives, should the test that started it die. The poll
+  // asks for no events: only a closed connection wakes it.
+  pollfd server{xcb_get_file_descriptor(c), 0, 0};
+  for (int i = 0; i < 1200; ++i)
+    if (::poll(&server, 1, 50) > 0 && (server.revents & (POLLHUP | POLLERR))) break;
+  xcb_disconnect(c);
+}
+
+class XClipboardHungHolder : public XClipboardChild {
+ protected:
+  void SetUp() override {
+    XClipboardChild::SetUp();
+    platform::Service<platform::IDialogService>::Set(&dialogs_);
+  }
+  void TearDown() override {
+    platform::Service<platform::IDialogService>::Set(nullptr);
+    XClipboardChild::TearDown();
+  }
+  static void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  // How long a command took, in milliseconds.
+  static qint64 Took(const std::function<void()>& command) {
+    QElapsedTimer t;
+    t.start();
+    command();
+    return t.elapsed();
+  }
+  platform::FakeDialogs dialogs_;
+};
+
+TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  ShipDefaultDiagram();
+  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
+  platform::ScopedService<platform::IClipboardService> use(*clip);
+  CreateApplicationWindows({});
+  TfrmCDravik& w = *frmCDravik;
+  w.show();
+  w.activateWindow();
+  Pump(200);
+  if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(w.HoldsFocus());
+
+  // Our own text is on the clipboard: Paste is on.
+  ProgramSettings.ClipboardFormat = 4;
+  ASSERT_TRUE(w.CopyDiagramToClipboard());
+  Pump(50);
+  w.tmrButtonsEnableTimer();
+  ASSERT_TRUE(w.spbPaste->isEnabled());
+
+  // Another program takes it and never answers.
+  const uint64_t before = clip->ChangeCount();
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  QProcess hog;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DRAVIK_XHOG_CHILD", "1");
+  env.remove("DRAVIK_XCLIP_CHILD");
+  hog.setProcessEnvironment(env);
+  hog.start(self, {"--gtest_filter=XClipboardHog.*"});
+  ASSERT_TRUE(hog.waitForStarted(5000));
+  for (int i = 0; i < 200 && !hog.readAllStandardOutput().contains("owned"); ++i) hog.waitForReadyRead(50);
+  for (int i = 0; i < 300 && clip->ChangeCount() == before; ++i) Pump(10);
+  ASSERT_GT(clip->ChangeCount(), before) << "the change signal did not come";
+
+  // The event loop keeps its pace while the probe waits for the answer that never comes: the state timer
+  // ticks, the window repaints.
+  {
+    QElapsedTimer t;
+    t.start();
+    qint64 last = 0, worst = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      worst = std::max(worst, t.elapsed() - last);
+      last = t.elapsed();
+      w.update();
+    });
+    beat.start(10);
+    Pump(1500);
+    EXPECT_LT(worst, 200) << "the event loop stood still";
+  }
+  EXPECT_FALSE(clip->Offer().Answered);
+  EXPECT_TRUE(w.spbPaste->isEnabled());  // stays as it was
+
+  QMenu* edit = w.findChild<QMenu*>("mnuEdit");
+  ASSERT_NE(edit, nullptr);
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+  } commands[] = {
+      {"state timer", [&] { w.tmrButtonsEnableTimer(); }},
+      {"Edit menu", [&] {
+         edit->popup(w.mapToGlobal(QPoint(10, 10)));
+         QCoreApplication::processEvents();
+         edit->hide();
+       }},
+      {"Open (F7)", [&] { QTest::keyClick(&w, Qt::Key_F7); }},
+      {"click on the board", [&] { QTest::mouseClick(w.boardView, Qt::LeftButton, {}, QPoint(40, 40)); }},
+      {"piece key", [&] { QTest::keyClick(w.boardView, Qt::Key_K); }},
+      {"repaint", [&] { w.repaint(); }},
+      {"Undo", [&] { w.findChild<QAction*>("mnuEditUndo")->trigger(); }},
+  };
+  for (const Command& c : commands) EXPECT_LT(Took(c.run), 200) << c.name;
+  EXPECT_NE(std::find(dialogs_.Asked.begin(), dialogs_.Asked.end(), "OpenDialog1"), dialogs_.Asked.end());
+
+  // Paste and its button: within the bound, with the message.
+  for (auto paste : {&TfrmCDravik::mnuEditPasteClick, &TfrmCDravik::spbPasteClick}) {
+    messages_.Calls.clear();
+    EXPECT_LT(Took([&] { (w.*paste)(); }), platform::kClipboardReadBoundMs + 300);
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_NE(messages_.Calls[0].Msg.find("The clipboard cannot be read"), std::string::npos);
+  }
+
+  // Copy and Cut take the clipboard back from it; xclip then pastes what we copied.
+  messages_.Calls.clear();
+  EXPECT_LT(Took([&] { w.spbClipboardClick(); }), 200);
+  Pump(20);
+  std::string placement;
+  w.qxChessBrd1->GetFENPlacement(placement);
+  EXPECT_EQ(Xclip({"-o", "-selection", "clipboard"}).toStdString(), placement);
+  EXPECT_LT(Took([&] { w.mnuEditCutClick(); }), 200);
+  EXPECT_TRUE(w.qxChessBrd1->IsEmpty());
+  EXPECT_TRUE(messages_.Calls.empty());
+
+  hog.kill();
+  hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+#endif
 
 }  // namespace

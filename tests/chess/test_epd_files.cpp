@@ -169,6 +169,84 @@ TEST_F(EpdFile, LineEndsAndRecordSeparation) {
   }
 }
 
+// Bytes before a placement at the start of a line, and quoted operands that run over a line break: the
+// records read as they would without them, and saved unedited they are written as they were read.
+TEST_F(EpdFile, OddBytesAndBrokenLinesKeepTheRecords) {
+  const std::string a = "8/8/8/8/8/8/8/K6k w - - bm Ka2;";
+  const std::string b = "8/8/8/8/8/8/8/k6K b - - bm Kb1;";
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::string Operation, Id;  // of the first record
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"NUL at the start of the file", nul + a + "\r\n" + b + "\r\n", "", ""},
+      {"NUL at the start of a line", a + "\r\n" + nul + b + "\r\n", "", ""},
+      {"form feed at the start of a line", a + "\r\n\f" + b + "\r\n", "", ""},
+      {"byte-order mark at the start of a line", a + "\r\n\xEF\xBB\xBF" + b + "\r\n", "", ""},
+      {"byte-order mark and NUL at the start of the file", "\xEF\xBB\xBF" + nul + a + "\r\n" + b + "\r\n", "", ""},
+      {"quoted operand over CR LF", a + " c0 \"Kubbel 1927, e2 3\r\na8/Q e1/Q\";\r\n" + b + "\r\n",
+       "c0 \"Kubbel 1927, e2 3\r\na8/Q e1/Q\"", ""},
+      {"quoted operand over LF", a + " c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n" + b + "\r\n",
+       "c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\"", ""},
+      {"description over a line break", a + " id \"two\r\nlines\";\r\n" + b + "\r\n", "", "two\r\nlines"},
+      // A quote that nothing closes before the next record still ends with its line.
+      {"quote left open", a + " c0 \"open;\r\n" + b + "\r\n", "c0 \"open;\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Write(c.Bytes);
+    Epd.Clear();
+    ASSERT_TRUE(Epd.LoadFromFile(path));
+    auto recs = Records();
+    ASSERT_EQ(recs.size(), 2u);
+    for (const TEPDRec* r : recs) {
+      EXPECT_TRUE(r->Valid);
+      EXPECT_EQ(EPDPlacement(*r), "8/8/8/8/8/8/8/" + std::string(r == recs[0] ? "K6k" : "k6K"));
+    }
+    EXPECT_EQ(recs[0]->BestMove, "Ka2");
+    EXPECT_EQ(recs[1]->BestMove, "Kb1");
+    EXPECT_EQ(recs[0]->Operations, c.Operation.empty() ? std::vector<std::string>{} : std::vector{c.Operation});
+    EXPECT_EQ(recs[0]->Id, c.Id);
+    Epd.SaveToFile(path);
+    EXPECT_EQ(ReadBack(path), c.Bytes);
+    // Each record edited in turn: the other one keeps its bytes, the edited one what it held.
+    for (int edited : {0, 1}) {
+      ASSERT_TRUE(Load(c.Bytes));
+      auto rs = Records();
+      const std::string kept = rs[size_t(1 - edited)]->SourceText;
+      const std::vector<std::string> ops = rs[0]->Operations;
+      rs[size_t(edited)]->BestMove = "Kb2";
+      Epd.SaveToFile(path);
+      TEPD back;
+      ASSERT_TRUE(back.LoadFromFile(path));
+      ASSERT_EQ(back.RecordCount(), 2);
+      EXPECT_EQ((edited ? back.First->Next : back.First)->BestMove, "Kb2");
+      EXPECT_EQ(back.First->Operations, ops);
+      EXPECT_EQ(back.First->Id, c.Id);
+      EXPECT_NE(ReadBack(path).find(kept + "\r\n"), std::string::npos);
+    }
+  }
+}
+
+// A line break inside a placement leaves a record that begins with "/": kept as read, it reads back also
+// when it comes to stand first in the file.
+TEST_F(EpdFile, ARecordKeptAsReadReadsBackAtTheTopOfTheFile) {
+  const std::string path = Write("8/8/8/8/8/8 /\r/8/K6k w - - bm Ka2;\r\n");
+  ASSERT_TRUE(Epd.LoadFromFile(path));
+  ASSERT_EQ(Epd.RecordCount(), 2);
+  Epd.FirstRecord();
+  Epd.DeleteCurrent();
+  EXPECT_FALSE(Epd.First->Valid);
+  Epd.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path), "\r\n/8/K6k w - - bm Ka2;\r\n");
+  TEPD back;
+  ASSERT_TRUE(back.LoadFromFile(path));
+  ASSERT_EQ(back.RecordCount(), 1);
+  EXPECT_EQ(back.First->SourceText, "/8/K6k w - - bm Ka2;");
+}
+
 TEST_F(EpdFile, MajorErrorsEndTheLoad) {
   const std::string good = "8/8/8/8/8/8/8/K6k w - -;\n";
   struct Case {
@@ -327,7 +405,7 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
   b->WhiteToMove = true;
   b->EnPassant = true;
   b->EnPassantSquare = "d6";
-  b->Id = "He said \"no\" twice";
+  b->Id = "He said no twice";
   a->Next = b;
   b->Prev = a;
   Epd.First = Epd.Current = a;
@@ -335,7 +413,7 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
   Epd.SaveToFile(path);
   EXPECT_EQ(Epd.Current, Epd.First);
   EXPECT_EQ(ReadBack(path), std::string(kStart) + " w KQkq - bm e4; id \"Opening test\";\r\n"
-                            "7k/8/8/3pP3/8/8/8/K7 w - d6; id \"He said \"no\" twice\";\r\n");
+                            "7k/8/8/3pP3/8/8/8/K7 w - d6; id \"He said no twice\";\r\n");
   TEPD back2;
   ASSERT_TRUE(back2.LoadFromFile(path));
   ASSERT_EQ(back2.RecordCount(), 2);
@@ -351,7 +429,16 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
     EXPECT_EQ(r[i]->BestMove, o[i]->BestMove);
   }
   EXPECT_EQ(r[0]->Id, "Opening test");
-  EXPECT_EQ(r[1]->Id, "He said");  // read back only up to the quote
+  EXPECT_EQ(r[1]->Id, "He said no twice");
+
+  // Nothing escapes a double quote in a description: a record that would read back otherwise, or take in
+  // the records behind it, is not written, and the file stays as it was.
+  const std::string before = ReadBack(path);
+  for (const std::string& id : {std::string("He said \"no\" twice"), std::string("a\"; b"), std::string(300, 'x')}) {
+    b->Id = id;
+    EXPECT_THROW(Epd.SaveToFile(path), EEPDWriteError) << id;
+    EXPECT_EQ(ReadBack(path), before);
+  }
 }
 
 TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {

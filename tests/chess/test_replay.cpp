@@ -373,6 +373,41 @@ TEST_F(Replay, LongGamesReuseRecords) {
   }
 }
 
+// Counts and jumps in a game of many blocks agree with walking the chain step by step, also after a
+// failed move and once a longer game's records have gone back.
+TEST_F(Replay, JumpsInLongGamesMatchTheChain) {
+  std::string text;
+  for (int i = 1; i <= 700; ++i) text += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
+  Game longGame(text, "*");
+  Game broken(text + "1401. Ke2 *", "*");  // stops at the king move, the king's way being blocked
+  Game shortGame("1. e4 e5 2. Nf3", "*");
+  struct Case {
+    const Game* game;
+    int positions;
+  } cases[] = {{&longGame, 2801}, {&broken, 2801}, {&shortGame, 4}, {&longGame, 2801}};
+  for (const Case& c : cases) {
+    Pgn.LoadGame(&c.game->Rec);
+    ASSERT_EQ(Pgn.PositionCount(), c.positions);
+    std::vector<const TChessPosition*> chain;
+    for (const TChessPosition* p = Pgn.FirstPos; p; p = p->Next) chain.push_back(p);
+    ASSERT_EQ(int(chain.size()), c.positions);
+    for (int n : {0, 1, 255, 256, 257, 2047, 2048, c.positions - 1, c.positions, c.positions + 5}) {
+      SCOPED_TRACE(n);
+      const bool within = n < c.positions;
+      EXPECT_EQ(Pgn.GoToPosition(n), within);
+      const int at = within ? n : c.positions - 1;
+      EXPECT_EQ(Pgn.CurrentPos, chain[at]);
+      EXPECT_EQ(Pgn.PositionsBefore(), at);
+      EXPECT_EQ(Pgn.PositionsAfter(), c.positions - 1 - at);
+    }
+    Pgn.FirstPosition();
+    Pgn.Forward(3);
+    Pgn.LastPosition();
+    EXPECT_EQ(Pgn.CurrentPos, chain.back());
+  }
+  Msgs.Calls.clear();
+}
+
 TEST_F(Replay, Walking) {
   Game g("1. e4 e5 2. Nf3 Nc6", "*");
   ASSERT_TRUE(Pgn.LoadGame(&g.Rec));

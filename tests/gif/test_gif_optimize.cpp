@@ -118,6 +118,41 @@ TEST(GifOptimize, MaskRepeatedPixelsNeedsRoomForATransparentEntry) {
   }
 }
 
+// A pixel repeats when it shows the colour the earlier frame shows there, whichever entry either frame
+// takes it from: same index in one table, another index of the same colour in one table, or two tables.
+TEST(GifOptimize, MaskRepeatedPixelsComparesColours) {
+  const TColor red = RGB(200, 0, 0), blue = RGB(0, 0, 200), green = RGB(0, 150, 0);
+  struct Case {
+    const char* Name;
+    std::vector<TColor> EarlierLocal, LaterLocal;  // empty: the global table
+    std::vector<uint8_t> Later;
+    std::vector<uint8_t> Masked;  // the later frame's pixels afterwards, 255 for the transparent index
+  };
+  // global table: 0 red, 1 blue, 2 red again, 3 green; the earlier frame shows red, blue, red, green
+  const std::vector<uint8_t> earlier{0, 1, 2, 3};
+  const Case cases[] = {
+      {"same table, same indexes", {}, {}, {0, 1, 2, 3}, {255, 255, 255, 255}},
+      {"same table, the other red entry", {}, {}, {2, 1, 0, 0}, {255, 255, 255, 0}},
+      {"same table, other colours", {}, {}, {1, 0, 3, 1}, {1, 0, 3, 1}},
+      {"own tables, same colours", {red, blue, red, green}, {green, red, blue}, {1, 2, 1, 0}, {255, 255, 255, 255}},
+      {"own tables, other colours", {red, blue, red, green}, {green, red, blue}, {0, 0, 2, 2}, {0, 0, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGIFPicture pic;
+    pic.SetWidth(4);
+    pic.SetHeight(1);
+    for (TColor colour : {red, blue, red, green}) pic.GlobalColorMap().AppendColor(colour);
+    AddFrame(pic, {0, 0, 4, 1, earlier, 1, -1, 10, c.EarlierLocal});
+    TGIFSubImage* f = AddFrame(pic, {0, 0, 4, 1, c.Later, 1, -1, 10, c.LaterLocal});
+    pic.OptimizeFrames(0x02, rdNone);
+    std::vector<uint8_t> got(f->Data(), f->Data() + 4);
+    if (f->Transparent())
+      for (uint8_t& p : got) p = p == f->ColorMapTransparentIndex() ? 255 : p;
+    EXPECT_EQ(got, c.Masked);
+  }
+}
+
 // Another frame's transparent index serves only when this frame's pixels never use it.
 TEST(GifOptimize, PickTransparentIndexReusesOnlyAnUnusedIndex) {
   for (bool used : {false, true}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -318,8 +319,6 @@ TEST(GifReader, CorruptFiles) {
   const Case cases[] = {
       {"code size byte 12", withSecond(Bytes({12, 2, 0xFF, 0xFF, 0})), "", "Invalid GIF data", 2},
       {"code size byte 0", withSecond(Bytes({0, 1, 0x55, 0})), "", "Invalid GIF data", 2},
-      // below the minimum of 2: read as 2, so the first frame's pixel 1 comes out and the second frame too
-      {"code size byte 1", withSecond("\x01" + Codes3({4, 1, 5}).substr(1)), "", "", 2},
       // clear, 0, then 7 while the next free code is 6: a table that would grow cycles
       {"code above the next free code", withSecond(Codes3({4, 0, 7, 0, 1, 5})), "", "Invalid GIF data", 2},
       {"bad first code after a clear", withSecond(Codes3({4, 6, 0, 5})), "", "Invalid GIF data", 2},
@@ -352,15 +351,76 @@ TEST(GifReader, CorruptFiles) {
     if (std::string(c.Name).find("sub-blocks") != std::string::npos) {
       EXPECT_EQ(l.Pixels(), frame.Pixels);
     }
-    if (std::string(c.Name) == "code size byte 1") {
-      EXPECT_EQ(l.Pic.Frame(0)->PixelIndex(0, 0), 1);
-      EXPECT_EQ(l.Pic.Frame(0)->PixelIndex(1, 0), 0);
-    }
     if (c.Frames == 2) {
       // the frame after the damaged one is read normally: one pixel of 1, the rest 0
       EXPECT_EQ(l.Pic.Frame(1)->PixelIndex(0, 0), 1);
     }
   }
+}
+
+// Image data as the classic LZW encoders write it, at any code-size byte (our own and giflib's encoders
+// never write less than 2): the code width grows right after writing a code when the next free code no
+// longer fits, and a full table is cleared.
+std::string ClassicLZW(const std::vector<uint8_t>& pixels, int codeSizeByte) {
+  const int clear = 1 << codeSizeByte, end = clear + 1;
+  std::string payload;
+  uint32_t buf = 0;
+  int have = 0, width = codeSizeByte + 1, nextFree = clear + 2;
+  std::map<std::pair<int, int>, int> table;
+  const auto emit = [&](int code) {
+    buf |= uint32_t(code) << have;
+    for (have += width; have >= 8; have -= 8, buf >>= 8) payload += char(buf & 0xFF);
+    if (code == clear) {
+      width = codeSizeByte + 1;
+    } else if (nextFree > (1 << width) - 1 && width < 12) {
+      ++width;
+    }
+  };
+  emit(clear);
+  int prefix = pixels[0];
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    const auto found = table.find({prefix, pixels[i]});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    emit(prefix);
+    if (nextFree < 4096) {
+      table[{prefix, pixels[i]}] = nextFree++;
+    } else {
+      emit(clear);
+      table.clear();
+      nextFree = clear + 2;
+    }
+    prefix = pixels[i];
+  }
+  emit(prefix);
+  emit(end);
+  if (have > 0) payload += char(buf & 0xFF);
+  std::string data(1, char(codeSizeByte));
+  for (size_t i = 0; i < payload.size(); i += 255) {
+    const std::string part = payload.substr(i, 255);
+    data += char(part.size()) + part;
+  }
+  return data + '\0';
+}
+
+// A code-size byte of 1 means codes of 2 bits and a clear code of 2; 2 and 8 are there to show the
+// encoder above writes what giflib reads.
+TEST(GifReader, SmallestCodeSizeReadsAsGiflibReadsIt) {
+  for (int codeSize : {1, 2, 8})
+    for (auto pattern : {RunPattern::Noise, RunPattern::Ramps, RunPattern::LongRuns}) {
+      SCOPED_TRACE(testing::Message() << "code size " << codeSize << " " << RunPatternName(pattern));
+      const auto frame = MakeFrame(80, 60, 1 << codeSize, pattern, uint32_t(codeSize) + 7);
+      const std::string file = WrapImageData(80, 60, codeSize, false, ClassicLZW(frame.Pixels, codeSize));
+      const GiflibImage reference = GiflibDecode(file);
+      ASSERT_TRUE(reference.Ok) << "giflib error " << reference.Error;
+      ASSERT_EQ(reference.Pixels, frame.Pixels);
+      Loaded l(file);
+      ASSERT_EQ(l.Error, "");
+      EXPECT_TRUE(l.Warnings.empty()) << l.Warnings.front();
+      EXPECT_EQ(l.Pixels(), reference.Pixels);
+    }
 }
 
 // The bound is on the pixels the image holds: a frame read again in place of its old pixels, time after

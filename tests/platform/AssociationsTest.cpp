@@ -1,6 +1,8 @@
-// The rule that tells the editor's associations from others', the quoting of its commands, and the merging of the
-// desktop's list of default applications.
+// The rule that tells the editor's associations from others', the quoting of its commands, the merging of the
+// desktop's lists of applications, and the bound on the desktop's tools.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "platform/Associations.h"
 
@@ -51,56 +53,109 @@ TEST(Associations, DesktopExecEscapesForTheEntryAndRefusesWhatItCannotHold) {
       {"/x/$HOME/dravik", "\"/x/\\\\$HOME/dravik\" %f"},
       {"/x/`id`/dravik", "\"/x/\\\\`id\\\\`/dravik\" %f"},
       {"/x/back\\slash/dravik", "\"/x/back\\\\\\\\slash/dravik\" %f"},
-      {"/x/50%/dravik", "\"/x/50%%/dravik\" %f"},
+      {"/x/a=b/dravik", "\"/x/a=b/dravik\" %f"},
+      {"/x/it's;#~|&<>*?()/dravik", "\"/x/it's;#~|&<>*?()/dravik\" %f"},
+      // The program's own word may hold no '%' for GLib: env starts it.
+      {"/x/50%/dravik", "env \"/x/50%%/dravik\" %f"},
+      {"/x/odd %f dir/dravik", "env \"/x/odd %%f dir/dravik\" %f"},
       {"/x/\xc3\xa9t\xc3\xa9/dravik", "\"/x/\xc3\xa9t\xc3\xa9/dravik\" %f"},
+      {"/x/50%=/dravik", ""},  // env would take it for a variable
       {"/x/new\nline/dravik", ""},
       {"/x/\xff/dravik", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(DesktopExec(c.path), c.exec) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(DesktopExec(c.path), c.exec) << c.path;
+    if (*c.exec == 0) continue;
+    // Read back as a launcher reads it: the program, then the field code's place left out.
+    std::vector<std::string> words = DesktopExecArgs(c.exec);
+    ASSERT_FALSE(words.empty()) << c.exec;
+    EXPECT_EQ(words.back(), c.path) << c.exec;
+    EXPECT_EQ(words.size(), std::string(c.path).find('%') == std::string::npos ? 1u : 2u) << c.exec;
+    EXPECT_TRUE(DesktopExecNamesProgram(c.exec)) << c.exec;
+  }
 }
 
-TEST(Associations, DefaultApplicationsMergeKeepsEveryOtherLine) {
-  const std::string other =
-      "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
-      "application/vnd.chess-pgn=scid.desktop;chess-dravik.desktop;\nimage/png=eog.desktop;\n\n"
-      "[Removed Associations]\napplication/x-chess-epd=chess-dravik.desktop;\n";
-  EXPECT_EQ(DefaultApplication(other, "application/vnd.chess-pgn"), "scid.desktop");
-  EXPECT_EQ(DefaultApplication(other, "application/x-chess-epd"), "");  // not in the defaults section
-  EXPECT_EQ(DefaultApplication(other, "text/plain"), "");
-
-  struct Case { std::string before, mime, after; };
+TEST(Associations, TheDesktopEntrysProgramDecidesWhoseItIs) {
+  struct Case { const char* exec; std::vector<std::string> words; bool ours; };
   const Case cases[] = {
-      {"", "application/x-chess-epd", "[Default Applications]\napplication/x-chess-epd=chess-dravik.desktop;\n"},
-      {"[Added Associations]\ntext/plain=gedit.desktop;\n", "application/x-chess-epd",
-       "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
-       "application/x-chess-epd=chess-dravik.desktop;\n"},
-      {other, "application/vnd.chess-pgn",
-       "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
-       "application/vnd.chess-pgn=chess-dravik.desktop;\nimage/png=eog.desktop;\n\n"
-       "[Removed Associations]\napplication/x-chess-epd=chess-dravik.desktop;\n"},
-      {other, "application/x-chess-epd",
-       "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
-       "application/vnd.chess-pgn=scid.desktop;chess-dravik.desktop;\nimage/png=eog.desktop;\n"
-       "application/x-chess-epd=chess-dravik.desktop;\n\n"
-       "[Removed Associations]\napplication/x-chess-epd=chess-dravik.desktop;\n"},
-      {"[Default Applications]\nimage/png=eog.desktop;", "application/x-chess-epd",  // no final line end
-       "[Default Applications]\nimage/png=eog.desktop;\napplication/x-chess-epd=chess-dravik.desktop;\n"},
+      {"dravik %F", {"dravik"}, true},
+      {"/usr/bin/other --base /home/dravikova %f", {"/usr/bin/other", "--base", "/home/dravikova"}, false},
+      {"env LANG=C DRAVIK=1 /opt/Dravik %U", {"env", "LANG=C", "DRAVIK=1", "/opt/Dravik"}, true},
+      {"/usr/bin/env /usr/bin/dravik", {"/usr/bin/env", "/usr/bin/dravik"}, true},
+      {"env", {"env"}, false},
+      {"env -i /usr/bin/dravik", {"env", "-i", "/usr/bin/dravik"}, false},  // options: not read, not ours
+      {"\"/usr/bin/dravik", {}, false},                                     // the quote does not close
+      {"\"/a\\\\\\\\b\\\\$c\"/dravik --x=%f \"%%\" %k", {"/a\\b$c/dravik", "--x=", "%"}, true},
+      {"/usr/bin/dravik\\s%f", {"/usr/bin/dravik"}, true},
+      {"", {}, false},
   };
   for (const Case& c : cases) {
-    std::string merged = WithDefaultApplication(c.before, c.mime, kDesktopFileName);
-    EXPECT_EQ(merged, c.after) << c.before;
-    EXPECT_EQ(DefaultApplication(merged, c.mime), kDesktopFileName);
+    EXPECT_EQ(DesktopExecArgs(c.exec), c.words) << c.exec;
+    EXPECT_EQ(DesktopExecNamesProgram(c.exec), c.ours) << c.exec;
   }
+}
 
-  EXPECT_EQ(WithoutApplication(other, kDesktopFileName),
-            "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
-            "application/vnd.chess-pgn=scid.desktop;\nimage/png=eog.desktop;\n\n"
-            "[Removed Associations]\napplication/x-chess-epd=chess-dravik.desktop;\n");
-  EXPECT_EQ(WithoutApplication("[Default Applications]\napplication/x-chess-epd=chess-dravik.desktop;\n",
-                               kDesktopFileName),
-            "[Default Applications]\n");
-  EXPECT_EQ(WithoutApplication(other, "nothing.desktop"), other);
+// One type's lines before, after taking it over, and after the clean-up took ours out again.
+TEST(Associations, TakingOverPutsOursFirstAndTheCleanUpTakesOutOnlyOurs) {
+  const std::string D = "[Default Applications]\n", A = "[Added Associations]\n", R = "[Removed Associations]\n";
+  const std::string pgn = "application/vnd.chess-pgn=";
+  struct Case { const char* what; std::string before, taken, cleaned; };
+  const Case cases[] = {
+      {"nothing", "", D + pgn + "chess-dravik.desktop;\n", ""},
+      {"ours absent", D + pgn + "dravik-tools.desktop;\n", D + pgn + "chess-dravik.desktop;dravik-tools.desktop;\n",
+       D + pgn + "dravik-tools.desktop;\n"},
+      {"ours alone", D + pgn + "chess-dravik.desktop;\n", D + pgn + "chess-dravik.desktop;\n", D},
+      {"ours first", D + pgn + "chess-dravik.desktop;scid.desktop;\n", D + pgn + "chess-dravik.desktop;scid.desktop;\n",
+       D + pgn + "scid.desktop;\n"},
+      {"ours later, others before and after", D + pgn + "a.desktop;b.desktop;chess-dravik.desktop;c.desktop\n",
+       D + pgn + "chess-dravik.desktop;a.desktop;b.desktop;c.desktop;\n", D + pgn + "a.desktop;b.desktop;c.desktop;\n"},
+      {"ours twice", D + pgn + "a.desktop;chess-dravik.desktop;chess-dravik.desktop;\n",
+       D + pgn + "chess-dravik.desktop;a.desktop;\n", D + pgn + "a.desktop;\n"},
+      {"blanks and no final line end", D + pgn + " a.desktop ; chess-dravik.desktop", D + pgn +
+       "chess-dravik.desktop;a.desktop;\n", D + pgn + "a.desktop;\n"},
+      {"a name that only ends like ours", D + pgn + "x-chess-dravik.desktop;\n",
+       D + pgn + "chess-dravik.desktop;x-chess-dravik.desktop;\n", D + pgn + "x-chess-dravik.desktop;\n"},
+      {"both groups",
+       A + pgn + "scid.desktop;chess-dravik.desktop;\n\n" + D + pgn + "scid.desktop;\n",
+       A + pgn + "chess-dravik.desktop;scid.desktop;\n\n" + D + pgn + "chess-dravik.desktop;scid.desktop;\n",
+       A + pgn + "scid.desktop;\n\n" + D + pgn + "scid.desktop;\n"},
+      {"only the added group lists the type", "# mine\n" + A + pgn + "scid.desktop;\n",
+       "# mine\n" + A + pgn + "chess-dravik.desktop;scid.desktop;\n\n" + D + pgn + "chess-dravik.desktop;\n",
+       "# mine\n" + A + pgn + "scid.desktop;\n"},
+      {"several types, the removed group stays",
+       D + "text/plain=gedit.desktop;\napplication/x-chess-epd=chess-dravik.desktop;scid.desktop;\n" + pgn +
+           "scid.desktop;\n\n" + R + pgn + "chess-dravik.desktop;\n",
+       D + "text/plain=gedit.desktop;\napplication/x-chess-epd=chess-dravik.desktop;scid.desktop;\n" + pgn +
+           "chess-dravik.desktop;scid.desktop;\n\n" + R + pgn + "chess-dravik.desktop;\n",
+       D + "text/plain=gedit.desktop;\napplication/x-chess-epd=scid.desktop;\n" + pgn + "scid.desktop;\n\n" + R + pgn +
+           "chess-dravik.desktop;\n"},
+      {"a new line goes to the end of the group",
+       "[Default Applications]\nimage/png=eog.desktop;\n\n" + A + "text/plain=gedit.desktop;\n",
+       "[Default Applications]\nimage/png=eog.desktop;\n" + pgn + "chess-dravik.desktop;\n\n" + A +
+           "text/plain=gedit.desktop;\n",
+       "[Default Applications]\nimage/png=eog.desktop;\n\n" + A + "text/plain=gedit.desktop;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string taken = WithDefaultApplication(c.before, "application/vnd.chess-pgn", kDesktopFileName);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(DefaultApplication(taken, "application/vnd.chess-pgn"), kDesktopFileName);
+    EXPECT_EQ(WithDefaultApplication(taken, "application/vnd.chess-pgn", kDesktopFileName), taken);
+    EXPECT_EQ(WithoutApplication(c.before, kDesktopFileName), c.cleaned);
+    // Nothing of ours left: the text without ours stays as it is.
+    EXPECT_EQ(WithoutApplication(c.cleaned, kDesktopFileName), c.cleaned);
+  }
+  EXPECT_EQ(ListedApplications(cases[8].before, "Added Associations", "application/vnd.chess-pgn"),
+            (std::vector<std::string>{"scid.desktop", kDesktopFileName}));
+}
+
+TEST(Associations, TheSpawnedToolIsBoundedInTime) {
+  EXPECT_TRUE(SpawnTool({"true"}));
+  EXPECT_FALSE(SpawnTool({"no-such-desktop-tool-here"}));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SpawnTool({"sleep", "30"}, 200));  // killed at its deadline
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

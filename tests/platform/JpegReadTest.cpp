@@ -1,9 +1,11 @@
 // The JPEG reader: decoded pixels against Qt's own JPEG reader for grey, colour and Adobe CMYK pictures,
-// and every kind of broken stream raised as an invalid picture without touching the target bitmap.
+// every kind of broken stream raised as an invalid picture without touching the target bitmap, and the
+// caller's bound: scaled decoding, and pictures refused from their header before any pixel buffer.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,7 @@ namespace {
 
 // A test picture in the given colour space, written with libjpeg (quality 95). Pixels follow a pattern
 // with edges and gradients so a wrong channel order or row stride shows.
-std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true) {
+std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true, bool progressive = false) {
   const int comps = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
   std::vector<unsigned char> px(size_t(w) * h * comps);
   for (int y = 0; y < h; ++y)
@@ -40,6 +42,7 @@ std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true) {
   jpeg_set_defaults(&ci);
   if (space == JCS_CMYK) ci.write_Adobe_marker = adobeCmyk;
   jpeg_set_quality(&ci, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&ci);
   jpeg_start_compress(&ci, TRUE);
   while (ci.next_scanline < ci.image_height) {
     JSAMPROW row = px.data() + size_t(ci.next_scanline) * w * comps;
@@ -114,6 +117,164 @@ TEST(JpegRead, BrokenStreamsAreInvalidPicturesAndKeepTheBitmap) {
     EXPECT_EQ(bmp.Width(), 3);
     EXPECT_EQ(bmp.GetPixel(1, 1), clRed);
   }
+}
+
+// The frame header's height and width sit 5 and 7 bytes after its start-of-frame marker.
+std::string WithSize(std::string bytes, int w, int h) {
+  size_t sof = bytes.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = bytes.find("\xFF\xC2");
+  EXPECT_NE(sof, std::string::npos);
+  bytes[sof + 5] = char(h >> 8), bytes[sof + 6] = char(h & 0xFF);
+  bytes[sof + 7] = char(w >> 8), bytes[sof + 8] = char(w & 0xFF);
+  return bytes;
+}
+
+// The frame header names each component's quantisation table 3 bytes after the component's number.
+std::string WithUndefinedTable(std::string bytes) {
+  const size_t sof = bytes.find("\xFF\xC0");
+  EXPECT_NE(sof, std::string::npos);
+  bytes[sof + 10 + 2] = 3;  // the first component's table: never defined
+  return bytes;
+}
+
+const TPictureBound SquareBound{4096, int64_t(16) << 20};
+
+struct PixelBuffers {
+  static inline size_t count = 0, largest = 0;
+  static void Note(size_t bytes) { ++count, largest = std::max(largest, bytes); }
+  PixelBuffers() {
+    count = largest = 0;
+    SetPixelBufferListener(Note);
+  }
+  ~PixelBuffers() { SetPixelBufferListener(nullptr); }
+};
+
+TEST(JpegRead, PicturesThatCostMoreThanTheyHoldAreRefusedBeforeAnyPixelBuffer) {
+  const std::string small = Encode(16, 16, JCS_GRAYSCALE);
+  const std::string photo = Encode(64, 48, JCS_RGB);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool tooLarge;  // else an invalid picture
+  } cases[] = {
+      {"600 bytes declaring 14000 x 14000", WithSize(small, 14000, 14000), false},
+      {"a few hundred bytes declaring 40000 x 30000", WithSize(photo, 40000, 30000), true},
+      {"undefined quantisation table", WithUndefinedTable(small), false},
+      {"undefined quantisation table, 10000 x 10000", WithSize(WithUndefinedTable(photo), 10000, 10000), false},
+      {"wider than 1/8 can bring within the bound", WithSize(Encode(8, 8, JCS_GRAYSCALE), 32769, 8), true},
+  };
+  EXPECT_LE(cases[0].bytes.size(), 1000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bmp(3, 2);
+    bmp.SetPixel(1, 1, clRed);
+    PixelBuffers buffers;
+    for (bool headerOnly : {true, false}) {
+      try {
+        if (headerOnly) platform::ReadJpegSize(c.bytes, SquareBound);
+        else platform::LoadJpegFromBytes(c.bytes, bmp, SquareBound);
+        ADD_FAILURE() << "read";
+      } catch (const EPictureTooLarge&) {
+        EXPECT_TRUE(c.tooLarge);
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_FALSE(c.tooLarge) << e.what();
+      }
+    }
+    EXPECT_EQ(buffers.largest, 0u);
+    EXPECT_EQ(bmp.GetPixel(1, 1), clRed);
+  }
+}
+
+TEST(JpegRead, DecodesAtTheSmallestScaleThatCoversTheRequestWithinTheBound) {
+  const std::string bytes = Encode(400, 300, JCS_RGB);
+  {
+    PixelBuffers buffers;
+    const platform::TJpegSize size = platform::ReadJpegSize(bytes, SquareBound);
+    EXPECT_EQ(size.Width, 400);
+    EXPECT_EQ(size.Height, 300);
+    EXPECT_EQ(buffers.count, 0u);
+  }
+  struct Case {
+    TPictureBound bound;
+    int coverW, coverH;
+    int w, h;
+  } cases[] = {
+      {SquareBound, 0, 0, 400, 300},         // full size
+      {SquareBound, 50, 38, 50, 38},         // 1/8
+      {SquareBound, 51, 38, 100, 75},        // 2/8
+      {SquareBound, 86, 64, 100, 75},        // 2/8, the picture the shrink question makes
+      {SquareBound, 390, 10, 400, 300},      // 8/8
+      {{100, 1 << 20}, 0, 0, 100, 75},       // full size asked, 2/8 the most the bound takes
+      {{4096, 100 * 75 - 1}, 0, 0, 50, 38},  // in all pixels likewise
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.coverW << " x " << c.coverH << " within " << c.bound.MaxEdge);
+    TBitmap bmp;
+    PixelBuffers buffers;
+    platform::LoadJpegFromBytes(bytes, bmp, c.bound, c.coverW, c.coverH);
+    EXPECT_EQ(bmp.Width(), c.w);
+    EXPECT_EQ(bmp.Height(), c.h);
+    // One buffer, the picture's own, moved into the bitmap.
+    EXPECT_EQ(buffers.count, 1u);
+    EXPECT_EQ(buffers.largest, size_t(bmp.RowBytes()) * size_t(c.h));
+  }
+}
+
+// A plain white picture with optimised Huffman tables: the fewest bytes per block a coder writes.
+std::string EncodePlain(int w, int h, J_COLOR_SPACE space, bool progressive) {
+  const int comps = space == JCS_GRAYSCALE ? 1 : 3;
+  std::vector<unsigned char> row(size_t(w) * comps, 255);
+  jpeg_compress_struct ci;
+  jpeg_error_mgr err;
+  ci.err = jpeg_std_error(&err);
+  jpeg_create_compress(&ci);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&ci, &out, &size);
+  ci.image_width = w;
+  ci.image_height = h;
+  ci.input_components = comps;
+  ci.in_color_space = space;
+  jpeg_set_defaults(&ci);
+  for (int c = 0; c < ci.num_components; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
+  ci.optimize_coding = TRUE;
+  if (progressive) jpeg_simple_progression(&ci);
+  jpeg_start_compress(&ci, TRUE);
+  while (ci.next_scanline < ci.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&ci, &r, 1);
+  }
+  jpeg_finish_compress(&ci);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  jpeg_destroy_compress(&ci);
+  free(out);
+  return bytes;
+}
+
+TEST(JpegRead, ThePlainestPicturesAreNotTakenForCutOnes) {
+  // However few bytes a whole picture takes, it holds at least a bit per block.
+  for (J_COLOR_SPACE space : {JCS_GRAYSCALE, JCS_RGB})
+    for (bool progressive : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (space == JCS_RGB ? "colour" : "grey") << (progressive ? " progressive" : ""));
+      TBitmap bmp;
+      ASSERT_NO_THROW(platform::LoadJpegFromBytes(EncodePlain(1024, 768, space, progressive), bmp, SquareBound, 128, 96));
+      EXPECT_EQ(bmp.Width(), 128);
+      EXPECT_EQ(bmp.GetPixel(64, 48), clWhite);
+    }
+}
+
+TEST(JpegRead, DecoderWorkingMemoryIsBoundToo) {
+  // A progressive picture keeps every coefficient while it is read: 2048 × 2048 grey takes 8 MB whatever the
+  // scale, more than a caller of 256 × 256 pixels can take, while the same picture in one scan is read at 1/8.
+  const TPictureBound small{256, 256 * 256};
+  TBitmap bmp;
+  EXPECT_THROW(platform::LoadJpegFromBytes(Encode(2048, 2048, JCS_GRAYSCALE, true, true), bmp, small),
+               EPictureTooLarge);
+  EXPECT_TRUE(bmp.Empty());
+  platform::LoadJpegFromBytes(Encode(2048, 2048, JCS_GRAYSCALE), bmp, small);
+  EXPECT_EQ(bmp.Width(), 256);
+  platform::LoadJpegFromBytes(Encode(256, 256, JCS_GRAYSCALE, true, true), bmp, small);
+  EXPECT_EQ(bmp.Width(), 256);
 }
 
 TEST(JpegRead, MissingFileIsAFileError) {

@@ -1,129 +1,75 @@
-// The Qt file dialog service: what the dialog leaves behind when it closes. Focus and pop-ups behave as they
-// do for a user only on an X server, so the parent test starts Xvfb (once without a window manager, once with
-// openbox where it is installed) and runs the child case in a second process of this program on it.
-#include <QAbstractItemView>
+// The Qt font dialog: it opens on the font it is given, as the installed family that stands in for the
+// face name, and OK without a change gives that font back unchanged.
 #include <QApplication>
-#include <QCompleter>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLineEdit>
-#include <QPointer>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include "platform/qt/Dialogs.h"
-#include "platform/qt/QtServices.h"
+#include "platform/qt/Graphics.h"
 
 using namespace platform;
 
 namespace {
 
-// Typing the start of a file's name opens the completion list; Enter then accepts the dialog. The list
-// must go with the dialog, or it stays on the screen and holds the keyboard.
-TEST(QtDialogsChild, TheCompletionListClosesWithTheDialog) {
-  if (!std::getenv("DRAVIK_DIALOG_CHILD")) GTEST_SKIP() << "run by QtDialogs.TheCompletionListClosesWithTheDialog";
-  InstallQtServices();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  for (const char* name : {"gamefile.zdg", "gambit.zdg"}) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  }
-  {
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDirectory(dir.path());
-    QPointer<QWidget> list;
-    QTimer::singleShot(0, [&] {
-      auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(edit, nullptr);
-      QCompleter* completer = edit->completer();
-      ASSERT_NE(completer, nullptr);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000));
-      auto* model = dialog.findChild<QFileSystemModel*>();
-      ASSERT_NE(model, nullptr);
-      // The folder is read in the background.
-      QTest::qWaitFor([&] { return model->rowCount(model->index(dir.path())) >= 2; }, 10000);
-      edit->setFocus();
-      QTest::keyClicks(edit, "gam");
-      QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 10000);
-      list = completer->popup();
-      // Keys go to the list while it is up.
-      QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit;
-      QTest::keyClick(target, Qt::Key_Return);
-      if (dialog.isVisible()) dialog.reject();
-    });
-    std::vector<std::string> files;
-    int filter = 1;
-    EXPECT_TRUE(Dialogs().ExecFile(dialog, files, filter));
-    ASSERT_TRUE(list) << "the completion list never opened";
-    QApplication::processEvents();
-    EXPECT_FALSE(list->isVisible());
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+// Runs the Qt font dialog on font; once it is up, look(dialog) runs and OK is pressed.
+bool RunFontDialog(TFont& font, const std::function<void(QFontDialog&)>& look) {
+  QTimer::singleShot(0, [look] {
+    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    look(*dialog);
+    dialog->accept();
+  });
+  return Service<IDialogService>::Fallback().ExecFont(nullptr, font);
+}
+
+TEST(QtFontDialog, OkWithoutAChangeGivesTheSameFontBack) {
+  const QStringList installed = QFontDatabase::families();
+  struct Case {
+    const char* Name;
+    int Size;
+    TFontStyles Style;
+  } cases[] = {
+      {"MS Sans Serif", 8, 0},         {"MS Sans Serif", 10, fsBold},        {"Arial", 14, 0},
+      {"Arial", 12, fsBold | fsItalic}, {"Times New Roman", 9, fsItalic},    {"Courier New", 11, fsBold | fsUnderline},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Name << " " << c.Size << " " << c.Style);
+    TFont font;
+    font.Name = c.Name;
+    font.Size = c.Size;
+    font.Style = c.Style;
+    font.Color = 0x123456;
+    const TFont given = font;
+    const QString drawnWith = QFontInfo(given.ToQFont()).family();
+    ASSERT_TRUE(RunFontDialog(font, [&](QFontDialog& d) {
+      const QFont shown = d.currentFont();
+      EXPECT_EQ(shown.family(), drawnWith);
+      EXPECT_TRUE(installed.contains(shown.family())) << shown.family().toStdString();
+      EXPECT_EQ(shown.pointSize(), c.Size);
+      EXPECT_EQ(shown.bold(), bool(c.Style & fsBold));
+      EXPECT_EQ(shown.italic(), bool(c.Style & fsItalic));
+    }));
+    EXPECT_EQ(font, given);
   }
 }
 
-bool Have(const QString& program) {
-  return QProcess::execute("sh", {"-c", "command -v " + program + " >/dev/null"}) == 0;
-}
-
-TEST(QtDialogs, TheCompletionListClosesWithTheDialog) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb missing";
-  std::vector<QString> managers = {QString()};
-  if (Have("openbox")) managers.push_back("openbox");
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  for (const QString& manager : managers) {
-    SCOPED_TRACE(manager.isEmpty() ? "no window manager" : manager.toStdString());
-    QProcess server;
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
-    ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb did not start";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    QProcess wm;
-    if (!manager.isEmpty()) {
-      wm.setProcessEnvironment(env);
-      wm.start(manager, {});
-      ASSERT_TRUE(wm.waitForStarted(10000));
-      QTest::qWait(500);  // it takes the screen before the dialog appears
-    }
-    // The X11 platform brings D-Bus along, whose library keeps a buffer to the end: not ours to report.
-    QTemporaryDir dir;
-    const QString suppressions = dir.filePath("lsan.supp");
-    QFile supp(suppressions);
-    ASSERT_TRUE(supp.open(QIODevice::WriteOnly));
-    supp.write("leak:libdbus\n");
-    supp.close();
-    env.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
-    env.insert("DRAVIK_DIALOG_CHILD", "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QString::fromLocal8Bit(self), {"--gtest_filter=QtDialogsChild.*"});
-    const bool ended = child.waitForFinished(120000);
-    if (!ended) child.kill();
-    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-        << child.readAll().toStdString();
-    if (!manager.isEmpty()) {
-      wm.terminate();
-      if (!wm.waitForFinished(5000)) wm.kill();
-    }
-    server.terminate();
-    if (!server.waitForFinished(5000)) server.kill();
-  }
+TEST(QtFontDialog, AChosenFontIsTakenWithItsFamily) {
+  TFont font;
+  font.Name = "Arial";
+  font.Size = 10;
+  const QString family = QFontInfo(QFont("DejaVu Serif")).family();
+  ASSERT_TRUE(RunFontDialog(font, [&](QFontDialog& d) {
+    QFont chosen(family, 16);
+    chosen.setBold(true);
+    chosen.setStyleName(QFontInfo(chosen).styleName());
+    d.setCurrentFont(chosen);
+  }));
+  EXPECT_EQ(font.Name, family.toStdString());
+  EXPECT_EQ(font.Size, 16);
+  EXPECT_EQ(font.Style, fsBold);
 }
 
 }  // namespace

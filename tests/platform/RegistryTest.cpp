@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -421,12 +421,13 @@ TEST_F(Store, FifoOrDeviceAsTheStoreIsRefusedAtOnce) {
 }
 
 TEST_F(Store, ManyValuesInOneKeyStayFast) {
-  // 50,000 values: reading the file, one look-up per value and one more write each stay linear.
+  // 50,000 values: reading the file, one look-up per value and one more write each stay linear. The bound
+  // is on this process's processor time, so a machine busy with other work does not fail it.
   std::string text = "[HKEY_LOCAL_MACHINE\\Big]\n";
   constexpr int kCount = 50000;
   for (int i = 0; i < kCount; ++i) text += "\"Value" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
   SetFileText(text);
-  auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   TRegistry reg;
   Open(reg, "Big");
   int64_t sum = 0;
@@ -441,7 +442,7 @@ TEST_F(Store, ManyValuesInOneKeyStayFast) {
   EXPECT_EQ(names[3], "Value4");  // the stored order survives a deletion
   EXPECT_EQ(names.back(), "Fresh");
   EXPECT_EQ(reg.ReadInteger("value997"), 7);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+  EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
 }
 
 TEST_F(Store, UnwritableFolderKeepsChangesInMemoryAndSaysSoOnce) {

@@ -167,6 +167,24 @@ TEST_F(FileTest, AtomicWriterReplacesAndKeepsTheMode) {
   EXPECT_EQ(Entries(), 1u);  // no temporary file left behind
 }
 
+TEST_F(FileTest, NamesUpToTheSystemsLimitAreSavedAndReplaced) {
+  // The temporary beside the target must fit even when the target's name takes all 255 bytes.
+  for (size_t length : {239u, 247u, 255u}) {
+    const std::string name(length, 'n');
+    WriteFileAtomic(P(name), "first");
+    WriteFileAtomic(P(name), "second");
+    EXPECT_EQ(ReadWholeFileOrThrow(P(name)), "second") << length;
+    fs::remove(dir_ / name);
+  }
+  try {
+    WriteFileAtomic(P(std::string(256, 'n')), "x");
+    ADD_FAILURE() << "a name beyond the system's limit was written";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 3);
+  }
+  EXPECT_EQ(Entries(), 0u);
+}
+
 TEST_F(FileTest, FailedAtomicWriteLeavesTheOldStateAndNoTemporary) {
   fs::create_directories(dir_ / "target" / "inner");  // a non-empty folder cannot be replaced by a file
   struct Case {
@@ -264,7 +282,10 @@ TEST_F(FileTest, StaleTemporariesOfKilledSavesAreRemovedOnTheNextSave) {
     int age;
     bool removed;
   } cases[] = {
-      {".f." + dead + ".0123abcd~", 0, true},     // of a process that no longer runs
+      {".dravik." + dead + ".0123abcd~", 0, true},   // of a process that no longer runs, whatever it saved
+      {".dravik.1.0123abcd~", 0, false},             // of a process that runs
+      {".dravik.0123abcd~", 7200, false},            // not one of ours
+      {".f." + dead + ".0123abcd~", 0, true},     // named after the target, of a process that no longer runs
       {".f.1.0123abcd~", 0, false},               // of a process that runs
       {".f.89abcdef~", 7200, true},               // an old-style one, long untouched
       {".f.89abcdee~", 0, false},                 // an old-style one being written right now

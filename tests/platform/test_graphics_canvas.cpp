@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/qt/Graphics.h"
+#include "tests/common/StretchReference.h"
 
 namespace {
 
@@ -102,6 +103,41 @@ TEST(GraphicsCanvas, CopyRectRasterOperationsAndStretching) {
   same.SetPixel(1, 0, clBlue);
   same.Canvas().CopyRect(Rect(1, 0, 3, 1), same.Canvas(), Rect(0, 0, 2, 1));
   EXPECT_EQ(Picture(same), "RRBW\n");
+}
+
+// Shrinking combines the pixels that fall together with AND; growing repeats pixels. Both the block copy
+// and StretchDraw, on either axis alone or both, checked against the rule worked out pixel by pixel.
+TEST(GraphicsCanvas, ShrinkingCombinesThePixelsThatFallTogether) {
+  TBitmap src(37, 23, pf24bit);
+  uint32_t seed = 12345;
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      src.SetPixel(x, y, (seed >> 4) & 0xFFFFFF);
+    }
+  const std::pair<int, int> sizes[] = {{15, 9}, {36, 22}, {1, 1}, {37, 23}, {74, 46}, {20, 40}, {50, 7}, {100, 60}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const TBitmap expected = stretchtest::AndStretched(src, w, h);
+    TBitmap copied(w + 2, h + 2, pf24bit), drawn(w + 2, h + 2, pf24bit);
+    copied.Canvas().CopyRect(Rect(1, 1, w + 1, h + 1), src.Canvas(), Rect(0, 0, 37, 23));
+    drawn.Canvas().StretchDraw(Rect(1, 1, w + 1, h + 1), src);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        wrong += (copied.GetPixel(x + 1, y + 1) != expected.GetPixel(x, y)) +
+                 (drawn.GetPixel(x + 1, y + 1) != expected.GetPixel(x, y));
+    EXPECT_EQ(wrong, 0);
+  }
+  // One-pixel black lines every 5 pixels on white keep every line when shrunk to 40 %.
+  TBitmap lines = Filled(50, 50, clWhite);
+  for (int i = 2; i < 50; i += 5)
+    for (int j = 0; j < 50; ++j) lines.SetPixel(i, j, clBlack);
+  TBitmap small = Filled(20, 20, clRed);
+  small.Canvas().StretchDraw(Rect(0, 0, 20, 20), lines);
+  int blackColumns = 0;
+  for (int x = 0; x < 20; ++x) blackColumns += small.GetPixel(x, 10) == clBlack;
+  EXPECT_EQ(blackColumns, 10);
 }
 
 TEST(GraphicsCanvas, DrawAndStretchDrawHonourTransparency) {

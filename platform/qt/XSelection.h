@@ -1,0 +1,51 @@
+#pragma once
+// Reads the X CLIPBOARD selection of another program on a thread of its own, over an X connection of its own,
+// so that a program that holds the clipboard and never answers stalls no event loop. Every transfer has a
+// deadline; a caller that waits for one waits at most its bound.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TXSelectionReader {
+ public:
+  // What the owner answered to the last probe.
+  struct TProbe {
+    uint64_t Generation = 0;  // the number the probe was asked with
+    bool Done = false;        // the probe has finished (answered or timed out)
+    bool Answered = false;    // the owner answered within the deadline (or there is no owner)
+    bool Text = false;        // it offers non-empty text
+    bool Picture = false;     // it offers an image/ type
+  };
+
+  // Connects to the display (nullptr: $DISPLAY); nullptr when no X server can be reached.
+  static std::unique_ptr<TXSelectionReader> Open(const char* display = nullptr);
+  ~TXSelectionReader();
+  TXSelectionReader(const TXSelectionReader&) = delete;
+  TXSelectionReader& operator=(const TXSelectionReader&) = delete;
+
+  // Asks the owner, in the background, what it offers; Generation names this question. A newer probe
+  // replaces one that has not started yet.
+  void Probe(uint64_t generation);
+  // The result of the last probe asked for, or one with Done false while it runs.
+  TProbe LastProbe() const;
+  // The bytes of one MIME type ("text/plain" is UTF-8 text, from whichever text target the owner offers);
+  // empty when it is not offered; nullopt when the owner did not answer within Bound.
+  std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound);
+  // The MIME types on offer (text targets as "text/plain"); nullopt when the owner did not answer in time.
+  std::optional<std::vector<std::string>> Targets(std::chrono::milliseconds bound);
+
+  // How long one probe waits for each answer of the owner.
+  static constexpr std::chrono::milliseconds kProbeWait{500};
+
+ private:
+  struct State;
+  explicit TXSelectionReader(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
