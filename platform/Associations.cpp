@@ -589,7 +589,7 @@ void TDesktopAssociations::Register(int kind) {
   for (const std::string& rel : IconFiles(icons_, names)) {
     std::string data;
     if (ReadWholeFile(icons_ + "/" + rel, data) != 0) continue;
-    WriteIfChanged(folders_.DataHome + "/icons/hicolor/" + rel, data);
+    if (WriteIfChanged(folders_.DataHome + "/icons/hicolor/" + rel, data)) iconsChanged_ = true;
   }
   // Ours first in the user's list, the other programs after it. A current desktop's own list of the user is read
   // before that one: where it lists the kind, ours goes first there too.
@@ -607,7 +607,27 @@ void TDesktopAssociations::Register(int kind) {
 void TDesktopAssociations::Finish() {
   if (mimeChanged_) RunTool({"update-mime-database", folders_.DataHome + "/mime"});
   if (desktopChanged_) RunTool({"update-desktop-database", folders_.DataHome + "/applications"});
-  mimeChanged_ = desktopChanged_ = false;
+  if (iconsChanged_) RefreshIconTheme(folders_.DataHome + "/icons/hicolor");
+  mimeChanged_ = desktopChanged_ = iconsChanged_ = false;
+}
+
+void RefreshIconTheme(const std::string& themeFolder) {
+  const std::string cache = themeFolder + "/icon-theme.cache";
+  std::error_code ec;
+  bool anyIcon = false;
+  for (auto it = fs::recursive_directory_iterator(themeFolder, ec); !ec && !anyIcon && it != fs::end(it);
+       it.increment(ec))
+    anyIcon = it->is_regular_file(ec) && it->path() != cache;
+  if (!anyIcon) {
+    // A cache of nothing would only keep the empty folder alive.
+    fs::remove(cache, ec);
+    return;
+  }
+  // The folder's time tells the desktop that the theme changed, also where the cache tool is missing.
+  ::utimensat(AT_FDCWD, themeFolder.c_str(), nullptr, 0);
+  // The tool runner bounds its time (a full disk, a folder on a dead network mount). Without index.theme in the
+  // user's folder (-t), and replacing a cache it finds there (-f).
+  RunTool({"gtk-update-icon-cache", "-f", "-t", "-q", themeFolder});
 }
 
 namespace {
@@ -616,8 +636,8 @@ namespace {
 bool RemoveEmptyFolder(const fs::path& folder) { return ::rmdir(folder.c_str()) == 0; }
 
 // Our icons below IconsFolder/hicolor, and then the folders of their paths that this leaves empty, up to the icons
-// folder itself; a folder that holds anything stays. Where the theme has an icon cache, the folder is touched and
-// the cache made again; a cache that is all that is left of the theme goes with it.
+// folder itself; a folder that holds anything stays. Where the theme has an icon cache, it is refreshed; a cache
+// that is all that is left of the theme goes with it.
 void RemoveIcons(const std::string& iconsFolder) {
   const fs::path hicolor = fs::path(iconsFolder) / "hicolor";
   std::error_code ec;
@@ -627,19 +647,7 @@ void RemoveIcons(const std::string& iconsFolder) {
   if (folders.empty()) return;
   for (const fs::path& folder : folders)
     if (RemoveEmptyFolder(folder)) RemoveEmptyFolder(folder.parent_path());
-  const fs::path cache = hicolor / "icon-theme.cache";
-  if (fs::is_regular_file(cache, ec)) {
-    size_t others = 0;
-    for (auto it = fs::directory_iterator(hicolor, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-      if (it->path().filename() != "icon-theme.cache") ++others;
-    if (others == 0) {
-      fs::remove(cache, ec);
-    } else {
-      // The folder newer than the cache makes the desktop ignore the old cache until the new one is written.
-      ::utimensat(AT_FDCWD, hicolor.c_str(), nullptr, 0);
-      RunTool({"gtk-update-icon-cache", "-f", "-t", "-q", hicolor.string()});
-    }
-  }
+  if (fs::is_regular_file(hicolor / "icon-theme.cache", ec)) RefreshIconTheme(hicolor.string());
   if (RemoveEmptyFolder(hicolor)) RemoveEmptyFolder(iconsFolder);
 }
 

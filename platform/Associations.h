@@ -7,6 +7,7 @@
 //   $XDG_DATA_HOME/applications/chess-dravik.desktop     the desktop entry (Exec: the running program, %f)
 //   $XDG_DATA_HOME/mime/packages/chess-dravik.xml        the EPD and diagram types (PGN is the system's own)
 //   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/...             the program's and the three kinds' icons
+//   $XDG_DATA_HOME/icons/hicolor/icon-theme.cache        the theme's cache, rebuilt after icons were added
 //   $XDG_CONFIG_HOME/mimeapps.list                       the default application of each registered kind
 // Other programs listed in mimeapps.list for a kind stay listed after ours, and the clean-up tool takes out only
 // our entry.
@@ -112,6 +113,12 @@ inline constexpr int kToolTimeoutMs = 10000;
 // after TimeoutMs is killed. True when it ran and ended by itself; false when it is not installed or was killed.
 bool SpawnTool(const std::vector<std::string>& argv, int timeoutMs = kToolTimeoutMs);
 
+// After icons were added to or removed from a theme folder ($XDG_DATA_HOME/icons/hicolor), as desktop installers
+// do: touches the folder and rebuilds its icon-theme.cache with gtk-update-icon-cache where it is installed
+// (bounded in time). Without a cache every Qt and GTK program of the user probes the folder for every icon it looks up.
+// A folder left without icons loses its cache instead.
+void RefreshIconTheme(const std::string& themeFolder);
+
 class TDesktopAssociations {
  public:
   // IconFolder: where the program's icons are, as "<n>x<n>/apps/..." and "<n>x<n>/mimetypes/..." below it.
@@ -125,7 +132,8 @@ class TDesktopAssociations {
   // as that one comes first). Files that are already as they should be are not touched. Throws
   // std::runtime_error when a write fails.
   void Register(int kind);
-  // Refreshes the desktop's caches for what Register wrote (once, and not at all when nothing was written).
+  // Refreshes the desktop's caches for what Register wrote (once, and not at all when nothing was written),
+  // the icon theme's among them.
   void Finish();
 
  private:
@@ -133,7 +141,7 @@ class TDesktopAssociations {
 
   TXdgFolders folders_;
   std::string program_, icons_;
-  bool desktopChanged_ = false, mimeChanged_ = false;
+  bool desktopChanged_ = false, mimeChanged_ = false, iconsChanged_ = false;
 };
 
 // Removes what the editor wrote to the desktop: the desktop entry when its command names ProgramFileName, the

@@ -8,7 +8,7 @@ pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-d
 if [ "${1:-}" = "--test" ]; then
   pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev giflib-tools pgn-extract python3-pil poppler-utils
         gifsicle xvfb xauth xclip xdotool xdg-utils desktop-file-utils libglib2.0-bin shared-mime-info gtk-update-icon-cache ccache
-        cups-daemon cups-client cups-filters)
+        cups-daemon cups-client cups-filters openbox)
 fi
 # One query for all packages: each installed one prints its name (a package dpkg has never heard of prints
 # nothing, and makes dpkg-query fail, which is no error here).

@@ -15,7 +15,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -170,6 +172,35 @@ QIcon ToolGlyph(const char* name) {
     board();
   }
   return QIcon(pm);
+}
+
+// Applies the stored bounds so that the window can be reached: inside the available area of its screen, with
+// room for the frame; the settings take the bounds applied. The stored corner is the frame's, as x() and y() report it, so it is given to the
+// window as its frame position: a window manager then puts the title bar there, not the client.
+void PlaceWindow(QWidget& w, TProgramSettings& ps) {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(ps.Left, ps.Top));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  TWindowBounds b{ps.Left, ps.Top, ps.Width, ps.Height};
+  if (screen) {
+    const QRect a = screen->availableGeometry();
+    // Before the window has been on the screen its frame is not known: allow for a title bar and borders.
+    QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+    if (m.isNull()) {
+      const int border = 4;
+      m = QMargins(border, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
+    }
+    b = FitWindowBounds(b, {a.x(), a.y(), a.width(), a.height()}, {m.left(), m.top(), m.right(), m.bottom()},
+                        w.minimumWidth(), w.minimumHeight());
+  }
+  ps.Left = b.Left;
+  ps.Top = b.Top;
+  ps.Width = b.Width;
+  ps.Height = b.Height;
+  w.resize(b.Width, b.Height);
+  w.move(b.Left, b.Top);
+  // Moved by its frame: a window manager puts the title bar at the corner. The widget's geometry is set
+  // first, so that showing the window leaves this placement as it is.
+  if (QWindow* handle = w.windowHandle()) handle->setFramePosition(QPoint(b.Left, b.Top));
 }
 
 // Short part of a hint for the tooltip, long part for the status bar.
@@ -345,23 +376,39 @@ void TfrmCDravik::BuildComponents() {
     d->installEventFilter(this);
     return d;
   };
-  OpenDialog1 = makeDialog("OpenDialog1",
-                           "Chess Files (*.zdg *.pgn *.epd);;Chess Diagrams (*.zdg);;PGN Files (*.pgn);;"
-                           "EPD Files (*.epd);;All Files (*)",
-                           QFileDialog::AcceptOpen);
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  SaveDialog2 = makeDialog("SaveDialog2", "EPD File (*.epd);;All Files (*)", QFileDialog::AcceptSave);
-  SaveDlgZDG = makeDialog("SaveDlgZDG", "Chess Dravik Diagram (*.zdg);;All Files (*)", QFileDialog::AcceptSave);
+  OpenDialog1.SetMaker([makeDialog]() {
+    QFileDialog* d = makeDialog("OpenDialog1",
+                                "Chess Files (*.zdg *.pgn *.epd);;Chess Diagrams (*.zdg);;PGN Files (*.pgn);;"
+                                "EPD Files (*.epd);;All Files (*)",
+                                QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFile);
+    return d;
+  });
   // Both commands ask their own question (the diagram once its extension is forced); EPD records are appended.
-  SaveDialog2->setOption(QFileDialog::DontConfirmOverwrite);
-  SaveDlgZDG->setOption(QFileDialog::DontConfirmOverwrite);
-  QXSaveDialog1 = new TQXSaveDialog(this);
-  QXSaveDialog1->setObjectName("QXSaveDialog1");
-  QXSaveDialog1->installEventFilter(this);
-  ColorDialog1 = new QColorDialog(this);
-  ColorDialog1->setObjectName("ColorDialog1");
-  ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
-  ColorDialog1->installEventFilter(this);
+  SaveDialog2.SetMaker([makeDialog]() {
+    QFileDialog* d = makeDialog("SaveDialog2", "EPD File (*.epd);;All Files (*)", QFileDialog::AcceptSave);
+    d->setOption(QFileDialog::DontConfirmOverwrite);
+    return d;
+  });
+  SaveDlgZDG.SetMaker([makeDialog]() {
+    QFileDialog* d =
+        makeDialog("SaveDlgZDG", "Chess Dravik Diagram (*.zdg);;All Files (*)", QFileDialog::AcceptSave);
+    d->setOption(QFileDialog::DontConfirmOverwrite);
+    return d;
+  });
+  QXSaveDialog1.SetMaker([this]() {
+    auto* d = new TQXSaveDialog(this);
+    d->setObjectName("QXSaveDialog1");
+    d->installEventFilter(this);
+    return d;
+  });
+  ColorDialog1.SetMaker([this]() {
+    auto* d = new QColorDialog(this);
+    d->setObjectName("ColorDialog1");
+    d->setOption(QColorDialog::DontUseNativeDialog);
+    d->installEventFilter(this);
+    return d;
+  });
 }
 
 void TfrmCDravik::BuildToolbars() {
@@ -880,14 +927,18 @@ bool TfrmCDravik::HoldsFocus() const { return QApplication::activeWindow() == th
 void TfrmCDravik::FormShow() {
   HourGlass wait;
   TProgramSettings& ps = ProgramSettings;
-  resize(ps.Width, ps.Height);
-  move(ps.Left, ps.Top);
+  PlaceWindow(*this, ps);
   CheckAssociations();
-  SaveDialog2->setDirectory(QString::fromStdString(ps.SaveEPDPath));
-  SaveDlgZDG->setDirectory(QString::fromStdString(ps.SaveZDGPath));
-  QXSaveDialog1->InitialDir = ps.SavePath;
-  QXSaveDialog1->setDirectory(QString::fromStdString(ps.SavePath));
-  OpenDialog1->setDirectory(QString::fromStdString(ps.OpenPath));
+  auto initialFolder = [](TLazyDialog<QFileDialog>& dialog, const std::string& folder) {
+    dialog.Configure([dir = QString::fromStdString(folder)](QFileDialog& d) { d.setDirectory(dir); });
+  };
+  initialFolder(SaveDialog2, ps.SaveEPDPath);
+  initialFolder(SaveDlgZDG, ps.SaveZDGPath);
+  QXSaveDialog1.Configure([dir = ps.SavePath](TQXSaveDialog& d) {
+    d.InitialDir = dir;
+    d.setDirectory(QString::fromStdString(dir));
+  });
+  initialFolder(OpenDialog1, ps.OpenPath);
   pnlToolbar->setVisible(ps.ShowTool);
   pnlFakeCoolBar->setVisible(ps.ShowCool);
   setWindowTitle(QString::fromStdString(ApplicationTitle));
@@ -1080,7 +1131,8 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   if (e->type() == QEvent::Show &&
-      (watched == OpenDialog1 || watched == SaveDialog2 || watched == SaveDlgZDG || watched == QXSaveDialog1)) {
+      (watched == OpenDialog1.IfBuilt() || watched == SaveDialog2.IfBuilt() || watched == SaveDlgZDG.IfBuilt() ||
+       watched == QXSaveDialog1.IfBuilt())) {
     if (frmPGN && frmPGN->isVisible()) frmPGN->StopAutoPlay();
     return false;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LazyDialog.h"
 #include "board/QXChessBrd.h"
 
 class QAction;
@@ -198,11 +199,12 @@ class TfrmCDravik : public QMainWindow {
               *spbFooter = nullptr;
   QToolButton* SpeedButtons[12] = {};  // SpeedButton1 .. SpeedButton12, tags 1..12
   QTimer* tmrButtonsEnable = nullptr;
-  QFileDialog* OpenDialog1 = nullptr;
-  QFileDialog* SaveDialog2 = nullptr;
-  QFileDialog* SaveDlgZDG = nullptr;
-  TQXSaveDialog* QXSaveDialog1 = nullptr;  // the picture save dialog
-  QColorDialog* ColorDialog1 = nullptr;
+  // The shared dialogs, each built on its first use (OpenDialog1->..., *QXSaveDialog1).
+  TLazyDialog<QFileDialog> OpenDialog1;
+  TLazyDialog<QFileDialog> SaveDialog2;
+  TLazyDialog<QFileDialog> SaveDlgZDG;
+  TLazyDialog<TQXSaveDialog> QXSaveDialog1;  // the picture save dialog
+  TLazyDialog<QColorDialog> ColorDialog1;
 
   // Menus and their items (object names as below).
   QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuOptions = nullptr, *mnuBrd = nullptr, *mnuConfig = nullptr,

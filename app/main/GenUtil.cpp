@@ -40,6 +40,18 @@ void ScreenSize(int& width, int& height) {
   }
 }
 
+TWindowBounds FitWindowBounds(const TWindowBounds& bounds, const TWindowBounds& area, const TWindowBounds& frame,
+                              int minWidth, int minHeight) {
+  const int frameW = frame.Left + frame.Width, frameH = frame.Top + frame.Height;
+  TWindowBounds r = bounds;
+  r.Width = std::max(minWidth, std::min(r.Width, area.Width - frameW));
+  r.Height = std::max(minHeight, std::min(r.Height, area.Height - frameH));
+  // The far edge first, then the near one: a window larger than the area keeps its title bar on it.
+  r.Left = std::max(area.Left, std::min(r.Left, area.Left + area.Width - (r.Width + frameW)));
+  r.Top = std::max(area.Top, std::min(r.Top, area.Top + area.Height - (r.Height + frameH)));
+  return r;
+}
+
 void PrepareTempFolder() {
   std::string dir = platform::Services::Paths().ProgramTempDir();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -71,10 +83,13 @@ bool ReadBoolDefault(TRegistry& reg, const char* name, bool def, bool writeBack)
   return def;
 }
 
-// A folder value; when it is missing, the program folder, with its trailing '/' only when asked.
+// A folder value; when it is missing, the user's home folder (the program folder is a build or system folder,
+// no place for the user's files), with its trailing '/' only when asked.
 std::string ReadPath(TRegistry& reg, const char* name, bool trailingSlash) {
   if (reg.ValueExists(name)) return reg.ReadString(name);
-  std::string dir = platform::Services::Paths().ProgramDir();
+  std::string dir = platform::HomeFolder();
+  if (dir.empty()) dir = platform::Services::Paths().ProgramDir();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
   if (!trailingSlash && dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }

@@ -107,6 +107,18 @@ void PlayWave(const std::string& name);
 // The size of the primary screen in pixels (1024 x 768 when there is none).
 void ScreenSize(int& width, int& height);
 
+// A window's stored bounds: the top-left corner of its frame and the size of its client area.
+struct TWindowBounds {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  friend bool operator==(const TWindowBounds&, const TWindowBounds&) = default;
+};
+// The bounds made reachable on a screen's available area (Area: left, top, width, height) for a window whose
+// frame adds Frame (left, top = the title bar, right and bottom borders, as Left, Top, Width, Height): the
+// size shrinks until client and frame fit, but not below MinWidth x MinHeight; then the frame is moved inside
+// the area, so its title bar is on the screen. A window that already fits keeps its bounds.
+TWindowBounds FitWindowBounds(const TWindowBounds& bounds, const TWindowBounds& area, const TWindowBounds& frame,
+                              int minWidth, int minHeight);
+
 // The default header or footer: off, no text, left aligned, black bold 12-point "MS Sans Serif"; the
 // record's colour is kept.
 void InitHeaderFooter(THeaderFooterInfo& info);

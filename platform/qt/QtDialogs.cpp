@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -18,12 +20,21 @@ int FilterIndexOf(QFileDialog& dialog) {
   return i < 0 ? 1 : i + 1;
 }
 
+// The completion list of the file name is a window of its own: Enter that accepts the dialog while the list
+// is up leaves it on the screen, holding the keyboard, and it follows the folder's changes from then on.
+void HideCompletions(QFileDialog& dialog) {
+  for (QCompleter* c : dialog.findChildren<QCompleter*>())
+    if (c->popup() && c->popup()->isVisible()) c->popup()->hide();
+}
+
 class QtDialogs : public IDialogService {
  public:
   bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
     const QStringList filters = dialog.nameFilters();
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    HideCompletions(dialog);
+    if (result != QDialog::Accepted) return false;
     files.clear();
     for (const QString& f : dialog.selectedFiles()) files.push_back(ToPath(f));
     filterIndex = FilterIndexOf(dialog);

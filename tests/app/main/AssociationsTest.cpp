@@ -431,7 +431,7 @@ TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
   std::string list = Text(Xdg().ConfigHome + "/mimeapps.list");
   EXPECT_EQ(list.rfind("[Default Applications]\ntext/plain=other.desktop;\n", 0), 0u) << list;
   EXPECT_NE(list.find("[Added Associations]\nimage/png=other.desktop;\n"), std::string::npos) << list;
-  EXPECT_EQ(runs_.size(), 2u);  // the mime and desktop databases, once each
+  EXPECT_EQ(runs_.size(), 3u);  // the mime and desktop databases and the icon theme's cache, once each
 }
 
 // The desktop starts the program with the file, from its entry and as the type's default, wherever the program
@@ -666,6 +666,28 @@ TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
     EXPECT_EQ(Files(), after);
     EXPECT_EQ(IconFolders(), folders);
   }
+}
+
+// Icons come as desktop installers bring them: with the theme's cache rebuilt and newer than every folder
+// of the theme (else Qt and GTK programs ignore it and search every folder for every icon name).
+TEST_F(DesktopTools, IconsComeWithAFreshThemeCache) {
+  if (std::system("command -v gtk-update-icon-cache >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gtk-update-icon-cache missing";
+  RegisterAll();
+  const fs::path hicolor = Xdg().DataHome + "/icons/hicolor", cache = hicolor / "icon-theme.cache";
+  ASSERT_TRUE(fs::exists(cache));
+  const auto cacheTime = fs::last_write_time(cache);
+  EXPECT_GE(cacheTime, fs::last_write_time(hicolor));
+  for (auto& e : fs::recursive_directory_iterator(hicolor))
+    if (e.is_directory()) EXPECT_GE(cacheTime, e.last_write_time()) << e.path();
+  std::string data;
+  platform::ReadWholeFile(cache.string(), data);
+  for (const char* name : {"chess-dravik", "application-x-chess-epd", "application-x-chess-dravik-diagram"})
+    EXPECT_NE(data.find(name), std::string::npos) << name;
+  // Without our icons the folder holds no cache of them.
+  ToolRun w = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(w.Status, 0) << w.Out;
+  EXPECT_FALSE(fs::exists(cache));
 }
 
 TEST_F(DesktopTools, WipselLeavesAnEntryOfTheSameNameThatStartsAnotherProgram) {

@@ -1,6 +1,9 @@
 // The main window: start-up, caption and modified mark, menu enabling, toolbars, timer, geometry, closing.
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
+#include <QFileDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -24,6 +27,7 @@
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/Tips.h"
 #include "app/main/uUndoList.h"
+#include "app/dialogs/QXSaveDialog.h"
 
 namespace {
 
@@ -580,6 +584,79 @@ TEST_F(MainWindowTest, GeometryIsRestoredAndStoredOnResize) {
   Pump();
   EXPECT_GE(w.width(), 300);
   EXPECT_GE(w.height(), 350);
+}
+
+// The shared dialogs cost nothing at start-up: each is built when a command first uses it, with the filters
+// and options it always had and the folder the show handler gave it.
+TEST_F(MainWindowTest, SharedDialogsAreBuiltOnFirstUseWithTheirOptions) {
+  const std::string folders[4] = {dir_ / "open", dir_ / "epd", dir_ / "zdg", dir_ / "pictures"};
+  for (const std::string& f : folders) fs::create_directories(f);
+  StoreString(RegMainKey, "OpenPath", folders[0]);
+  StoreString(RegMainKey, "SaveEPDPath", folders[1]);
+  StoreString(RegMainKey, "SaveZDGPath", folders[2]);
+  StoreString(RegMainKey, "SavePath", folders[3] + "/");
+  TfrmCDravik& w = Start();
+  EXPECT_TRUE(w.findChildren<QFileDialog*>().isEmpty());
+  EXPECT_TRUE(w.findChildren<QColorDialog*>().isEmpty());
+
+  struct Case {
+    TLazyDialog<QFileDialog>* Dialog;
+    const char* Name;
+    QStringList Filters;
+    QFileDialog::AcceptMode Mode;
+    QFileDialog::FileMode Files;
+    bool AsksToReplace;
+    std::string Folder;
+  };
+  const Case cases[] = {
+      {&w.OpenDialog1, "OpenDialog1",
+       {"Chess Files (*.zdg *.pgn *.epd)", "Chess Diagrams (*.zdg)", "PGN Files (*.pgn)", "EPD Files (*.epd)",
+        "All Files (*)"},
+       QFileDialog::AcceptOpen, QFileDialog::ExistingFile, true, folders[0]},
+      {&w.SaveDialog2, "SaveDialog2", {"EPD File (*.epd)", "All Files (*)"}, QFileDialog::AcceptSave,
+       QFileDialog::AnyFile, false, folders[1]},
+      {&w.SaveDlgZDG, "SaveDlgZDG", {"Chess Dravik Diagram (*.zdg)", "All Files (*)"}, QFileDialog::AcceptSave,
+       QFileDialog::AnyFile, false, folders[2]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Dialog->IfBuilt(), nullptr);
+    QFileDialog* d = c.Dialog->get();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(c.Dialog->get(), d);  // built once
+    EXPECT_EQ(d->parent(), &w);
+    EXPECT_EQ(d->objectName().toStdString(), c.Name);
+    EXPECT_EQ(d->nameFilters(), c.Filters);
+    EXPECT_EQ(d->acceptMode(), c.Mode);
+    EXPECT_EQ(d->fileMode(), c.Files);
+    EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(d->testOption(QFileDialog::DontConfirmOverwrite), !c.AsksToReplace);
+    EXPECT_EQ(d->directory().absolutePath().toStdString(), c.Folder);
+  }
+  EXPECT_EQ(w.QXSaveDialog1.IfBuilt(), nullptr);
+  EXPECT_EQ(w.QXSaveDialog1->objectName(), "QXSaveDialog1");
+  EXPECT_EQ(w.QXSaveDialog1->InitialDir, folders[3] + "/");
+  EXPECT_EQ(w.QXSaveDialog1->directory().absolutePath().toStdString(), folders[3]);
+  EXPECT_EQ(w.ColorDialog1.IfBuilt(), nullptr);
+  EXPECT_EQ(w.ColorDialog1->objectName(), "ColorDialog1");
+  EXPECT_TRUE(w.ColorDialog1->testOption(QColorDialog::DontUseNativeDialog));
+  EXPECT_EQ(w.findChildren<QFileDialog*>().size(), 4);
+}
+
+// A window restored from the store can be reached: it fits in the screen's available area with its frame.
+TEST_F(MainWindowTest, RestoredWindowFitsTheAvailableArea) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  StoreInt(RegMainKey, "Left", area.width() - 443);
+  StoreInt(RegMainKey, "Top", area.height() - 400);
+  StoreInt(RegMainKey, "Width", 443);
+  StoreInt(RegMainKey, "Height", 400);
+  TfrmCDravik& w = Start();
+  EXPECT_EQ(w.size(), QSize(443, 400));
+  // Room is left for a frame, whose size is not known before the window is on the screen.
+  EXPECT_LT(w.x() + w.width(), area.right());
+  EXPECT_LT(w.y() + w.height(), area.bottom());
+  EXPECT_GE(w.y(), area.top());
+  EXPECT_EQ(ProgramSettings.Top, w.y());
 }
 
 TEST_F(MainWindowTest, TimerSwitchesThePieceButtonsWithTheSelection) {

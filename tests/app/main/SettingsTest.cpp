@@ -104,18 +104,62 @@ TEST_F(LoadSettingsTest, ScaleFactorsFollowTheirIndex) {
   EXPECT_EQ(ProgramSettings.ImageScaleFactor, 0.4f);
 }
 
-TEST_F(LoadSettingsTest, FoldersDefaultToTheProgramFolderWithoutWriting) {
+// On a first start every file dialog begins in the user's home folder: the program folder is a build or
+// system folder, where a capture run with a bare name would put its files among the program's own.
+TEST_F(LoadSettingsTest, FoldersDefaultToTheHomeFolderWithoutWriting) {
+  const char* savedHome = std::getenv("HOME");
+  const std::optional<std::string> home = savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+  std::filesystem::create_directories(dir_ / "home");
+  setenv("HOME", (dir_ / "home").c_str(), 1);
   StoreString(Main, "OpenPath", "/data/games/");
   LoadSettings();
-  EXPECT_EQ(ProgramSettings.OpenPath, "/data/games/");
-  // Only the picture folder keeps the program folder's trailing separator.
-  const std::string folder = paths_.Dir.substr(0, paths_.Dir.size() - 1);
-  for (auto [field, name, expected] : {std::tuple{&ProgramSettings.SavePath, "SavePath", paths_.Dir},
+  if (home) setenv("HOME", home->c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_EQ(ProgramSettings.OpenPath, "/data/games/");  // a stored folder is kept
+  // Only the picture folder has a trailing separator.
+  const std::string folder = dir_ / "home";
+  for (auto [field, name, expected] : {std::tuple{&ProgramSettings.SavePath, "SavePath", folder + "/"},
                                        {&ProgramSettings.SaveZDGPath, "SaveZDGPath", folder},
                                        {&ProgramSettings.SaveEPDPath, "SaveEPDPath", folder},
                                        {&ProgramSettings.BackGroundPath, "BackGroundPath", folder}}) {
     EXPECT_EQ(*field, expected) << name;
     EXPECT_FALSE(StoredString(Main, name)) << name;
+  }
+  std::filesystem::remove(dir_ / "registry");
+  setenv("HOME", (dir_ / "home").c_str(), 1);
+  LoadSettings();
+  if (home) setenv("HOME", home->c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_EQ(ProgramSettings.OpenPath, folder);
+}
+
+// A stored window stays reachable: client and frame fit in the screen's available area, and the frame's
+// corner, where the title bar is, lies inside it.
+TEST(FitWindowBoundsTest, StoredBoundsAreClampedToTheAvailableArea) {
+  const TWindowBounds screen{0, 0, 1920, 1080}, frame{4, 30, 4, 4};
+  struct Case {
+    const char* Label;
+    TWindowBounds Area, Stored, Expected;
+  };
+  const Case cases[] = {
+      {"fits: kept", screen, {100, 100, 443, 511}, {100, 100, 443, 511}},
+      {"frame at the top edge: kept", screen, {100, 0, 443, 511}, {100, 0, 443, 511}},
+      {"taller than the screen (a scale factor of 2)", screen, {0, 0, 1040, 1280}, {0, 0, 1040, 1046}},
+      {"wider and taller", screen, {-10, -10, 4000, 3000}, {0, 0, 1912, 1046}},
+      {"bottom edge past the screen", screen, {100, 700, 443, 511}, {100, 535, 443, 511}},
+      {"right edge past the screen", screen, {1700, 100, 443, 511}, {1469, 100, 443, 511}},
+      {"above and left of the screen", screen, {-50, -20, 443, 511}, {0, 0, 443, 511}},
+      {"below a panel at the top", {0, 32, 1920, 1048}, {100, 0, 443, 511}, {100, 32, 443, 511}},
+      {"a second screen to the right", {1920, 0, 1280, 1024}, {100, 100, 443, 511}, {1920, 100, 443, 511}},
+      {"screen smaller than the minimum size", {0, 0, 320, 300}, {50, 50, 443, 511}, {0, 0, 312, 350}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const TWindowBounds r = FitWindowBounds(c.Stored, c.Area, frame, 300, 350);
+    EXPECT_EQ(r.Left, c.Expected.Left);
+    EXPECT_EQ(r.Top, c.Expected.Top);
+    EXPECT_EQ(r.Width, c.Expected.Width);
+    EXPECT_EQ(r.Height, c.Expected.Height);
   }
 }
 
