@@ -1,3 +1,4 @@
+// The layout of a batch capture shared by the EPD and PGN captures: diagram size, fit, spacing, file names.
 #include "app/capture/CaptureLayout.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The About box and the opening of the Help menu's web and mail addresses.
 #include "app/dialogs/About.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The animation speed dialog of the PGN browser.
 #include "app/dialogs/Animation.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// The board settings dialog: border rings, coordinates, highlight presets, pieces, squares and their pictures.
 #include "app/dialogs/BrdSet.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The bevelled picture frame of the board settings dialog.
 #include "app/dialogs/BvlImage.h"
 
 #include <QPaintEvent>

@@ -1,3 +1,4 @@
+// The colour swatch button of the settings dialogs.
 #include "app/dialogs/ColorButton.h"
 
 #include <QColorDialog>

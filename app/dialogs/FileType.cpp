@@ -1,3 +1,4 @@
+// The file associations: the start-up question, their check and their registration.
 #include "app/dialogs/FileType.h"
 
 #include <QApplication>

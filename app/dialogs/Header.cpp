@@ -1,3 +1,4 @@
+// The header and footer dialog.
 #include "app/dialogs/Header.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The JPEG quality dialog.
 #include "app/dialogs/JPG.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// The position dialog of Save as EPD.
 #include "app/dialogs/PosData.h"
 
 #include <QCheckBox>

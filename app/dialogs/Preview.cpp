@@ -1,3 +1,4 @@
+// The print preview.
 #include "app/dialogs/Preview.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The promotion dialog.
 #include "app/dialogs/Promote.h"
 
 #include <QGroupBox>

@@ -1,3 +1,4 @@
+// The progress bar of the capture dialogs.
 #include "app/dialogs/QXProgressBar.h"
 
 #include <QPaintEvent>

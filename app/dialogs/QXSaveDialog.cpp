@@ -1,3 +1,4 @@
+// The picture save dialog with its colour-depth strip.
 #include "app/dialogs/QXSaveDialog.h"
 
 #include <QCheckBox>

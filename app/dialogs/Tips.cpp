@@ -1,3 +1,4 @@
+// The tip-of-the-day window.
 #include "app/dialogs/Tips.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// The layout of the one-value dialogs (animation speed, JPEG quality).
 #include "app/dialogs/TrackBarDialog.h"
 
 #include <QGridLayout>

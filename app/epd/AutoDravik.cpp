@@ -1,3 +1,4 @@
+// The EPD capture dialog and its run.
 #include "app/epd/AutoDravik.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The EPD browser window: the positions of an EPD file, the chosen one on the board, its edits and saving.
 #include "app/epd/epd.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The main window: the board, menus, toolbars, status bar and the state timer.
 #include "app/main/CDravik.h"
 
 #include <QActionGroup>

@@ -1,5 +1,4 @@
-// The main window's help commands, the tip of the day, the About box and the file associations check. They
-// are filled in with those commands.
+// The main window's help commands, the tip of the day, the About box and the file associations check.
 #include <QApplication>
 #include <memory>
 

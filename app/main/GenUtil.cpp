@@ -1,3 +1,4 @@
+// The editor's settings in memory and in the settings store, the recent-file lists, sound and the TEMP folder.
 #include "app/main/GenUtil.h"
 
 #include <algorithm>

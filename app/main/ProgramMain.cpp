@@ -1,3 +1,4 @@
+// The program entry of the editor: start-up, the message loop and shut-down.
 #include "app/main/ProgramMain.h"
 
 #include <QApplication>

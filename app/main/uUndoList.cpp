@@ -1,3 +1,4 @@
+// The diagram's undo and redo history in a private folder.
 #include "app/main/uUndoList.h"
 
 #include <dirent.h>

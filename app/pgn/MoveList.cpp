@@ -1,3 +1,4 @@
+// The PGN browser's move-list window and the printing of a game.
 #include "app/pgn/MoveList.h"
 
 #include <QApplication>

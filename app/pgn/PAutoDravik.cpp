@@ -1,3 +1,4 @@
+// The PGN capture dialog and its run.
 #include "app/pgn/PAutoDravik.h"
 
 #include <QApplication>

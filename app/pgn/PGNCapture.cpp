@@ -1,3 +1,4 @@
+// The PGN capture's logic without its window: selection, band texts, numbering.
 #include "app/pgn/PGNCapture.h"
 
 #include <algorithm>

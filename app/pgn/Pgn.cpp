@@ -1,3 +1,4 @@
+// The PGN browser window: the games of a PGN file, replaying the chosen one onto the board.
 #include "app/pgn/Pgn.h"
 
 #include <QApplication>

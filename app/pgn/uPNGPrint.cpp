@@ -1,3 +1,4 @@
+// The game-print layout and its dialog "PGN Print Layout".
 #include "app/pgn/uPNGPrint.h"
 
 #include <QGroupBox>
