@@ -23,9 +23,9 @@
 #include "app/dialogs/QXSaveDialog.h"
 #include "app/epd/epd.h"
 #include "bench/BenchUtil.h"
+#include "bench/EditorBench.h"
 #include "chess/QXEpd.h"
 #include "platform/Doubles.h"
-#include "platform/Registry.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace fs = std::filesystem;
@@ -100,17 +100,7 @@ int main(int argc, char** argv) {
   platform::FakeMessages messages;
   messages.DefaultAnswer = platform::mrNo;
   platform::Services::SetMessages(&messages);
-  {
-    platform::TRegistry reg;
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    reg.OpenKey(RegMainKey, true);
-    reg.WriteBool("AskPGNReg", false);
-    reg.WriteBool("AskEPDReg", false);
-    reg.WriteBool("ShowTips", false);
-  }
-  CreateApplicationWindows({});
-  frmCDravik->show();
-  QCoreApplication::processEvents();
+  bench::StartEditorWithoutQuestions();
 
   auto t = bench::Now();
   LastOpenedFile = file;

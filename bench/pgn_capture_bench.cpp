@@ -33,9 +33,9 @@
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "bench/BenchUtil.h"
+#include "bench/EditorBench.h"
 #include "bench/GameGen.h"
 #include "platform/Doubles.h"
-#include "platform/Registry.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace fs = std::filesystem;
@@ -185,17 +185,7 @@ int main(int argc, char** argv) {
   Doubles x;
   x.Messages.DefaultAnswer = platform::mrNo;
   platform::Services::SetMessages(&x.Messages);
-  {
-    platform::TRegistry reg;
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    reg.OpenKey(RegMainKey, true);
-    reg.WriteBool("AskPGNReg", false);
-    reg.WriteBool("AskEPDReg", false);
-    reg.WriteBool("ShowTips", false);
-  }
-  CreateApplicationWindows({});
-  frmCDravik->show();
-  QCoreApplication::processEvents();
+  bench::StartEditorWithoutQuestions();
   BoardSettings.Animate = false;
   frmCDravik->OpenChessFile(file);
   QCoreApplication::processEvents();

@@ -32,9 +32,9 @@
 #include "chess/PGNPos.h"
 #include "chess/QXPgn.h"
 #include "platform/Doubles.h"
-#include "platform/Registry.h"
 #include "app/main/ProgramMain.h"
 #include "bench/BenchUtil.h"
+#include "bench/EditorBench.h"
 #include "bench/GameGen.h"
 
 namespace {
@@ -176,18 +176,7 @@ int main(int argc, char** argv) {
   platform::FakeMessages messages;
   messages.DefaultAnswer = platform::mrNo;
   platform::Services::SetMessages(&messages);
-  {
-    // No association question and no tip at start-up.
-    platform::TRegistry reg;
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    reg.OpenKey(RegMainKey, true);
-    reg.WriteBool("AskPGNReg", false);
-    reg.WriteBool("AskEPDReg", false);
-    reg.WriteBool("ShowTips", false);
-  }
-  CreateApplicationWindows({});
-  frmCDravik->show();
-  QCoreApplication::processEvents();
+  bench::StartEditorWithoutQuestions();
   BoardSettings.Animate = false;
   if (longGame) LongGameCase(longFile);
   if (!many) {

@@ -18,10 +18,10 @@
 #include "app/main/GenUtil.h"
 #include "app/main/ProgramMain.h"
 #include "bench/BenchUtil.h"
+#include "bench/EditorBench.h"
 #include "board/QXChessBrd.h"
 #include "platform/Doubles.h"
 #include "platform/Files.h"
-#include "platform/Registry.h"
 #include "platform/qt/JpegRead.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtDoubles.h"
@@ -102,18 +102,7 @@ int main(int argc, char** argv) {
   platform::Services::SetSound(&sound);
   platform::FakeDialogs dialogs;
   platform::Service<platform::IDialogService>::Set(&dialogs);
-  {
-    // No association question and no tip at start-up.
-    platform::TRegistry reg;
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    reg.OpenKey(RegMainKey, true);
-    reg.WriteBool("AskPGNReg", false);
-    reg.WriteBool("AskEPDReg", false);
-    reg.WriteBool("ShowTips", false);
-  }
-  CreateApplicationWindows({});
-  frmCDravik->show();
-  QCoreApplication::processEvents();
+  bench::StartEditorWithoutQuestions();
 
   const std::string photo = (dir / "photo.jpg").string();
   platform::WriteFileAtomic(photo, platform::EncodeJpeg(MakePhoto(width, height), 90));
