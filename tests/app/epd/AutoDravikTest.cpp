@@ -180,7 +180,7 @@ TEST_F(AutoDravikTest, FilesAreNumberedAfterTheChosenName) {
     // The box before the dialog names the example files.
     EXPECT_NE(messages_.Calls.back().Msg.find(c.pictures ? "  - MYBMP001.BMP" : "  - MyDiagram001.zdg"),
               std::string::npos);
-    // The Part's wait of 200 ms per diagram, recorded rather than slept.
+    // The capture's wait of 200 ms per diagram, recorded rather than slept.
     EXPECT_EQ(std::count(timing_.Sleeps.begin(), timing_.Sleeps.end(), 200u), 3);
     timing_.Sleeps.clear();
     ExpectBandsAsBefore();
