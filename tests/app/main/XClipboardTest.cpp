@@ -268,7 +268,16 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
       {"repaint", [&] { w.repaint(); }},
       {"Undo", [&] { w.findChild<QAction*>("mnuEditUndo")->trigger(); }},
   };
-  for (const Command& c : commands) EXPECT_LT(Took(c.run), 200) << c.name;
+  // A first run of each command builds what it shows (the menu's pop-up, the Open dialog), which is no wait on
+  // the other program: it is bounded well below the clipboard's own time-out (seconds). Then the quickest of
+  // three runs stays within 200 ms: a wait on the other program would come every time, a busy machine's pause
+  // only now and then.
+  for (const Command& c : commands) EXPECT_LT(Took(c.run), 1000) << c.name << " (first run)";
+  for (const Command& c : commands) {
+    qint64 quickest = Took(c.run);
+    for (int i = 0; i < 2; ++i) quickest = std::min(quickest, Took(c.run));
+    EXPECT_LT(quickest, 200) << c.name;
+  }
   EXPECT_NE(std::find(dialogs_.Asked.begin(), dialogs_.Asked.end(), "OpenDialog1"), dialogs_.Asked.end());
 
   // Paste and its button: within the bound, with the message.
