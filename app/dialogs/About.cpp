@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/main/GenUtil.h"
 
 static void InitIcons() { Q_INIT_RESOURCE(icons); }
@@ -97,8 +97,7 @@ TfrmAbout_RZ::TfrmAbout_RZ(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmAbout_RZ::FormShow() {
-  if (frmCDravik)
-    move(frmCDravik->x() + (frmCDravik->width() - width()) / 2, frmCDravik->y() + (frmCDravik->height() - height()) / 2);
+  CentreOverMainWindow(*this);
   lblURL->setCursor(Qt::PointingHandCursor);
   for (QLabel* pic : {imgLogo, imgText}) pic->setAlignment(Qt::AlignCenter);
 }

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/TrackBarDialog.h"
 #include "platform/Registry.h"
@@ -31,11 +31,7 @@ void TfrmAnimation::showEvent(QShowEvent* e) {
 }
 
 void TfrmAnimation::FormShow() {
-  if (frmCDravik) {
-    adjustSize();
-    move(frmCDravik->x() + (frmCDravik->width() - width()) / 2,
-         frmCDravik->y() + (frmCDravik->height() - height()) / 2);
-  }
+  CentreOverMainWindow(*this, true);
   loading_ = true;
   TrackBar1->setValue(BoardSettings.AnimationSpeed);
   lblSpeed->setText(QString::number(BoardSettings.AnimationSpeed));
@@ -68,6 +64,6 @@ void TfrmAnimation::btnApplyClick() {
   int position = TrackBar1->value();
   BoardSettings.AnimationSpeed = position;
   SaveAnimationSpeed(position);
-  if (frmCDravik) frmCDravik->qxChessBrd1->SetAnimationSpeed(position);
+  SetMainBoardAnimationSpeed(position);
   accept();
 }

@@ -9,7 +9,7 @@
 #include <QShowEvent>
 
 #include "app/dialogs/About.h"
-#include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/main/GenUtil.h"
 #include "platform/Associations.h"
 #include "platform/Registry.h"
@@ -55,8 +55,7 @@ TfrmFileType::TfrmFileType(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmFileType::FormShow() {
-  if (frmCDravik)
-    move(frmCDravik->x() + (frmCDravik->width() - width()) / 2, frmCDravik->y() + (frmCDravik->height() - height()) / 2);
+  CentreOverMainWindow(*this);
   const bool pgn = FileTypeMode == TFileTypeMode::PGN;
   const QString ext = pgn ? "PGN" : "EPD";
   chkRegister->setText(chkRegister->text() + (pgn ? "PGN Files" : "EPD Files"));

@@ -6,7 +6,7 @@
 #include <QShowEvent>
 #include <QSlider>
 
-#include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/TrackBarDialog.h"
 #include "platform/Registry.h"
@@ -32,11 +32,7 @@ void TfrmJPG::showEvent(QShowEvent* e) {
 }
 
 void TfrmJPG::FormShow() {
-  if (frmCDravik) {
-    adjustSize();
-    move(frmCDravik->x() + (frmCDravik->width() - width()) / 2,
-         frmCDravik->y() + (frmCDravik->height() - height()) / 2);
-  }
+  CentreOverMainWindow(*this, true);
   loading_ = true;  // setting the position here is not a change
   TrackBar1->setValue(ProgramSettings.JPGQuality);
   lblJPGQuality->setText(QString::number(ProgramSettings.JPGQuality));

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/dialogs/About.h"
-#include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/main/GenUtil.h"
 #include "platform/Desktop.h"
 #include "platform/qt/QtHelp.h"
@@ -150,8 +150,7 @@ void TTipForm::StepTip(bool forward) {
 }
 
 void TTipForm::FormShow() {
-  if (frmCDravik)
-    move(frmCDravik->x() + (frmCDravik->width() - width()) / 2, frmCDravik->y() + (frmCDravik->height() - height()) / 2);
+  CentreOverMainWindow(*this);
   StepTip(true);
   chkShowTips->setChecked(ProgramSettings.ShowTips);
 }

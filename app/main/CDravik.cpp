@@ -1,5 +1,6 @@
 // The main window: the board, menus, toolbars, status bar and the state timer.
 #include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -47,6 +48,17 @@
 #include "platform/qt/QtServices.h"
 
 TfrmCDravik* frmCDravik = nullptr;
+
+void CentreOverMainWindow(QWidget& window, bool fitFirst) {
+  if (!frmCDravik) return;
+  if (fitFirst) window.adjustSize();
+  window.move(frmCDravik->x() + (frmCDravik->width() - window.width()) / 2,
+              frmCDravik->y() + (frmCDravik->height() - window.height()) / 2);
+}
+
+void SetMainBoardAnimationSpeed(int speed) {
+  if (frmCDravik) frmCDravik->qxChessBrd1->SetAnimationSpeed(speed);
+}
 bool TrackGeometry = false;
 std::string LastOpenedFile;
 bool HeaderMode = false;
