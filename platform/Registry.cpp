@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/Files.h"
@@ -506,48 +507,6 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
   return std::shared_ptr<Tree>(Parser(path, text).Run());
 }
 
-struct Cache {
-  std::mutex M;
-  std::string Path;
-  FileId Id;
-  std::shared_ptr<Tree> Data;
-  // Data holds changes that could not be saved; Id is the file as it was when they were made.
-  bool Unsaved = false;
-  bool Told = false;  // the handler has been told that changes cannot be saved
-  std::function<void(const std::string&)> UnsavedHandler;
-};
-
-Cache& TheCache() {
-  static Cache c;
-  return c;
-}
-
-void CopyKey(const Key& from, Key& to) {
-  for (const Value& v : from.Values) to.AddVal(v);
-  for (const auto& sub : from.Subs) CopyKey(*sub, *to.AddSub(sub->Name));
-}
-
-std::shared_ptr<Tree> Copy(const Tree& t) {
-  auto copy = std::make_shared<Tree>();
-  CopyKey(t.Machine, copy->Machine);
-  CopyKey(t.User, copy->User);
-  return copy;
-}
-
-// The store as it is in the file now (shared with other readers; not to be changed).
-std::shared_ptr<Tree> Current(const std::string& path) {
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> g(c.M);
-  bool same = c.Path == path;
-  FileId id;
-  auto t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
-  if (!same || t != c.Data) c.Unsaved = false;
-  c.Path = path;
-  c.Id = id;
-  c.Data = t;
-  return t;
-}
-
 // The store's file lock. When it cannot be had (the folder cannot be made or written), Error tells why.
 class FileLock {
  public:
@@ -583,21 +542,117 @@ class FileLock {
   int error_ = 0;
 };
 
+struct Cache {
+  std::mutex M;
+  std::string Path;
+  FileId Id;
+  std::shared_ptr<Tree> Data;
+  // Data holds changes that could not be saved; Id is the file as it was when they were made.
+  bool Unsaved = false;
+  bool Told = false;  // the handler has been told that changes cannot be saved
+  std::function<void(const std::string&)> UnsavedHandler;
+  // An open batch (TRegistryBatch): how deep, the lock it holds from its first change on, and whether the
+  // cache's Data holds changes it has still to save.
+  int BatchDepth = 0;
+  std::unique_ptr<FileLock> BatchLock;
+  std::string BatchPath;
+  bool BatchChanged = false;
+};
+
+Cache& TheCache() {
+  static Cache c;
+  return c;
+}
+
+void CopyKey(const Key& from, Key& to) {
+  for (const Value& v : from.Values) to.AddVal(v);
+  for (const auto& sub : from.Subs) CopyKey(*sub, *to.AddSub(sub->Name));
+}
+
+std::shared_ptr<Tree> Copy(const Tree& t) {
+  auto copy = std::make_shared<Tree>();
+  CopyKey(t.Machine, copy->Machine);
+  CopyKey(t.User, copy->User);
+  return copy;
+}
+
+// The store as it is in the file now (shared with other readers; not to be changed).
+std::shared_ptr<Tree> Current(const std::string& path) {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  bool same = c.Path == path;
+  FileId id;
+  auto t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+  if (!same || t != c.Data) c.Unsaved = false;
+  c.Path = path;
+  c.Id = id;
+  c.Data = t;
+  return t;
+}
+
+
+// Saves Work, the store as changed from the file as it was (Id), under Lock. When it cannot be saved (the folder
+// is not writable, the disk is full), the changes are kept in memory for this run, on top of the file as it is,
+// and Tell receives the handler's message the first time. Called with the cache's mutex held.
+void Save(Cache& c, const std::string& path, const FileLock& lock, std::shared_ptr<Tree> work, const FileId& id,
+          std::string& tell, std::function<void(const std::string&)>& handler) {
+  std::string failure;
+  if (lock.Error()) {
+    failure = std::strerror(lock.Error());
+  } else {
+    // Whatever happens next, the cache must not claim to know the file.
+    c.Data.reset();
+    c.Id = FileId{};
+    try {
+      WriteFileAtomic(path, Serialize(*work), 0600);
+    } catch (const EInOutError& e) {
+      failure = e.what();
+    }
+  }
+  if (!failure.empty()) {
+    c.Id = id;
+    c.Data = std::move(work);
+    c.Unsaved = true;
+    if (!c.Told) {
+      c.Told = true;
+      tell = "Cannot save the settings store \"" + path + "\": " + failure;
+      handler = c.UnsavedHandler;
+    }
+  } else {
+    c.Unsaved = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      c.Id = IdOf(st);
+      c.Data = std::move(work);
+    }
+  }
+}
+
 // Runs Change on a fresh copy of the store under the file lock and saves the result when Change reports a
 // change. The file is always read again first, so changes of other processes are kept; a damaged file raises
-// before anything is written. When the result cannot be saved (the folder is not writable, the disk is
-// full), the changes are kept in memory for this run, on top of the file as it is, and the handler is told
-// once.
+// before anything is written. Inside a batch the lock is held from the batch's first change to its end, the
+// changes pile up in the cache (where reads see them) and the batch's end saves them once.
 void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
   Cache& c = TheCache();
   std::string tell;
   std::function<void(const std::string&)> handler;
   {
     std::lock_guard<std::mutex> g(c.M);
-    FileLock lock(path);
+    std::optional<FileLock> own;
+    const FileLock* lock = nullptr;
+    const bool batch = c.BatchDepth > 0 && (!c.BatchLock || c.BatchPath == path);
+    if (batch) {
+      if (!c.BatchLock) {
+        c.BatchLock = std::make_unique<FileLock>(path);
+        c.BatchPath = path;
+      }
+      lock = c.BatchLock.get();
+    } else {
+      lock = &own.emplace(path);
+    }
     FileId id;
     std::shared_ptr<Tree> work = LoadFile(path, &id, nullptr, nullptr);
-    if (c.Unsaved && c.Path == path && c.Id == id && c.Data) work = Copy(*c.Data);
+    if ((c.Unsaved || (batch && c.BatchChanged)) && c.Path == path && c.Id == id && c.Data) work = Copy(*c.Data);
     else c.Unsaved = false;
     // The cache may be held by readers, so it is replaced, never changed in place.
     c.Path = path;
@@ -606,36 +661,13 @@ void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
       c.Data = std::move(work);
       return;
     }
-    std::string failure;
-    if (lock.Error()) {
-      failure = std::strerror(lock.Error());
-    } else {
-      // Whatever happens next, the cache must not claim to know the file.
-      c.Data.reset();
-      c.Id = FileId{};
-      try {
-        WriteFileAtomic(path, Serialize(*work), 0600);
-      } catch (const EInOutError& e) {
-        failure = e.what();
-      }
-    }
-    if (!failure.empty()) {
+    if (batch) {
+      c.BatchChanged = true;
       c.Id = id;
       c.Data = std::move(work);
-      c.Unsaved = true;
-      if (!c.Told) {
-        c.Told = true;
-        tell = "Cannot save the settings store \"" + path + "\": " + failure;
-        handler = c.UnsavedHandler;
-      }
-    } else {
-      c.Unsaved = false;
-      struct stat st {};
-      if (::stat(path.c_str(), &st) == 0) {
-        c.Id = IdOf(st);
-        c.Data = std::move(work);
-      }
+      return;
     }
+    Save(c, path, *lock, std::move(work), id, tell, handler);
   }
   if (!tell.empty() && handler) handler(tell);
 }
@@ -714,6 +746,32 @@ void SetUnsavedSettingsHandler(std::function<void(const std::string&)> handler) 
   std::lock_guard<std::mutex> g(c.M);
   c.UnsavedHandler = std::move(handler);
   c.Told = false;
+}
+
+TRegistryBatch::TRegistryBatch() {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  ++c.BatchDepth;
+}
+
+TRegistryBatch::~TRegistryBatch() {
+  Cache& c = TheCache();
+  std::string tell;
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard<std::mutex> g(c.M);
+    if (--c.BatchDepth > 0) return;
+    try {
+      if (c.BatchChanged && c.Data && c.BatchLock) Save(c, c.BatchPath, *c.BatchLock, c.Data, c.Id, tell, handler);
+    } catch (...) {
+      // An end of scope raises nothing; what could not be saved stays in memory as any unsaved change does.
+      c.Unsaved = true;
+    }
+    c.BatchChanged = false;
+    c.BatchLock.reset();
+    c.BatchPath.clear();
+  }
+  if (!tell.empty() && handler) handler(tell);
 }
 
 TRegistry::TRegistry() : d_(new Impl) {}

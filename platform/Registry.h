@@ -30,6 +30,17 @@ class ERegistryException : public std::runtime_error {
 // Handler is called once, with the reason, the first time it happens. Setting a handler arms it again.
 void SetUnsavedSettingsHandler(std::function<void(const std::string& reason)> handler);
 
+// Holds this process's writes to the store from its making to its end and saves them once, under one file lock
+// taken at the first write (another process's write waits meanwhile); reads see the writes at once. For a
+// command that writes many values, such as closing the editor. Nested batches save at the outermost one's end.
+class TRegistryBatch {
+ public:
+  TRegistryBatch();
+  ~TRegistryBatch();
+  TRegistryBatch(const TRegistryBatch&) = delete;
+  TRegistryBatch& operator=(const TRegistryBatch&) = delete;
+};
+
 enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 
 class TRegistry {

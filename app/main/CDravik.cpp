@@ -1009,6 +1009,8 @@ void TfrmCDravik::FormResize() {
 
 void TfrmCDravik::FormClose() {
   HelpQuit();
+  // The settings written at the end are saved to the store once.
+  platform::TRegistryBatch batch;
   SaveRecentFiles();
   const TProgramSettings& ps = ProgramSettings;
   platform::TRegistry reg;

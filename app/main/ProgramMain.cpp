@@ -207,6 +207,10 @@ int ProgramMain(int argc, char** argv) {
   frmCDravik->show();
   // A signal during start-up may have ended the editor before its event loop runs.
   int result = Ended ? 0 : application.exec();
-  FreeApplicationWindows();
+  {
+    // The browsers write their layouts as they go: one save of the store for all of them.
+    platform::TRegistryBatch batch;
+    FreeApplicationWindows();
+  }
   return result;
 }

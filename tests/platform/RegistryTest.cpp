@@ -445,6 +445,48 @@ TEST_F(Store, ManyValuesInOneKeyStayFast) {
   EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
 }
 
+// A batch saves its writes once, at the end of the outermost batch; reads see them at once.
+TEST_F(Store, ABatchSavesItsWritesOnceAtItsEnd) {
+  {
+    TRegistry reg;
+    Open(reg, "Kept");
+    reg.WriteInteger("Before", 1);
+  }
+  const std::string before = FileText();
+  {
+    TRegistryBatch batch;
+    TRegistry reg;
+    Open(reg, "Kept");
+    reg.WriteInteger("First", 2);
+    reg.WriteString("Second", "two");
+    {
+      TRegistryBatch inner;
+      TRegistry other;
+      Open(other, "Other");
+      other.WriteBool("Third", true);
+    }
+    EXPECT_TRUE(reg.DeleteValue("Before"));
+    EXPECT_EQ(FileText(), before);  // nothing saved yet
+    TRegistry reader;
+    Open(reader, "Kept");
+    EXPECT_EQ(reader.ReadInteger("First"), 2);
+    EXPECT_EQ(reader.ReadString("Second"), "two");
+    EXPECT_FALSE(reader.ValueExists("Before"));
+  }
+  const std::string after = FileText();
+  EXPECT_NE(after.find("\"First\"=dword:00000002"), std::string::npos) << after;
+  EXPECT_NE(after.find("\"Second\"=\"two\""), std::string::npos) << after;
+  EXPECT_NE(after.find("\"Third\"=dword:00000001"), std::string::npos) << after;
+  EXPECT_EQ(after.find("\"Before\""), std::string::npos) << after;
+  // A batch without writes saves nothing, and writes after a batch are saved at once again.
+  { TRegistryBatch idle; }
+  EXPECT_EQ(FileText(), after);
+  TRegistry reg;
+  Open(reg, "Kept");
+  reg.WriteInteger("Later", 3);
+  EXPECT_NE(FileText().find("\"Later\"=dword:00000003"), std::string::npos);
+}
+
 TEST_F(Store, UnwritableFolderKeepsChangesInMemoryAndSaysSoOnce) {
   std::vector<std::string> told;
   SetUnsavedSettingsHandler([&](const std::string& why) { told.push_back(why); });
