@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,11 @@
 
 namespace {
 
-// A test picture in the given colour space, written with libjpeg (quality 95). Pixels follow a pattern
-// with edges and gradients so a wrong channel order or row stride shows.
-std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true, bool progressive = false) {
-  const int comps = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-  std::vector<unsigned char> px(size_t(w) * h * comps);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < comps; ++c)
-        px[(size_t(y) * w + x) * comps + c] = (unsigned char)(((x * (c + 3) + y * (5 - c)) * 7) & 0xFF);
+// Compresses W x H pixels of the colour space with libjpeg: RowAt(y) gives row y, Set adjusts the settings
+// after their defaults.
+std::string Compress(int w, int h, J_COLOR_SPACE space, int comps,
+                     const std::function<const unsigned char*(int)>& rowAt,
+                     const std::function<void(jpeg_compress_struct&)>& set) {
   jpeg_compress_struct ci;
   jpeg_error_mgr err;
   ci.err = jpeg_std_error(&err);
@@ -40,12 +37,10 @@ std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true, boo
   ci.input_components = comps;
   ci.in_color_space = space;
   jpeg_set_defaults(&ci);
-  if (space == JCS_CMYK) ci.write_Adobe_marker = adobeCmyk;
-  jpeg_set_quality(&ci, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&ci);
+  set(ci);
   jpeg_start_compress(&ci, TRUE);
   while (ci.next_scanline < ci.image_height) {
-    JSAMPROW row = px.data() + size_t(ci.next_scanline) * w * comps;
+    JSAMPROW row = const_cast<unsigned char*>(rowAt(int(ci.next_scanline)));
     jpeg_write_scanlines(&ci, &row, 1);
   }
   jpeg_finish_compress(&ci);
@@ -53,6 +48,24 @@ std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true, boo
   jpeg_destroy_compress(&ci);
   free(out);
   return bytes;
+}
+
+// A test picture in the given colour space, written with libjpeg (quality 95). Pixels follow a pattern
+// with edges and gradients so a wrong channel order or row stride shows.
+std::string Encode(int w, int h, J_COLOR_SPACE space, bool adobeCmyk = true, bool progressive = false) {
+  const int comps = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+  std::vector<unsigned char> px(size_t(w) * h * comps);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < comps; ++c)
+        px[(size_t(y) * w + x) * comps + c] = (unsigned char)(((x * (c + 3) + y * (5 - c)) * 7) & 0xFF);
+  return Compress(
+      w, h, space, comps, [&](int y) { return px.data() + size_t(y) * w * comps; },
+      [&](jpeg_compress_struct& ci) {
+        if (space == JCS_CMYK) ci.write_Adobe_marker = adobeCmyk;
+        jpeg_set_quality(&ci, 95, TRUE);
+        if (progressive) jpeg_simple_progression(&ci);
+      });
 }
 
 TEST(JpegRead, DecodesAsQtDoes) {
@@ -224,31 +237,11 @@ TEST(JpegRead, DecodesAtTheSmallestScaleThatCoversTheRequestWithinTheBound) {
 std::string EncodePlain(int w, int h, J_COLOR_SPACE space, bool progressive) {
   const int comps = space == JCS_GRAYSCALE ? 1 : 3;
   std::vector<unsigned char> row(size_t(w) * comps, 255);
-  jpeg_compress_struct ci;
-  jpeg_error_mgr err;
-  ci.err = jpeg_std_error(&err);
-  jpeg_create_compress(&ci);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&ci, &out, &size);
-  ci.image_width = w;
-  ci.image_height = h;
-  ci.input_components = comps;
-  ci.in_color_space = space;
-  jpeg_set_defaults(&ci);
-  for (int c = 0; c < ci.num_components; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
-  ci.optimize_coding = TRUE;
-  if (progressive) jpeg_simple_progression(&ci);
-  jpeg_start_compress(&ci, TRUE);
-  while (ci.next_scanline < ci.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&ci, &r, 1);
-  }
-  jpeg_finish_compress(&ci);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  jpeg_destroy_compress(&ci);
-  free(out);
-  return bytes;
+  return Compress(w, h, space, comps, [&](int) { return row.data(); }, [&](jpeg_compress_struct& ci) {
+    for (int c = 0; c < ci.num_components; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
+    ci.optimize_coding = TRUE;
+    if (progressive) jpeg_simple_progression(&ci);
+  });
 }
 
 TEST(JpegRead, ThePlainestPicturesAreNotTakenForCutOnes) {
