@@ -49,7 +49,8 @@ void TBoardWidget::SetBoard(TqxChessBrd* board) {
   Connect();
   if (board_) {
     ScheduleRender();
-    RenderNow();
+    // A hidden board is drawn when it is shown (or at the next turn of the event loop), not twice.
+    if (board_->GetVisible()) RenderNow();
   }
 }
 

@@ -470,6 +470,14 @@ FileId IdOf(const struct stat& st) {
 // Reads and parses the store file. A missing file is an empty store.
 std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId* known,
                                const std::shared_ptr<Tree>& knownTree) {
+  // The file as it is known (the usual case: every read of a setting asks) costs one stat.
+  if (known && knownTree) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == *known) {
+      *id = *known;
+      return knownTree;
+    }
+  }
   int fd = -1;
   if (int code = OpenRegularFile(path, fd)) {
     if (code == 2 && !FileExists(path)) {

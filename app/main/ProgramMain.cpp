@@ -156,7 +156,7 @@ void InstallTerminationSignals() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
-void CreateApplicationWindows(const std::vector<std::string>& args) {
+void CreateMainWindow(const std::vector<std::string>& args) {
   // A store that cannot be saved does not stop the editor: it goes on with the settings it has and says so
   // once.
   platform::SetUnsavedSettingsHandler([](const std::string& reason) {
@@ -167,12 +167,20 @@ void CreateApplicationWindows(const std::vector<std::string>& args) {
   if (!ParamStr.empty()) ParamStr[0] = platform::ExpandFileName(ParamStr[0]);
   Ended = Closing = false;
   frmCDravik = new TfrmCDravik;
+  PrepareTempFolder();
+  LoadSettings();
+}
+
+void CreateHiddenWindows() {
   frmEPD = new TfrmEPD;
   frmPGN = new TfrmPGN;
   frmPGN->RunAutoDravik = RunPGNAutoDravik;
   TipForm = new TTipForm;
-  PrepareTempFolder();
-  LoadSettings();
+}
+
+void CreateApplicationWindows(const std::vector<std::string>& args) {
+  CreateMainWindow(args);
+  CreateHiddenWindows();
 }
 
 void FreeApplicationWindows() {
@@ -195,16 +203,26 @@ int ProgramMain(int argc, char** argv) {
   platform::InstallQtServices();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  try {
-    CreateApplicationWindows(args);
-  } catch (const std::exception& e) {
-    // An error while reading the settings ends start-up with its report.
+  // An error while reading the settings ends start-up with its report.
+  auto failed = [](const std::exception& e) {
     ShowException(e.what());
     FreeApplicationWindows();
     return 1;
+  };
+  try {
+    CreateMainWindow(args);
+  } catch (const std::exception& e) {
+    return failed(e);
   }
   InstallTerminationSignals();
   frmCDravik->show();
+  // The browsers and the tip window start hidden: they are made once the main window is on the screen, and
+  // before the event loop runs anything that could need them.
+  try {
+    CreateHiddenWindows();
+  } catch (const std::exception& e) {
+    return failed(e);
+  }
   // A signal during start-up may have ended the editor before its event loop runs.
   int result = Ended ? 0 : application.exec();
   {

@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
-// Creates the windows in their order (main window, EPD browser, PGN browser, tip window), prepares the TEMP
-// folder and reads the settings. Nothing is shown yet. Args are the command-line arguments after the program
-// name; the first is made absolute here, before anything changes folders.
+// Creates the main window, prepares the TEMP folder and reads the settings. Nothing is shown yet. Args are the
+// command-line arguments after the program name; the first is made absolute here, before anything changes
+// folders.
+void CreateMainWindow(const std::vector<std::string>& args);
+// Creates the windows that start hidden: the EPD browser, the PGN browser and the tip window. The program
+// makes them once its main window is shown.
+void CreateHiddenWindows();
+// Both of the above: every window made, nothing shown.
 void CreateApplicationWindows(const std::vector<std::string>& args);
 // Frees the windows in the reverse order.
 void FreeApplicationWindows();

@@ -1,108 +1,34 @@
-// The spooler over libcups. Each call opens its own connection to the scheduler that libcups names
-// (CUPS_SERVER, client.conf, else the local socket) with a bounded connect and a bounded wait for every
-// reply, so a scheduler that hangs ends the call with an error instead of freezing the program.
-#include <cups/cups.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
+// The system's spooler: the CUPS module (platform/qt/modules/CupsModule.cpp), loaded at the first job for a
+// queue. Without the module no queue takes jobs, and the user is told why.
+#include "platform/Modules.h"
 #include "platform/qt/Spooler.h"
 
 namespace platform {
 namespace {
 
-constexpr int kConnectMs = 5000;       // reaching the scheduler
-constexpr double kReplySeconds = 20;   // each reply, the upload of a job's file included
+constexpr char kModule[] = "libdravik-cups.so";
 
-struct HttpClose {
-  void operator()(http_t* h) const { httpClose(h); }
-};
-struct IppDelete {
-  void operator()(ipp_t* r) const { ippDelete(r); }
-};
-using Http = std::unique_ptr<http_t, HttpClose>;
-using Ipp = std::unique_ptr<ipp_t, IppDelete>;
-
-Http Connect() {
-  const char* server = cupsServer();
-  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
-  if (!http) {
-    const int err = errno;
-    throw EPrinter(std::string("The print spooler cannot be reached (") + server + "): " +
-                   (err ? std::strerror(err) : "no answer"));
-  }
-  // A reply that does not come within the bound ends the request (the callback says: do not go on waiting).
-  httpSetTimeout(http, kReplySeconds, [](http_t*, void*) { return 0; }, nullptr);
-  return Http(http);
+ISpooler* ModuleSpooler() {
+  static ISpooler* spooler = [] {
+    auto* make = ModuleFunctionAs<ISpooler*()>(kModule, "dravik_cups_spooler");
+    return make ? make() : nullptr;
+  }();
+  return spooler;
 }
 
-bool Failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
-
-std::string Reason() {
-  const char* s = cupsLastErrorString();
-  return s && *s ? s : "The print spooler did not answer";
-}
-
-std::string Uri(const char* kind, const std::string& name) {
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/%s/%s", kind,
-                   name.c_str());
-  return uri;
-}
-
-const char* Text(ipp_t* r, const char* name) {
-  ipp_attribute_t* a = ippFindAttribute(r, name, IPP_TAG_ZERO);
-  const char* s = a ? ippGetString(a, 0, nullptr) : nullptr;
-  return s && *s ? s : nullptr;
-}
+std::string Missing() { return "The print spooler cannot be used: " + ModuleError(kModule); }
 
 class CupsSpooler : public ISpooler {
  public:
   std::string Refusal(const std::string& queue) override {
-    Http http = Connect();
-    ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri("printers", queue).c_str());
-    static const char* const kWanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
-    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-    Ipp resp(cupsDoRequest(http.get(), req, "/"));
-    if (!resp || Failed()) return "The printer \"" + queue + "\" is not available: " + Reason();
-    ipp_attribute_t* accepting = ippFindAttribute(resp.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (accepting && !ippGetBoolean(accepting, 0)) {
-      std::string why = "The printer \"" + queue + "\" is not accepting jobs";
-      if (const char* m = Text(resp.get(), "printer-state-message")) why += std::string(": ") + m;
-      return why;
-    }
-    return {};
+    ISpooler* s = ModuleSpooler();
+    return s ? s->Refusal(queue) : Missing();
   }
-
   int Submit(const std::string& queue, const std::string& title, const std::string& file,
              const TSpoolOptions& options) override {
-    Http http = Connect();
-    cups_option_t* opts = nullptr;
-    int n = 0;
-    for (const auto& [name, value] : options) n = cupsAddOption(name.c_str(), value.c_str(), n, &opts);
-    const int id = cupsPrintFile2(http.get(), queue.c_str(), file.c_str(), title.c_str(), n, opts);
-    cupsFreeOptions(n, opts);
-    if (id <= 0) throw EPrinter("The printer \"" + queue + "\" refused the print job: " + Reason());
-    // The job exists; one that the spooler stopped straight away (a filter that failed, a cancel) is no success.
-    ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri("jobs", std::to_string(id)).c_str());
-    static const char* const kWanted[] = {"job-state", "job-state-message", "job-printer-state-message"};
-    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
-    Ipp resp(cupsDoRequest(http.get(), req, "/"));
-    if (!resp || Failed()) throw EPrinter("The print job " + std::to_string(id) + " cannot be found: " + Reason());
-    ipp_attribute_t* state = ippFindAttribute(resp.get(), "job-state", IPP_TAG_ENUM);
-    const int s = state ? ippGetInteger(state, 0) : 0;
-    if (s == IPP_JSTATE_ABORTED || s == IPP_JSTATE_CANCELED) {
-      std::string why = "The print job " + std::to_string(id) + " on \"" + queue + "\" was " +
-                        (s == IPP_JSTATE_ABORTED ? "aborted" : "cancelled");
-      const char* m = Text(resp.get(), "job-printer-state-message");
-      if (!m) m = Text(resp.get(), "job-state-message");
-      if (m) why += std::string(": ") + m;
-      throw EPrinter(why);
-    }
-    return id;
+    ISpooler* s = ModuleSpooler();
+    if (!s) throw EPrinter(Missing());
+    return s->Submit(queue, title, file, options);
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,13 +11,7 @@
 #include <map>
 #include <memory>
 
-#ifdef DRAVIK_HAVE_MULTIMEDIA
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
-#endif
-
+#include "platform/Modules.h"
 #include "platform/Services.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/Desktop.h"
@@ -91,36 +86,25 @@ class QtMessages : public IMessageService {
   }
 };
 
+// The sound output is the sound module (platform/qt/modules/SoundModule.cpp), loaded when a sound is first
+// asked for; without it there is no wave device.
 class QtSound : public ISoundService {
  public:
   bool HasWaveDevice() override {
-#ifdef DRAVIK_HAVE_MULTIMEDIA
-    return !QMediaDevices::audioOutputs().isEmpty();
-#else
-    return false;
-#endif
+    auto* has = ModuleFunctionAs<bool()>(kModule, "dravik_sound_has_output");
+    return has && has();
   }
   void MessageBeep(unsigned) override { QApplication::beep(); }
   void PlaySound(const std::string& name) override {
-#ifdef DRAVIK_HAVE_MULTIMEDIA
     // Sounds are found by bare name in the program's sounds folder; system events have no sound here.
     QString file = QDir(QCoreApplication::applicationDirPath()).filePath("sounds/" + FromPath(name));
     if (!QFileInfo::exists(file)) return;
-    auto& effect = effects_[name];
-    if (!effect) {
-      effect = std::make_unique<QSoundEffect>();
-      effect->setSource(QUrl::fromLocalFile(file));
-    }
-    effect->play();
-#else
-    (void)name;
-#endif
+    if (auto* play = ModuleFunctionAs<void(const char*)>(kModule, "dravik_sound_play"))
+      play(QFile::encodeName(file).constData());
   }
 
  private:
-#ifdef DRAVIK_HAVE_MULTIMEDIA
-  std::map<std::string, std::unique_ptr<QSoundEffect>> effects_;
-#endif
+  static constexpr char kModule[] = "libdravik-sound.so";
 };
 
 class QtTiming : public ITimingService {

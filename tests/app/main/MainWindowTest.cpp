@@ -1,4 +1,5 @@
-// The main window: start-up, caption and modified mark, menu enabling, toolbars, timer, geometry, closing.
+// The main window: start-up, caption and modified mark, menu enabling, toolbars, timer, geometry, closing;
+// what the program loads at its start.
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -41,8 +43,9 @@ class MainWindowTest : public apptest::AppTest {
   }
   // Start-up as the program entry runs it, up to the window on screen and the after-show event handled.
   TfrmCDravik& Start(const std::vector<std::string>& args = {}) {
-    CreateApplicationWindows(args);
+    CreateMainWindow(args);
     frmCDravik->show();
+    CreateHiddenWindows();
     Pump();
     return *frmCDravik;
   }
@@ -847,6 +850,20 @@ TEST_F(MainWindowTest, MinimisingAndRestoringPlayTheirSounds) {
   w.setWindowState(Qt::WindowMinimized);
   w.setWindowState(Qt::WindowNoState);
   EXPECT_EQ(sound_.Played, (std::vector<std::string>{"Minimize", "RestoreUp"}));
+}
+
+// The sound output and the print spooler bring dozens of libraries (the audio client and codecs, Kerberos,
+// TLS); the editor loads them when first used, so its start loads none of them.
+TEST(ProgramLibraries, TheStartLoadsNeitherTheSoundNorThePrintSpoolerLibraries) {
+  std::string listed;
+  if (FILE* ldd = ::popen("ldd '" DRAVIK_EDITOR_PATH "' 2>&1", "r")) {
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, ldd)) listed.append(buf, n);
+    ::pclose(ldd);
+  }
+  ASSERT_NE(listed.find("libQt6Widgets"), std::string::npos) << listed;
+  for (const char* lib : {"libQt6Multimedia", "libpulse", "libsndfile", "libcups", "libgnutls", "libkrb5"})
+    EXPECT_EQ(listed.find(lib), std::string::npos) << lib;
 }
 
 }  // namespace

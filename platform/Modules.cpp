@@ -1,0 +1,64 @@
+#include "platform/Modules.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#ifndef DRAVIK_MODULE_DIR
+#define DRAVIK_MODULE_DIR ""
+#endif
+
+namespace platform {
+namespace {
+
+struct Loaded {
+  void* handle = nullptr;
+  std::string error;
+};
+
+std::mutex& Lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, Loaded>& Modules() {
+  static auto* modules = new std::map<std::string, Loaded>;  // handles stay open until the process ends
+  return *modules;
+}
+
+Loaded Load(const std::string& module) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  Loaded result;
+  for (const std::filesystem::path& dir : {ec ? std::filesystem::path() : exe.parent_path(),
+                                           std::filesystem::path(DRAVIK_MODULE_DIR)}) {
+    if (dir.empty()) continue;
+    const std::filesystem::path file = dir / module;
+    if (!std::filesystem::exists(file, ec)) continue;
+    if ((result.handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))) return result;
+    const char* why = ::dlerror();
+    result.error = why ? why : "cannot be loaded";
+    return result;
+  }
+  result.error = module + " is not installed beside the program";
+  return result;
+}
+
+}  // namespace
+
+void* ModuleFunction(const std::string& module, const char* function) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = Modules().find(module);
+  if (it == Modules().end()) it = Modules().emplace(module, Load(module)).first;
+  return it->second.handle ? ::dlsym(it->second.handle, function) : nullptr;
+}
+
+std::string ModuleError(const std::string& module) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = Modules().find(module);
+  return it == Modules().end() ? std::string() : it->second.error;
+}
+
+}  // namespace platform
