@@ -1,5 +1,5 @@
-// Start-up and exit figures of the editor beside a bare Qt window (and ChessX when it is installed), under a
-// private Xvfb without a window manager.
+// Start-up and exit figures of the editor beside a bare Qt window (and ChessX when it is installed: the
+// Debian package chessx, found on PATH or in /usr/games), under a private Xvfb without a window manager.
 //
 // Each run starts a program and watches the X server until the program's first top-level window maps; then
 // it asks the window to close as a window manager would (WM_DELETE_WINDOW) and times how long the process
@@ -121,12 +121,13 @@ Run RunOnce(Display* d, const std::vector<std::string>& argv, const std::vector<
     XSendEvent(d, window, False, NoEventMask, &close);
     XFlush(d);
     bool gone = false;
-    while (!gone && NextEvent(d, ev, 30000))
+    // A program that asks something before it closes (ChessX may) is given a few seconds, then killed.
+    while (!gone && NextEvent(d, ev, 5000))
       gone = (ev.type == UnmapNotify && ev.xunmap.window == window) ||
              (ev.type == DestroyNotify && ev.xdestroywindow.window == window);
     if (gone) {
       auto goneAt = bench::Now();
-      if (WaitChild(pid, 30000)) r.exit = bench::Seconds(goneAt);
+      if (WaitChild(pid, 5000)) r.exit = bench::Seconds(goneAt);
     }
   }
   if (!WaitChild(pid, 0)) {
@@ -162,7 +163,9 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const std::string editor = argc > 2 ? argv[2] : ExeDir() + "/../app/dravik";
   const std::string bare = argc > 3 ? argv[3] : ExeDir() + "/bench_bare_window";
-  const std::string chessx = bench::FindProgram("chessx");
+  // Debian puts ChessX among the games, outside the usual PATH.
+  std::string chessx = bench::FindProgram("chessx");
+  if (chessx.empty() && ::access("/usr/games/chessx", X_OK) == 0) chessx = "/usr/games/chessx";
 
   char templ[] = "/tmp/dravik-startup-XXXXXX";
   if (!::mkdtemp(templ)) return 1;
@@ -219,7 +222,11 @@ int main(int argc, char** argv) {
       all += std::to_string(int(r.map * 1000)) + " ";
     }
     maps[k] = Median(m);
-    std::printf("%-16s %12.0f %14.0f   %s\n", programs[k].name, maps[k] * 1000, Median(e) * 1000, all.c_str());
+    // A program that does not end by itself after its window is asked to close (a question, a dialog) has no
+    // end figure; it is killed.
+    const double ends = Median(e);
+    const std::string endText = ends < 0 ? "-" : std::to_string(int(ends * 1000 + 0.5));
+    std::printf("%-16s %12.0f %14s   %s\n", programs[k].name, maps[k] * 1000, endText.c_str(), all.c_str());
   }
   std::printf("editor / bare window: %.2f (goal <= 1.5)\n", maps[1] / maps[0]);
   if (programs.size() > 2) std::printf("editor / ChessX: %.2f (goal < 1)\n", maps[1] / maps[2]);
