@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Services.h"
+
 #ifndef DRAVIK_MODULE_DIR
 #define DRAVIK_MODULE_DIR ""
 #endif
@@ -29,13 +31,12 @@ std::map<std::string, Loaded>& Modules() {
 }
 
 Loaded Load(const std::string& module) {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   Loaded result;
-  for (const std::filesystem::path& dir : {ec ? std::filesystem::path() : exe.parent_path(),
-                                           std::filesystem::path(DRAVIK_MODULE_DIR)}) {
+  for (const std::filesystem::path& dir :
+       {std::filesystem::path(Services::Paths().ProgramDir()), std::filesystem::path(DRAVIK_MODULE_DIR)}) {
     if (dir.empty()) continue;
     const std::filesystem::path file = dir / module;
+    std::error_code ec;
     if (!std::filesystem::exists(file, ec)) continue;
     if ((result.handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))) return result;
     const char* why = ::dlerror();

@@ -28,10 +28,11 @@ extern "C" __attribute__((visibility("default"))) bool dravik_sound_has_output()
 extern "C" __attribute__((visibility("default"))) void dravik_sound_play(const char* file) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
+  // The first effect of an application forgets them all when it goes.
+  if (Effects().empty()) QObject::connect(app, &QObject::destroyed, [] { Effects().clear(); });
   QSoundEffect*& effect = Effects()[file];
   if (!effect) {
     effect = new QSoundEffect(app);
-    QObject::connect(app, &QObject::destroyed, [] { Effects().clear(); });
     effect->setSource(QUrl::fromLocalFile(QFile::decodeName(file)));
   }
   effect->play();
