@@ -163,9 +163,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const std::string editor = argc > 2 ? argv[2] : ExeDir() + "/../app/dravik";
   const std::string bare = argc > 3 ? argv[3] : ExeDir() + "/bench_bare_window";
-  // Debian puts ChessX among the games, outside the usual PATH.
-  std::string chessx = bench::FindProgram("chessx");
-  if (chessx.empty() && ::access("/usr/games/chessx", X_OK) == 0) chessx = "/usr/games/chessx";
+  const std::string chessx = bench::FindProgram("chessx");  // Debian puts it in /usr/games
 
   char templ[] = "/tmp/dravik-startup-XXXXXX";
   if (!::mkdtemp(templ)) return 1;

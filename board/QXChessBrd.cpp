@@ -470,12 +470,8 @@ void TqxChessBrd::ResetSettings() {
 bool TqxChessBrd::DarkSquareBitmapEmpty() const { return FDarkSquareBitmap->Empty(); }
 bool TqxChessBrd::LightSquareBitmapEmpty() const { return FLightSquareBitmap->Empty(); }
 
-bool TqxChessBrd::SquarePictureSizeAllowed(int64_t Width, int64_t Height) {
-  return SquarePictureBound.Allows(Width, Height);
-}
-
 void TqxChessBrd::SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitmap* Source) {
-  if (Source && !SquarePictureSizeAllowed(Source->Width(), Source->Height()))
+  if (Source && !SquarePictureBound.Allows(Source->Width(), Source->Height()))
     throw EInvalidGraphicOperation(SquarePictureBound.TooLargeText("square picture"));
   if (!Source) *Target = TBitmap();
   else if (Source != Target.get()) *Target = *Source;

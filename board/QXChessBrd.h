@@ -179,7 +179,6 @@ class TqxChessBrd {
   static constexpr int64_t MaxSquarePicturePixels = int64_t(16) << 20;
   // The same bound for the picture readers, which refuse a larger picture from its header.
   static constexpr TPictureBound SquarePictureBound{MaxSquarePictureEdge, MaxSquarePicturePixels};
-  static bool SquarePictureSizeAllowed(int64_t Width, int64_t Height);
   bool DarkSquareBitmapEmpty() const;
   bool LightSquareBitmapEmpty() const;
   bool GetDarkSquareAutoFit() const { return FDarkSquareAutoFit; }

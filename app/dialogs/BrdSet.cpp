@@ -20,6 +20,7 @@
 
 #include "app/dialogs/BvlImage.h"
 #include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/dialogs/ColorButton.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/Header.h"
@@ -492,7 +493,7 @@ void TfrmBrdSettings::showEvent(QShowEvent* e) {
 }
 
 void TfrmBrdSettings::FormShow() {
-  CentreOverMainWindow(this);
+  CentreOverMainWindow(*this);
   // The coordinate example 2 pixels inside its bevel.
   const QRect bevel = bvlFontExample->geometry();
   imgExample->SetBoundsAndPicture(bevel.left() + 2, bevel.top() + 2, bevel.width() - 4, bevel.height() - 4);

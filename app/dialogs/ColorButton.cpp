@@ -58,7 +58,6 @@ void TColorButton::paintEvent(QPaintEvent*) {
 #include <QLineEdit>
 #include <QValidator>
 
-#include "app/main/CDravik.h"
 #include "platform/Text.h"
 
 namespace {
@@ -81,11 +80,4 @@ class Cp1252Validator : public QValidator {
 void RestrictToCp1252(QLineEdit* edit, int maxLength) {
   edit->setMaxLength(maxLength);
   edit->setValidator(new Cp1252Validator(edit));
-}
-
-void CentreOverMainWindow(QWidget* dialog) {
-  if (!frmCDravik) return;
-  const QRect main = frmCDravik->frameGeometry();
-  const QSize own = dialog->frameGeometry().size();
-  dialog->move(main.left() + (main.width() - own.width()) / 2, main.top() + (main.height() - own.height()) / 2);
 }

@@ -39,5 +39,3 @@ class QLineEdit;
 
 // Lets an edit take only characters that Windows-1252 can hold, at most maxLength of them.
 void RestrictToCp1252(QLineEdit* edit, int maxLength);
-// Centres a dialog over the main window: left := main left + (main width - width) div 2, top likewise.
-void CentreOverMainWindow(QWidget* dialog);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "app/main/CDravik.h"
+#include "app/main/MainWindow.h"
 #include "app/dialogs/ColorButton.h"
 #include "app/main/GenUtil.h"
 #include "app/main/uUndoList.h"
@@ -175,7 +176,7 @@ void TfrmHeader::FormShow() {
   const QRect bevel = bvlExample->geometry();
   imgExample->SetBoundsAndPicture(bevel.left() + 2, bevel.top() + 2, bevel.width() - 4, bevel.height() - 4);
   SetControls();
-  CentreOverMainWindow(this);
+  CentreOverMainWindow(*this);
   HeaderChanged = false;
   btnApply->setEnabled(false);
 }

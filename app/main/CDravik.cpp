@@ -52,8 +52,9 @@ TfrmCDravik* frmCDravik = nullptr;
 void CentreOverMainWindow(QWidget& window, bool fitFirst) {
   if (!frmCDravik) return;
   if (fitFirst) window.adjustSize();
-  window.move(frmCDravik->x() + (frmCDravik->width() - window.width()) / 2,
-              frmCDravik->y() + (frmCDravik->height() - window.height()) / 2);
+  const QRect main = frmCDravik->frameGeometry();
+  const QSize own = window.frameGeometry().size();
+  window.move(main.left() + (main.width() - own.width()) / 2, main.top() + (main.height() - own.height()) / 2);
 }
 
 void SetMainBoardAnimationSpeed(int speed) {

@@ -23,10 +23,6 @@ const char* const kScanLineRange = "Scan line index out of range";
 // written can be read again (the GIF reader has the same bound).
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
-bool SizeAllowed(int64_t width, int64_t height) {
-  return width >= 0 && height >= 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
-}
-
 std::atomic<TPixelBufferListener> pixelBufferListener{nullptr};
 
 void TellPixelBuffer(size_t bytes) {
@@ -228,7 +224,7 @@ void TBitmap::SetSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (width == width_ && height == height_) return;
-  if (!SizeAllowed(width, height)) throw EInvalidGraphicOperation("Bitmap too large");
+  if (!AnyBitmapBound.Allows(width, height)) throw EInvalidGraphicOperation("Bitmap too large");
   TBitmap old(*this);
   Allocate(width, height, pf_);
   if (palette_.empty() && BitsPerPixel(pf_) <= 8) palette_ = DefaultPalette(pf_);
@@ -444,7 +440,7 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
   // The caller's bound is checked from the header, before any memory is taken for the pixels.
   if (width < 0) throw EInvalidGraphic(kInvalidBitmap);
   if (!bound.Allows(width, height)) throw EPictureTooLarge(bound);
-  if (!SizeAllowed(width, height)) throw EInvalidGraphic(kInvalidBitmap);
+  if (!AnyBitmapBound.Allows(width, height)) throw EInvalidGraphic(kInvalidBitmap);
   TPixelFormat pf;
   switch (bpp) {
     case 1: pf = pf1bit; break;
@@ -618,7 +614,7 @@ QImage TBitmap::ToQImage() const {
 
 void TBitmap::FromQImage(const QImage& image) {
   QImage img = image.convertToFormat(QImage::Format_RGB32);
-  if (!SizeAllowed(img.width(), img.height())) throw EInvalidGraphicOperation("Bitmap too large");
+  if (!AnyBitmapBound.Allows(img.width(), img.height())) throw EInvalidGraphicOperation("Bitmap too large");
   Allocate(img.width(), img.height(), pf24bit);
   palette_.clear();
   for (int y = 0; y < height_; ++y) {

@@ -116,8 +116,6 @@ struct TPen {
 
 class TBitmap;
 
-// The drawing surface of one bitmap. Coordinates may lie outside the bitmap (negative origins included);
-// every operation clips to the bitmap. Colours are turned into the bitmap's format as SetPixels does.
 // Stretching a length of source pixels to dest pixels: the source pixels [First, Last) of each destination
 // pixel. Enlarging (source ≤ dest) repeats pixels: one source pixel each, j = i × source / dest. Shrinking
 // gives every destination pixel the source pixels that fall onto it (j × dest / source = i, rounded down); a
@@ -128,6 +126,8 @@ struct TStretchSpan {
 };
 std::vector<TStretchSpan> StretchSpans(int source, int dest);
 
+// The drawing surface of one bitmap. Coordinates may lie outside the bitmap (negative origins included);
+// every operation clips to the bitmap. Colours are turned into the bitmap's format as SetPixels does.
 class TCanvas {
  public:
   TPen Pen;

@@ -195,11 +195,7 @@ TSpoolOptions QueueOptions(QPrinter& dev) {
 
 class QtPrinter : public IPrinter {
  public:
-  bool HasPrinter() override {
-    if (!PdfFolder().empty()) return true;
-    QPrinter& dev = Device();
-    return PrintsToFile(dev) || !dev.printerName().isEmpty();
-  }
+  bool HasPrinter() override { return HasPrinter(Device()); }
   std::string PrinterName() override {
     if (!PdfFolder().empty()) return "PDF";
     QPrinter& dev = Device();
@@ -216,7 +212,7 @@ class QtPrinter : public IPrinter {
   void BeginDoc() override {
     if (painter_) throw EPrinter(kInProgress);
     QPrinter& dev = Device();
-    if (!HasPrinter()) throw EPrinter(kNoPrinter);
+    if (!HasPrinter(dev)) throw EPrinter(kNoPrinter);
     file_.clear();
     spoolFile_.clear();
     queue_.clear();
@@ -243,11 +239,14 @@ class QtPrinter : public IPrinter {
     ranges_ = dev.printRange() == QPrinter::PageRange ? dev.pageRanges() : QPageRanges();
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(target)) {
+      // Said before Finish clears the job's queue and files.
+      const std::string why =
+          !queue_.empty() || PrintsToFile(dev) || !file_.empty()
+              ? "Cannot write the print file " + (file_.empty() ? ToPath(target->outputFileName()) : file_)
+              : std::string("Printer is not ready");
       if (!file_.empty()) ::unlink(file_.c_str());
       Finish();
-      throw EPrinter(!queue_.empty() || PrintsToFile(dev) || !file_.empty()
-                         ? "Cannot write the print file " + (file_.empty() ? ToPath(target->outputFileName()) : file_)
-                         : std::string("Printer is not ready"));
+      throw EPrinter(why);
     }
     target_ = target;
     painter_ = std::move(painter);
@@ -263,11 +262,10 @@ class QtPrinter : public IPrinter {
   void EndDoc() override {
     if (!painter_) throw EPrinter(kNotPrinting);
     const bool ok = painter_->end();
-    const std::string queue = queue_, spool = spoolFile_;
     const bool any = pagesOut_ > 0;
     try {
       if (!ok) throw EPrinter("The print job could not be finished");
-      if (!queue.empty() && any) Spooler().Submit(queue, title_, spool, QueueOptions(Device()));
+      if (!queue_.empty() && any) Spooler().Submit(queue_, title_, spoolFile_, QueueOptions(Device()));
     } catch (...) {
       Finish();
       throw;
@@ -345,9 +343,11 @@ class QtPrinter : public IPrinter {
     }
     return *printer_;
   }
+  // Asked of the printer in hand: a second Device() could make another one.
+  bool HasPrinter(QPrinter& dev) { return !PdfFolder().empty() || PrintsToFile(dev) || !dev.printerName().isEmpty(); }
   QRect PaintRect() {
     QPrinter& dev = Device();
-    if (!HasPrinter()) throw EPrinter(kNoPrinter);
+    if (!HasPrinter(dev)) throw EPrinter(kNoPrinter);
     return dev.pageLayout().paintRectPixels(kDpi);
   }
   // Points the canvas at the current page: the target's next page when the page is to be printed, else a
