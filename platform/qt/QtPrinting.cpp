@@ -221,7 +221,7 @@ class QtPrinter : public IPrinter {
       file_ = NextPdfFile(pdf_);
     } else if (!PrintsToFile(dev)) {
       // A system queue: the pages go to a PDF file that the spooler then takes as one job.
-      queue_ = ToCp1252(dev.printerName());
+      queue_ = dev.printerName().toStdString();  // the system's name, exactly
       const std::string refusal = Spooler().Refusal(queue_);
       if (!refusal.empty()) throw EPrinter(refusal);
       spoolFile_ = SpoolFile();
@@ -422,7 +422,7 @@ class QtPrinter : public IPrinter {
   std::string pdf_;
   std::string file_;
   std::string spoolFile_;
-  std::string queue_;
+  std::string queue_;  // UTF-8, as the spooler names it
   bool chosen_ = false;  // a dialog chose where to print
   QPageRanges ranges_;   // the pages the running job prints; empty: all
   int page_ = 0, pagesOut_ = 0;

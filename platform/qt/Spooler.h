@@ -14,6 +14,8 @@ namespace platform {
 
 using TSpoolOptions = std::vector<std::pair<std::string, std::string>>;  // name, value (IPP / PPD options)
 
+// A queue is named as the system names it (UTF-8); a job's title and the texts given back (refusals, the
+// errors' words) are the program's text (Windows-1252).
 class ISpooler {
  public:
   using Interface = ISpooler;

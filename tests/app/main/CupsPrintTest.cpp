@@ -99,7 +99,13 @@ class PrivateCups {
     }
     return out;
   }
-  std::string Output(const std::string& queue) const { return dir_ + "/out/" + queue + ".pdf"; }
+  // The file device takes only ASCII in its path: other bytes of the queue's name are '_' there.
+  std::string Output(const std::string& queue) const {
+    std::string file = queue;
+    for (char& c : file)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    return dir_ + "/out/" + file + ".pdf";
+  }
   // Run on the queue: pending, processing, ... in lpstat's words; empty once all are done.
   std::string Unfinished(const std::string& queue) const {
     return apptest::CommandOutput("lpstat -h '" + Socket + "' -o " + queue + " 2>/dev/null");
@@ -343,6 +349,25 @@ TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
   TBitmap picture;
   ComposeDiagramBitmap(picture, false, false);
   EXPECT_NEAR(InkBox(file, dir_ / "page").width(), InkBox(picture).width(), 2);
+}
+
+// A queue is named as the system names it (UTF-8), whatever the program's own text is: a queue named
+// "Büro" takes the job, and its refusal reads in the program's text.
+TEST_F(CupsPrintTest, AQueueWithANameBeyondAsciiTakesItsJobs) {
+  const std::string queue = "B\xC3\xBCro";  // UTF-8
+  if (!StartCups({queue.c_str()})) GTEST_SKIP() << skip_;
+  EXPECT_EQ(printer_->PrinterName(), "B\xFCro");  // shown in the program's text
+  frmCDravik->spbPrintClick();
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+  EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
+  ASSERT_TRUE(cups_->Settle(queue)) << cups_->Log();
+  EXPECT_EQ(PdfField(cups_->Output(queue), "Pages"), "1");
+
+  ASSERT_TRUE(Runs("cupsreject -h '" + cups_->Socket + "' -r 'Out of toner' '" + queue + "'"));
+  frmCDravik->spbPrintClick();
+  ASSERT_EQ(messages_.Shown.size(), 1u);
+  EXPECT_NE(messages_.Shown[0].find("The printer \"B\xFCro\" is not accepting jobs: Out of toner"), std::string::npos)
+      << messages_.Shown[0];
 }
 
 }  // namespace
