@@ -48,8 +48,7 @@ std::string Trim(const std::string& s) {
 
 // Whether a program path has the base name ProgramFileName, without regard to letter case.
 bool PathNamesProgram(const std::string& program, const std::string& programFileName) {
-  size_t slash = program.find_last_of('/');
-  std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+  const std::string base = ExtractFileName(program);
   return !base.empty() && Lower(base) == Lower(programFileName);
 }
 

@@ -129,7 +129,6 @@ std::string ReadWholeFileOrThrow(const std::string& path) {
 
 namespace {
 
-
 bool AllHex(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)

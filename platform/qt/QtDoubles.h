@@ -92,8 +92,6 @@ class FakePrinter : public IPrinter {
   std::string RefuseJobs;            // non-empty: the spooler refuses every job, EndDoc throws this text
   bool SetupAnswer = false;          // what the setup dialog answers
   int SetupRuns = 0;
-  bool PrintDialogAnswer = true;     // what the print dialog answers
-  int PrintDialogRuns = 0;
   std::vector<Job> Jobs;
 
   bool HasPrinter() override { return Present; }
@@ -138,10 +136,7 @@ class FakePrinter : public IPrinter {
     ++SetupRuns;
     return SetupAnswer;
   }
-  bool PrintDialog(QWidget*) override {
-    ++PrintDialogRuns;
-    return PrintDialogAnswer;
-  }
+  bool PrintDialog(QWidget*) override { return true; }  // tests answer the print dialog through FakePrintDialog
   // All ops of every page of the last job, in order.
   std::vector<Op>& Page(int job, int page) { return Jobs.at(job).Pages.at(page); }
 

@@ -75,15 +75,8 @@ class QtMessages : public IMessageService {
     auto it = results.find(box.clickedButton());
     return it == results.end() ? mrCancel : it->second;
   }
-  void ShowMessage(const std::string& msg) override {
-    QMessageBox box(QApplication::activeWindow());
-    KeepAboveWindowsOnTop(box, box.parentWidget());
-    box.setWindowTitle(QApplication::applicationName());
-    box.setTextFormat(Qt::PlainText);
-    box.setText(FromCp1252(msg));
-    box.addButton(QMessageBox::Ok);
-    box.exec();
-  }
+  // The program's name as the caption, no icon, one Ok button.
+  void ShowMessage(const std::string& msg) override { MessageDlg(msg, mtCustom, 0, 0); }
 };
 
 // The sound output is the sound module (platform/qt/modules/SoundModule.cpp), loaded when a sound is first
