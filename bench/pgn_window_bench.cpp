@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
@@ -145,11 +146,12 @@ int main(int argc, char** argv) {
       file = argv[++i];
     } else if (a == "--long-file" && i + 1 < argc) {
       longFile = argv[++i];
-    } else if (a == "--only" && i + 1 < argc) {
+    } else if (a == "--only" && i + 1 < argc && (argv[i + 1] == std::string_view("many") ||
+                                                   argv[i + 1] == std::string_view("long"))) {
       const std::string which = argv[++i];
       many = which == "many";
       longGame = which == "long";
-    } else {
+    } else {  // an unknown option, or --only with a value it does not know
       std::fprintf(stderr, "usage: %s [--file PATH] [--long-file PATH] [--only many|long]\n", argv[0]);
       return 2;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
@@ -284,6 +285,17 @@ namespace {
 
 bool IsByteOrderMark(std::string_view s, size_t i) { return s.substr(i, 3) == "\xEF\xBB\xBF"; }
 
+// What may stand before a record's placement: a line break or another control byte (a NUL, a form feed; not a
+// tab), or a byte-order mark. Gives its length at I (in S), 0 for any other byte.
+size_t LeadLength(std::string_view s, size_t i) {
+  if (IsByteOrderMark(s, i)) return 3;
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  return c < ' ' && c != '\t' ? 1 : 0;
+}
+
+// Whether the text at I (in S) opens a record: a placement character, or a byte that may stand before one.
+bool OpensRecord(std::string_view s, size_t i) { return StartsRecord(s[i]) || LeadLength(s, i) > 0; }
+
 // A double quote left open at a line break (at Break) runs on over it when the next double quote closes it
 // within a piece's length of the piece's start (Start), with no ";" before that quote and only blanks between
 // it and a ";", a line end or the end of the text. Otherwise the line end closes the quote, as for an operand
@@ -344,13 +356,10 @@ void ReadRecords(std::string_view data, TEPD& epd) {
       size_t t = 0, lineStart = 0;
       bool lead = false;
       while (t < piece.size()) {
-        const unsigned char c = static_cast<unsigned char>(piece[t]);
-        if (IsLineBreak(char(c))) {
-          lineStart = ++t;
-        } else if (IsByteOrderMark(piece, t)) {
-          t += 3;
-        } else if (c < ' ' && c != '\t') {
-          ++t;
+        const char c = piece[t];
+        if (const size_t n = LeadLength(piece, t)) {
+          t += n;
+          if (IsLineBreak(c)) lineStart = t;
         } else if (lead && (c == ' ' || c == '\t')) {
           ++t;
           continue;
@@ -361,7 +370,8 @@ void ReadRecords(std::string_view data, TEPD& epd) {
       }
       if (Trim(piece.substr(t)).empty()) continue;
       const char first = piece[t];
-      if (lead || StartsRecord(first)) {
+      // A piece that opens with a placement character or with what may stand before one is a record.
+      if (OpensRecord(piece, 0)) {
         // The record's own text starts after its line break, at the first byte that is no blank: the bytes
         // it keeps before the placement read the same wherever the record stands in a written file.
         size_t keep = lineStart;
@@ -420,13 +430,26 @@ void ReadRecords(std::string_view data, TEPD& epd) {
   finishRecord();
 }
 
-// Written from its fields (and its other operations), or as it was read when it was not edited or is not
-// valid: a record the reader could not read whole is never rebuilt from the part it read.
-bool WrittenAsRead(const TEPDRec& r) { return !r.SourceText.empty() && (!r.Valid || EPDLine(r) == r.ReadLine); }
+// A record as a save writes it: from its fields (and its other operations), or as it was read when it was not
+// edited or is not valid (AsRead): a record the reader could not read whole is never rebuilt from the part it
+// read. Line is the record's line from its fields; it is left empty for a record read as not valid.
+struct TSavedRecord {
+  const TEPDRec* Rec;
+  std::string Line;
+  bool AsRead;
+};
 
-std::string RecordOutput(const TEPDRec& r) {
-  if (WrittenAsRead(r)) return r.SourceText;
+TSavedRecord Saved(const TEPDRec& r) {
+  if (!r.SourceText.empty() && !r.Valid) return {&r, {}, true};
   std::string line = EPDLine(r);
+  const bool asRead = !r.SourceText.empty() && line == r.ReadLine;
+  return {&r, std::move(line), asRead};
+}
+
+std::string RecordOutput(const TSavedRecord& s) {
+  const TEPDRec& r = *s.Rec;
+  if (s.AsRead) return r.SourceText;
+  std::string line = s.Line;
   if (!r.Operations.empty()) {
     line.pop_back();
     for (const std::string& op : r.Operations) line += "; " + op;
@@ -435,10 +458,23 @@ std::string RecordOutput(const TEPDRec& r) {
   return line;
 }
 
-// Whether Written, read back, gives the records of List: as many, each with the same fields and operations;
-// one that is written as it was read also with the same text and validity. Gives the number (from 1) of the
-// first record that would come back otherwise, the count plus one for a record too many, 0 when all read back.
-int FirstRecordNotReadBack(const std::string& written, const TEPD& list) {
+// Whether B, read back from what a save wrote for S, is S's record again: the same fields and operations; for
+// one written as it was read also the same text and validity.
+bool ReadsBackAs(const TEPDRec& b, const TSavedRecord& s) {
+  const TEPDRec& r = *s.Rec;
+  if (s.AsRead) {
+    if (b.SourceText != r.SourceText || b.Valid != r.Valid) return false;
+    if (!r.Valid) return true;
+  } else if (!b.Valid) {
+    return false;
+  }
+  return EPDLine(b) == s.Line && b.Operations == r.Operations;
+}
+
+// Whether Written, read back, gives the records of List, as many and each the same (ReadsBackAs). Gives the
+// number (from 1) of the first record that would come back otherwise, the count plus one for a record too
+// many, 0 when all read back.
+int FirstRecordNotReadBack(const std::string& written, const std::vector<TSavedRecord>& list) {
   TEPD back;
   try {
     ReadRecords(written, back);
@@ -449,15 +485,10 @@ int FirstRecordNotReadBack(const std::string& written, const TEPD& list) {
   }
   int k = 1;
   const TEPDRec* b = back.First;
-  for (const TEPDRec* r = list.First; r; r = r->Next, b = b->Next, ++k) {
-    if (!b) return k;
-    if (WrittenAsRead(*r)) {
-      if (b->SourceText != r->SourceText || b->Valid != r->Valid) return k;
-      if (!r->Valid) continue;
-    } else if (!b->Valid) {
-      return k;
-    }
-    if (EPDLine(*b) != EPDLine(*r) || b->Operations != r->Operations) return k;
+  for (const TSavedRecord& s : list) {
+    if (!b || !ReadsBackAs(*b, s)) return k;
+    b = b->Next;
+    ++k;
   }
   return b ? k : 0;
 }
@@ -484,19 +515,18 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
 }
 
 void TEPD::SaveToFile(const std::string& FileName) {
+  std::vector<TSavedRecord> records;
   std::string out;
   for (const TEPDRec* r = First; r; r = r->Next) {
-    out += RecordOutput(*r);
+    records.push_back(Saved(*r));
+    out += RecordOutput(records.back());
     out += "\r\n";
   }
   // A record kept as read may begin with a byte that starts a record only behind a line break (a "/" where
   // the reader lost a rank to a line break): at the top of the file, an empty line goes before it.
-  if (!out.empty()) {
-    const unsigned char c = static_cast<unsigned char>(out[0]);
-    if (!StartsRecord(char(c)) && !(c < ' ' && c != '\t') && !IsByteOrderMark(out, 0)) out.insert(0, "\r\n");
-  }
+  if (!out.empty() && !OpensRecord(out, 0)) out.insert(0, "\r\n");
   // What is written must read back as these records; else the old file stays.
-  if (const int k = FirstRecordNotReadBack(out, *this))
+  if (const int k = FirstRecordNotReadBack(out, records))
     throw EEPDWriteError(FileName + " was not saved: its record " + std::to_string(k) +
                          " would not read back as it stands.");
   platform::WriteFileAtomic(FileName, out);

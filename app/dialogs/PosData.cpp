@@ -11,30 +11,20 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/dialogs/TypedLength.h"
 #include "board/QXChessBrd.h"
 #include "platform/Files.h"
 #include "platform/qt/QtHelp.h"
 
 namespace {
 
-// Line breaks (a pasted CR LF counts once) become blanks, so a record stays on its line.
-QString BreaksToBlanks(QString s) {
-  s.replace("\r\n", " ");
-  s.replace('\r', ' ');
-  s.replace('\n', ' ');
-  return s;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength) {
+// A record field: what is typed is bounded by the length, line breaks become blanks so the record stays on its
+// line, and Refused (the description's double quote, which nothing in a record escapes) cannot be typed.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const QString& refused = {}) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setMaxLength(maxLength);
-  QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
-    if (!text.contains('\r') && !text.contains('\n')) return;
-    const int cursor = e->cursorPosition();
-    e->setText(BreaksToBlanks(text));
-    e->setCursorPosition(std::min(cursor, int(e->text().size())));
-  });
+  LimitTyping(e, maxLength, refused);
   return e;
 }
 
@@ -45,7 +35,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, int
   return c;
 }
 
-std::string Utf8(const QString& s) { return BreaksToBlanks(s).toUtf8().toStdString(); }
+std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace
 
@@ -58,7 +48,7 @@ TfrmPosData::TfrmPosData(QWidget* parent) : QDialog(parent) {
   grpPosInfo = new QGroupBox("Position Info:", this);
   grpPosInfo->setObjectName("grpPosInfo");
   lblGameId = new QLabel("&Game id:", grpPosInfo);
-  edtGameId = MakeEdit(grpPosInfo, "edtGameId", 28);
+  edtGameId = MakeEdit(grpPosInfo, "edtGameId", 28, "\"");
   platform::SetHelpContext(edtGameId, 41000);
   lblGameId->setBuddy(edtGameId);
   chkWhiteToMove = MakeCheck(grpPosInfo, "chkWhiteToMove", "&White to Move", 41010);
@@ -160,9 +150,9 @@ std::string TfrmPosData::EPDLine(const TqxChessBrd& board) const {
     }
   }
   s += ep;
-  const QString best = BreaksToBlanks(edtBestMove->text()).trimmed();
+  const QString best = edtBestMove->text().trimmed();
   if (!best.isEmpty()) s += " bm " + Utf8(best.left(best.indexOf(' ') < 0 ? best.size() : best.indexOf(' ')));
-  const QString id = BreaksToBlanks(edtGameId->text()).trimmed();
+  const QString id = edtGameId->text().trimmed();
   if (!id.isEmpty()) s += "; id \"" + Utf8(id) + "\"";
   return s + ";";
 }

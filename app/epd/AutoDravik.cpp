@@ -37,8 +37,11 @@ bool CaptureCancelled = false;
 
 namespace {
 
-// The help topics of the Destination, Headers and Footers pages.
-constexpr int kPageTopics[] = {3100, 3110, 3120};
+// The help topic of the Destination, Headers or Footers page (0, 1, 2); that of the first for any other index.
+int PageTopic(int page) {
+  constexpr int kPageTopics[] = {3100, 3110, 3120};
+  return kPageTopics[page >= 0 && page < 3 ? page : 0];
+}
 
 void Pump() { platform::Services::Timing().ProcessMessages(); }
 void Wait(unsigned ms) { platform::Services::Timing().Sleep(ms); }
@@ -223,8 +226,8 @@ TfrmAutoDravik::TfrmAutoDravik(TfrmEPD& browser, QWidget* parent) : QDialog(pare
     });
   }
   // F1: the help topic of the page the focus is on; outside the pages (the buttons), that of the page in front.
-  for (int i = 0; i < 3; ++i) platform::SetHelpContext(pgcSettings->widget(i), kPageTopics[i]);
-  auto followPage = [this](int page) { platform::SetHelpContext(this, kPageTopics[page >= 0 && page < 3 ? page : 0]); };
+  for (int i = 0; i < 3; ++i) platform::SetHelpContext(pgcSettings->widget(i), PageTopic(i));
+  auto followPage = [this](int page) { platform::SetHelpContext(this, PageTopic(page)); };
   followPage(0);
   connect(pgcSettings, &QTabWidget::currentChanged, this, followPage);
   connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
@@ -269,8 +272,7 @@ void TfrmAutoDravik::rbtFooter0Click() { edtFooterText->setEnabled(false); }
 void TfrmAutoDravik::rbtFooter3Click() { edtFooterText->setEnabled(true); }
 
 void TfrmAutoDravik::btnHelpClick() {
-  const int page = pgcSettings->currentIndex();
-  platform::Help().Context(kPageTopics[page >= 0 && page < 3 ? page : 0]);
+  platform::Help().Context(PageTopic(pgcSettings->currentIndex()));
 }
 
 void TfrmAutoDravik::mnuFilePtrSetupClick() {

@@ -17,11 +17,11 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
 
+#include "app/dialogs/TypedLength.h"
 #include "app/epd/AutoDravik.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
@@ -33,6 +33,7 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/qt/QtServices.h"
 
 TfrmEPD* frmEPD = nullptr;
 
@@ -40,12 +41,10 @@ namespace {
 
 void Pump() { platform::Services::Timing().ProcessMessages(); }
 
-QString Shown(const std::string& bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
-
 // An edited text goes back in the encoding its field was shown in: UTF-8 when the old bytes were valid
 // UTF-8, else Windows-1252. A text that reads as it was shown keeps its bytes.
 std::string Stored(const QString& text, const std::string& old) {
-  if (text == Shown(old)) return old;
+  if (text == platform::FromGameText(old)) return old;
   const std::string utf8 = text.toStdString();
   return platform::IsValidUtf8(old) ? utf8 : platform::Utf8ToCp1252(utf8);
 }
@@ -54,52 +53,6 @@ std::string Stored(const QString& text, const std::string& old) {
 const char* const HelpProp = "helpContext";
 
 void SetHelp(QWidget* w, int context) { w->setProperty(HelpProp, context); }
-
-// A length limit on what the user types. A text the window puts into the field is shown whole; the user may
-// shorten or change it, but typing or pasting never makes it longer than the limit or than the text was when
-// shown: what would go beyond is cut from the inserted text, as a maximum length does. Characters the field cannot
-// hold (Refused) are dropped from what is typed, and a pasted line break becomes a blank, as the field has one
-// line.
-class TTypedLength : public QValidator {
- public:
-  TTypedLength(QLineEdit* edit, int limit, QString refused)
-      : QValidator(edit), limit_(limit), allowed_(limit), refused_(std::move(refused)) {}
-  State validate(QString& input, int& pos) const override {
-    if (showing_) return Acceptable;
-    for (QChar& c : input)
-      if (c == '\r' || c == '\n') c = ' ';
-    for (QChar c : refused_) {
-      for (qsizetype i = input.indexOf(c); i >= 0; i = input.indexOf(c, i)) {
-        input.remove(i, 1);
-        if (i < pos) --pos;
-      }
-    }
-    const int excess = int(input.size()) - allowed_;
-    if (excess <= 0) return Acceptable;
-    if (pos < excess) return Invalid;
-    input.remove(pos - excess, excess);
-    pos -= excess;
-    return Acceptable;
-  }
-  // Shows Text whole in the field.
-  static void Show(QLineEdit* edit, const QString& text) {
-    auto* v = dynamic_cast<TTypedLength*>(const_cast<QValidator*>(edit->validator()));
-    if (!v) return edit->setText(text);
-    v->allowed_ = std::max(v->limit_, int(text.size()));
-    v->showing_ = true;
-    edit->setText(text);
-    v->showing_ = false;
-  }
-
- private:
-  int limit_, allowed_;
-  QString refused_;
-  bool showing_ = false;
-};
-
-void LimitTyping(QLineEdit* edit, int limit, const QString& refused = {}) {
-  edit->setValidator(new TTypedLength(edit, limit, refused));
-}
 
 }  // namespace
 
@@ -202,7 +155,7 @@ void TEPDListModel::SortBy(int column, bool ascending) {
     // The texts as shown, folded once per item, compared without regard to case.
     std::vector<QString> keys(items_.size());
     for (size_t i = 0; i < items_.size(); ++i)
-      keys[i] = Shown(column == 2 ? items_[i].Rec->Id : items_[i].Rec->BestMove).toCaseFolded();
+      keys[i] = platform::FromGameText(column == 2 ? items_[i].Rec->Id : items_[i].Rec->BestMove).toCaseFolded();
     std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
       const int c = QString::compare(keys[size_t(a)], keys[size_t(b)], Qt::CaseSensitive);
       return ascending ? c < 0 : c > 0;
@@ -240,8 +193,8 @@ QVariant TEPDListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 1: return QString::number(it.Number);
-    case 2: return Shown(it.Rec->Id);
-    case 3: return Shown(it.Rec->BestMove);
+    case 2: return platform::FromGameText(it.Rec->Id);
+    case 3: return platform::FromGameText(it.Rec->BestMove);
     default: return {};
   }
 }
@@ -506,7 +459,7 @@ void TfrmEPD::FormShow() {
   }
   if (++ShowCount > 2000000) ShowCount = 1;
   ShownPath = LastOpenedFile;
-  setWindowTitle("EPD Archive: " + QString::fromStdString(platform::DisplayText(ShownPath)));
+  setWindowTitle("EPD Archive: " + platform::FromGameText(ShownPath));
   FillList();
   PlayWave("birdie.wav");
   ListReacts = true;
@@ -572,7 +525,7 @@ void TfrmEPD::SetEPDInfo() {
   PanelTag = 1;
   lblInvalid->setVisible(!rec->Valid);
   pnlFields->setEnabled(rec->Valid);
-  TTypedLength::Show(edtGameInfo, Shown(rec->Id));
+  TTypedLength::Show(edtGameInfo, platform::FromGameText(rec->Id));
   chkWhiteToMove->setChecked(rec->WhiteToMove);
   auto sq = [&](int f, int r) { return int(rec->Squares[f][r]); };
   const bool whiteKing = sq(4, 0) == 1, blackKing = sq(4, 7) == 7;
@@ -585,8 +538,8 @@ void TfrmEPD::SetEPDInfo() {
   chkBlackQS->setChecked(rec->BlackCastleLong);
   chkBlackQS->setEnabled(blackKing && sq(0, 7) == 11);
   chkEP->setChecked(rec->EnPassant);
-  TTypedLength::Show(edtEP, rec->EnPassant ? Shown(rec->EnPassantSquare) : QString());
-  TTypedLength::Show(edtBestMove, Shown(rec->BestMove));
+  TTypedLength::Show(edtEP, rec->EnPassant ? platform::FromGameText(rec->EnPassantSquare) : QString());
+  TTypedLength::Show(edtBestMove, platform::FromGameText(rec->BestMove));
   Pump();
   PanelTag = 0;
 }

@@ -18,6 +18,7 @@
 #include "chess/QXPgn.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/qt/QtServices.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/Printing.h"
 
@@ -48,7 +49,7 @@ std::string TMoveGridModel::Heading(int col) const {
 
 QVariant TMoveGridModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return ShownText(CellBytes(index.column() + 1, index.row() + 1));
+  return platform::FromGameText(CellBytes(index.column() + 1, index.row() + 1));
 }
 
 QVariant TMoveGridModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -321,9 +322,6 @@ TFont PrinterFont(const TMyFont& f) {
   return font;
 }
 
-// Tag bytes as the printer takes them: the text the game list shows.
-std::string PrintText(std::string_view bytes) { return platform::DisplayText(bytes); }
-
 std::string WithoutPeriods(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
   return s;
@@ -358,16 +356,18 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     std::vector<std::pair<std::string, std::string>> lines;
     lines.emplace_back(label, value);
     auto tag = [&](const char* name, std::string_view v) {
-      if (!v.empty()) lines.emplace_back(name, PrintText(v));
+      if (!v.empty()) lines.emplace_back(name, platform::DisplayText(v));
     };
     tag("Event:", game.Event);
     tag("Site:", game.Site);
     tag("Date:", game.Date);
     tag("Round:", game.Round);
     if (!game.White.empty())
-      lines.emplace_back("White:", PrintText(game.White) + " (" + PrintText(game.WhiteElo) + ")");
+      lines.emplace_back("White:",
+                         platform::DisplayText(game.White) + " (" + platform::DisplayText(game.WhiteElo) + ")");
     if (!game.Black.empty())
-      lines.emplace_back("Black:", PrintText(game.Black) + " (" + PrintText(game.BlackElo) + ")");
+      lines.emplace_back("Black:",
+                         platform::DisplayText(game.Black) + " (" + platform::DisplayText(game.BlackElo) + ")");
     tag("ECO:", game.ECO);
     tag("Result:", game.Result);
     for (const auto& [l, v] : lines) {
@@ -410,16 +410,15 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     // another game's and only the header is printed.
     const TStringGrid* g = sgrMoves;
     const int rows = g->isEnabled() ? g->RowCount() : 1;
-    auto cell = [&](int c, int r) { return g->Cell(c, r); };
     const int layout = pgn_->Layout.Layout;
     if (layout == 0 || layout == 1) {
       int h = 0;
       for (int r = 1; r < rows; ++r) {
         std::string text;
-        if (cell(1, r) == "...") {
-          text = cell(0, r) + ".. " + cell(2, r) + " ";
+        if (g->Cell(1, r) == "...") {
+          text = g->Cell(0, r) + ".. " + g->Cell(2, r) + " ";
         } else {
-          for (int c = 0; c < 3; ++c) text += cell(c, r) + " ";
+          for (int c = 0; c < 3; ++c) text += g->Cell(c, r) + " ";
         }
         h = cv->TextHeight(text);
         if (layout == 0) {
@@ -453,12 +452,12 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
       }
       if (layout == 0 && rows > 1) y += h + 8;
     } else if (rows > 1) {
-      const std::string templ(WithoutPeriods(cell(0, rows - 2)).size(), '8');
+      const std::string templ(WithoutPeriods(g->Cell(0, rows - 2)).size(), '8');
       const int C = cv->TextWidth(templ) + 30;
       const int M = pw / 2;
       const int L = M - C / 2, R = M + C / 2;
       for (int r = 1; r < rows; ++r) {
-        const std::string num = WithoutPeriods(cell(0, r));
+        const std::string num = WithoutPeriods(g->Cell(0, r));
         const int nx = L + (C - cv->TextWidth(num)) / 2;
         const int h = cv->TextHeight("Nf3");
         if (y + h + 8 < ph - 100) {
@@ -468,7 +467,7 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
           y = 120;
           cv->TextOut(nx, 120, num);
         }
-        const std::string white = cell(1, r), black = cell(2, r);
+        const std::string white = g->Cell(1, r), black = g->Cell(2, r);
         cv->TextOut(L - cv->TextWidth(white), y, white);
         cv->TextOut(R, y, black);
         y += h + 8;

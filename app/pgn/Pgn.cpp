@@ -31,6 +31,7 @@
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/qt/QtServices.h"
 #include "platform/qt/QtHelp.h"
 
 TfrmPGN* frmPGN = nullptr;
@@ -142,13 +143,6 @@ std::string_view TPGNListModel::Text(int row, int column) const {
   return Field(*g, column);
 }
 
-QString ShownText(std::string_view bytes) {
-  bool ascii = true;
-  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
-  if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-  return QString::fromStdString(platform::DisplayText(bytes));
-}
-
 QVariant TPGNListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int row = index.row(), col = index.column();
@@ -156,7 +150,7 @@ QVariant TPGNListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::CheckStateRole && col == 0) return checks_[order_[row]] ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::DisplayRole) {
     if (col == 1) return order_[row] + 1;
-    if (col >= 2) return ShownText(Text(row, col));
+    if (col >= 2) return platform::FromGameText(Text(row, col));
   }
   if (role == Qt::TextAlignmentRole && col == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};
@@ -728,7 +722,7 @@ void TfrmPGN::UpdateNavButtonStatus() {
     if (cur.WhiteToMove) label += "..";
     label += " " + cur.LastMoveText;
   }
-  lblMove->setText(QString::fromStdString(platform::DisplayText(label)));
+  lblMove->setText(platform::FromGameText(label));
   bool prev = false, fback = false, next = false, fforward = false;
   if (PGNPos.PrevPosition()) {
     PGNPos.NextPosition();

@@ -190,9 +190,6 @@ class TfrmPGN : public QWidget {
   const std::vector<int32_t>& SavedPieces() const { return savedPieces_; }
 };
 
-// Bytes from a file as display text (UTF-8 when valid, else Windows-1252), made when a cell is painted.
-QString ShownText(std::string_view bytes);
-
 // Puts a position's 64 square codes on the editor's board; repaints when asked. Nothing for nullptr.
 void ShowPositionOnBoard(const TChessPosition* pos, bool repaint);
 

@@ -29,7 +29,12 @@ TColor FromQColor(const QColor& c) { return RGB(uint8_t(c.red()), uint8_t(c.gree
 
 QString FromCp1252(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 std::string ToCp1252(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
-QString FromGameText(const std::string& bytes) { return QString::fromStdString(DisplayText(bytes)); }
+QString FromGameText(std::string_view bytes) {
+  bool ascii = true;
+  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+  if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+  return QString::fromStdString(DisplayText(bytes));
+}
 QString FromPath(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
 std::string ToPath(const QString& path) { return path.toLocal8Bit().toStdString(); }
 

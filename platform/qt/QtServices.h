@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Color.h"
 
@@ -25,8 +26,9 @@ TColor FromQColor(const QColor& c);
 // Windows-1252 bytes ↔ QString.
 QString FromCp1252(const std::string& bytes);
 std::string ToCp1252(const QString& s);
-// Game-file bytes for display (UTF-8 when valid, else Windows-1252).
-QString FromGameText(const std::string& bytes);
+// Game-file bytes for display (UTF-8 when valid, else Windows-1252). Called for every painted cell of the PGN
+// and EPD lists, so plain ASCII goes straight across.
+QString FromGameText(std::string_view bytes);
 // File names: the model keeps paths as local 8-bit (UTF-8) bytes.
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);

@@ -203,6 +203,10 @@ TEST_F(EpdWindowTest, FieldsShowTextsWholeAndLimitOnlyTyping) {
   QTest::keyClicks(w.edtGameInfo, "say \"hi\"");
   EXPECT_EQ(w.edtGameInfo->text().toStdString(), "say hi");
   EXPECT_EQ(w.Model->Record(1)->Id, "say hi");
+  // A pasted line break is one blank, CR LF included.
+  w.edtGameInfo->clear();
+  w.edtGameInfo->insert("a\r\nb\rc\nd");
+  EXPECT_EQ(w.edtGameInfo->text().toStdString(), "a b c d");
 }
 
 // Small files that lost records before: each is loaded, edited through the panel, saved and read again. The

@@ -666,4 +666,37 @@ TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
   EXPECT_EQ(dialogs_.Asked.size(), 4u);
 }
 
+TEST_F(SaveEPDTest, TheDescriptionIsWrittenSoThatItReadsBackWhole) {
+  // A double quote would end the description early; typed or pasted, it never reaches the field. A pasted
+  // line break, CR LF included, is one blank.
+  TfrmCDravik& w = Start();
+  w.qxChessBrd1->SetStartPosition();
+  const struct {
+    const char* Typed;
+    const char* Pasted;
+    const char* Id;
+  } cases[] = {
+      {"say \"hi\"", "", "say hi"},
+      {"", "\"quoted\" text", "quoted text"},
+      {"a", "\r\nb\rc\nd", "a b c d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    const std::string path = dir_ / (std::string(c.Id) + ".epd");
+    dialogs_.Files = {{true, {path}, 1}};
+    OnModal<TfrmPosData>([&c](TfrmPosData& d) {
+      QTest::keyClicks(d.edtGameId, c.Typed);
+      d.edtGameId->insert(c.Pasted);  // as a paste does
+      d.btnOK->click();
+    });
+    w.mnuFileSaveEPDClick();
+    const std::string written = Read(path);
+    EXPECT_EQ(written, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -; id \"" + std::string(c.Id) + "\";\r\n");
+    TEPD epd;
+    ASSERT_TRUE(epd.LoadFromFile(path));
+    ASSERT_NE(epd.First, nullptr);
+    EXPECT_EQ(epd.First->Id, c.Id);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,41 @@
+// The typing rules of the one-line record fields.
+#include "app/dialogs/TypedLength.h"
+
+#include <QLineEdit>
+#include <algorithm>
+
+TTypedLength::TTypedLength(QLineEdit* edit, int limit, QString refused)
+    : QValidator(edit), limit_(limit), allowed_(limit), refused_(std::move(refused)) {}
+
+QValidator::State TTypedLength::validate(QString& input, int& pos) const {
+  if (showing_) return Acceptable;
+  // Drops the character at i, keeping the cursor on the text after it.
+  auto drop = [&input, &pos](qsizetype i) {
+    input.remove(i, 1);
+    if (i < pos) --pos;
+  };
+  for (qsizetype i = input.indexOf("\r\n"); i >= 0; i = input.indexOf("\r\n", i)) drop(i);
+  for (QChar& c : input)
+    if (c == '\r' || c == '\n') c = ' ';
+  for (QChar c : refused_)
+    for (qsizetype i = input.indexOf(c); i >= 0; i = input.indexOf(c, i)) drop(i);
+  const int excess = int(input.size()) - allowed_;
+  if (excess <= 0) return Acceptable;
+  if (pos < excess) return Invalid;
+  input.remove(pos - excess, excess);
+  pos -= excess;
+  return Acceptable;
+}
+
+void TTypedLength::Show(QLineEdit* edit, const QString& text) {
+  auto* v = dynamic_cast<TTypedLength*>(const_cast<QValidator*>(edit->validator()));
+  if (!v) return edit->setText(text);
+  v->allowed_ = std::max(v->limit_, int(text.size()));
+  v->showing_ = true;
+  edit->setText(text);
+  v->showing_ = false;
+}
+
+void LimitTyping(QLineEdit* edit, int limit, const QString& refused) {
+  edit->setValidator(new TTypedLength(edit, limit, refused));
+}

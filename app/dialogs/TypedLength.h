@@ -1,0 +1,27 @@
+#pragma once
+// The typing rules of the one-line record fields (the EPD window's fields, the Save as EPD dialog's).
+#include <QString>
+#include <QValidator>
+
+class QLineEdit;
+
+// A length limit on what the user types. A text the window puts into the field is shown whole; the user may
+// shorten or change it, but typing or pasting never makes it longer than the limit or than the text was when
+// shown: what would go beyond is cut from the inserted text, as a maximum length does. Characters the field cannot
+// hold (Refused) are dropped from what is typed, and a pasted line break (CR LF, CR or LF) becomes one blank, as
+// the field has one line.
+class TTypedLength : public QValidator {
+ public:
+  TTypedLength(QLineEdit* edit, int limit, QString refused);
+  State validate(QString& input, int& pos) const override;
+  // Shows Text whole in the field.
+  static void Show(QLineEdit* edit, const QString& text);
+
+ private:
+  int limit_, allowed_;
+  QString refused_;
+  bool showing_ = false;
+};
+
+// Puts a TTypedLength on the field.
+void LimitTyping(QLineEdit* edit, int limit, const QString& refused = {});
