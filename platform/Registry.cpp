@@ -652,10 +652,11 @@ std::shared_ptr<Tree> Current(const std::string& path) {
 }
 
 // Runs Change on a fresh copy of the store under the file lock and saves the result when Change reports a
-// change. The file is always read again first, so changes of other processes are kept; a damaged file raises
-// before anything is written. Inside a batch the lock is held from the batch's first change to its end, the
-// changes pile up in the cache (where reads see them) and the batch's end saves them once; a store file other than
-// the batch's is read and written as outside a batch, once the batch's pending changes are saved to its own file.
+// change. The file is always looked at first, under the lock, and read again when it has changed, so changes of
+// other processes are kept; a damaged file raises before anything is written. Inside a batch the lock is held
+// from the batch's first change to its end, the changes pile up in the cache (where reads see them) and the
+// batch's end saves them once; a store file other than the batch's is read and written as outside a batch, once
+// the batch's pending changes are saved to its own file.
 void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
   Cache& c = TheCache();
   std::string tell;
@@ -674,12 +675,15 @@ void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
     } else {
       lock = &own.emplace(path);
     }
+    // The file as the cache knows it is the cache's tree, with this run's unsaved or batched changes on top; a file
+    // changed since is read again, and the changes the cache held for its old state are given up.
+    const bool same = c.Path == path;
     FileId id;
-    std::shared_ptr<Tree> work = LoadFile(path, &id, nullptr, nullptr);
-    if (c.Path != path) SaveBatch(c, tell, handler);
-    if ((c.Unsaved || (batch && c.BatchChanged)) && c.Path == path && c.Id == id && c.Data) work = Copy(*c.Data);
-    else c.Unsaved = false;
+    std::shared_ptr<Tree> work = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+    if (!same) SaveBatch(c, tell, handler);
     // The cache may be held by readers, so it is replaced, never changed in place.
+    if (same && work == c.Data) work = Copy(*work);
+    else c.Unsaved = false;
     c.Path = path;
     if (!change(*work)) {
       c.Id = id;
