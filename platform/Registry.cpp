@@ -470,10 +470,11 @@ FileId IdOf(const struct stat& st) {
 // Reads and parses the store file. A missing file is an empty store.
 std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId* known,
                                const std::shared_ptr<Tree>& knownTree) {
-  // The file as it is known (the usual case: every read of a setting asks) costs one stat.
+  // The file as it is known, or still missing (the usual case: every read of a setting asks), costs one stat.
   if (known && knownTree) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == *known) {
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    if ((found && S_ISREG(st.st_mode) && IdOf(st) == *known) || (!found && errno == ENOENT && !known->Present)) {
       *id = *known;
       return knownTree;
     }
@@ -482,7 +483,6 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
   if (int code = OpenRegularFile(path, fd)) {
     if (code == 2 && !FileExists(path)) {
       *id = FileId{};
-      if (known && *known == *id && knownTree) return knownTree;
       return std::make_shared<Tree>();
     }
     throw ERegistryException("Cannot read the settings store \"" + path + "\": " + FileErrorText(code));
@@ -494,10 +494,6 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
     FileFail("read", path, e);
   }
   *id = IdOf(st);
-  if (known && *known == *id && knownTree) {
-    ::close(fd);
-    return knownTree;
-  }
   std::string text;
   char buf[65536];
   for (;;) {
