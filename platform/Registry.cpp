@@ -470,10 +470,11 @@ FileId IdOf(const struct stat& st) {
 // Reads and parses the store file. A missing file is an empty store.
 std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId* known,
                                const std::shared_ptr<Tree>& knownTree) {
-  // The file as it is known (the usual case: every read of a setting asks) costs one stat.
+  // The file as it is known, or still missing (the usual case: every read of a setting asks), costs one stat.
   if (known && knownTree) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdOf(st) == *known) {
+    const bool found = ::stat(path.c_str(), &st) == 0;
+    if ((found && S_ISREG(st.st_mode) && IdOf(st) == *known) || (!found && errno == ENOENT && !known->Present)) {
       *id = *known;
       return knownTree;
     }
@@ -482,7 +483,6 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
   if (int code = OpenRegularFile(path, fd)) {
     if (code == 2 && !FileExists(path)) {
       *id = FileId{};
-      if (known && *known == *id && knownTree) return knownTree;
       return std::make_shared<Tree>();
     }
     throw ERegistryException("Cannot read the settings store \"" + path + "\": " + FileErrorText(code));
@@ -494,10 +494,6 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
     FileFail("read", path, e);
   }
   *id = IdOf(st);
-  if (known && *known == *id && knownTree) {
-    ::close(fd);
-    return knownTree;
-  }
   std::string text;
   char buf[65536];
   for (;;) {
@@ -584,21 +580,6 @@ std::shared_ptr<Tree> Copy(const Tree& t) {
   return copy;
 }
 
-// The store as it is in the file now (shared with other readers; not to be changed).
-std::shared_ptr<Tree> Current(const std::string& path) {
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> g(c.M);
-  bool same = c.Path == path;
-  FileId id;
-  auto t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
-  if (!same || t != c.Data) c.Unsaved = false;
-  c.Path = path;
-  c.Id = id;
-  c.Data = t;
-  return t;
-}
-
-
 // Saves Work, the store as changed from the file as it was (Id), under Lock. When it cannot be saved (the folder
 // is not writable, the disk is full), the changes are kept in memory for this run, on top of the file as it is,
 // and Tell receives the handler's message the first time. Called with the cache's mutex held.
@@ -636,10 +617,42 @@ void Save(Cache& c, const std::string& path, const FileLock& lock, std::shared_p
   }
 }
 
+// Saves the changes an open batch has pending in the cache to the batch's file, under the lock it keeps to its end.
+// The cache holds one store file's tree at a time, so this is done at the batch's end and before the cache turns to
+// another file. Called with the cache's mutex held.
+void SaveBatch(Cache& c, std::string& tell, std::function<void(const std::string&)>& handler) {
+  if (!c.BatchChanged) return;
+  c.BatchChanged = false;
+  if (c.Data && c.BatchLock && c.Path == c.BatchPath) Save(c, c.BatchPath, *c.BatchLock, c.Data, c.Id, tell, handler);
+}
+
+// The store as it is in the file now (shared with other readers; not to be changed).
+std::shared_ptr<Tree> Current(const std::string& path) {
+  Cache& c = TheCache();
+  std::string tell;
+  std::function<void(const std::string&)> handler;
+  std::shared_ptr<Tree> t;
+  {
+    std::lock_guard<std::mutex> g(c.M);
+    bool same = c.Path == path;
+    FileId id;
+    t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+    if (!same) SaveBatch(c, tell, handler);
+    if (!same || t != c.Data) c.Unsaved = false;
+    c.Path = path;
+    c.Id = id;
+    c.Data = t;
+  }
+  if (!tell.empty() && handler) handler(tell);
+  return t;
+}
+
 // Runs Change on a fresh copy of the store under the file lock and saves the result when Change reports a
-// change. The file is always read again first, so changes of other processes are kept; a damaged file raises
-// before anything is written. Inside a batch the lock is held from the batch's first change to its end, the
-// changes pile up in the cache (where reads see them) and the batch's end saves them once.
+// change. The file is always looked at first, under the lock, and read again when it has changed, so changes of
+// other processes are kept; a damaged file raises before anything is written. Inside a batch the lock is held
+// from the batch's first change to its end, the changes pile up in the cache (where reads see them) and the
+// batch's end saves them once; a store file other than the batch's is read and written as outside a batch, once
+// the batch's pending changes are saved to its own file.
 void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
   Cache& c = TheCache();
   std::string tell;
@@ -658,11 +671,15 @@ void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
     } else {
       lock = &own.emplace(path);
     }
+    // The file as the cache knows it is the cache's tree, with this run's unsaved or batched changes on top; a file
+    // changed since is read again, and the changes the cache held for its old state are given up.
+    const bool same = c.Path == path;
     FileId id;
-    std::shared_ptr<Tree> work = LoadFile(path, &id, nullptr, nullptr);
-    if ((c.Unsaved || (batch && c.BatchChanged)) && c.Path == path && c.Id == id && c.Data) work = Copy(*c.Data);
-    else c.Unsaved = false;
+    std::shared_ptr<Tree> work = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+    if (!same) SaveBatch(c, tell, handler);
     // The cache may be held by readers, so it is replaced, never changed in place.
+    if (same && work == c.Data) work = Copy(*work);
+    else c.Unsaved = false;
     c.Path = path;
     if (!change(*work)) {
       c.Id = id;
@@ -770,12 +787,11 @@ TRegistryBatch::~TRegistryBatch() {
     std::lock_guard<std::mutex> g(c.M);
     if (--c.BatchDepth > 0) return;
     try {
-      if (c.BatchChanged && c.Data && c.BatchLock) Save(c, c.BatchPath, *c.BatchLock, c.Data, c.Id, tell, handler);
+      SaveBatch(c, tell, handler);
     } catch (...) {
       // An end of scope raises nothing; what could not be saved stays in memory as any unsaved change does.
       c.Unsaved = true;
     }
-    c.BatchChanged = false;
     c.BatchLock.reset();
     c.BatchPath.clear();
   }

@@ -32,7 +32,9 @@ void SetUnsavedSettingsHandler(std::function<void(const std::string& reason)> ha
 
 // Holds this process's writes to the store from its making to its end and saves them once, under one file lock
 // taken at the first write (another process's write waits meanwhile); reads see the writes at once. For a
-// command that writes many values, such as closing the editor. Nested batches save at the outermost one's end.
+// command that writes many values, such as closing the editor. Nested batches save at the outermost one's end. A
+// store file other than the batch's (DRAVIK_REGISTRY changed meanwhile) is used as outside a batch, and the
+// batch's writes so far are first saved to the batch's own file.
 class TRegistryBatch {
  public:
   TRegistryBatch();

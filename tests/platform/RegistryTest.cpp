@@ -487,6 +487,42 @@ TEST_F(Store, ABatchSavesItsWritesOnceAtItsEnd) {
   EXPECT_NE(FileText().find("\"Later\"=dword:00000003"), std::string::npos);
 }
 
+// Another store file used during a batch (DRAVIK_REGISTRY changed meanwhile) never ends up in the batch's file.
+TEST_F(Store, ABatchSavesOnlyItsOwnFile) {
+  const std::string other = (dir_ / "other").string();
+  WriteFileAtomic(other, "[HKEY_LOCAL_MACHINE\\There]\n\"Had\"=dword:00000005\n");
+  {
+    TRegistry reg;
+    Open(reg, "Kept").WriteInteger("Before", 1);
+  }
+  {
+    TRegistryBatch batch;
+    TRegistry reg;
+    Open(reg, "Kept").WriteInteger("First", 2);
+    ::setenv("DRAVIK_REGISTRY", other.c_str(), 1);
+    TRegistry there;
+    there.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(there.OpenKey("There", false));
+    EXPECT_EQ(there.ReadInteger("Had"), 5);
+    there.WriteInteger("New", 6);
+    ::setenv("DRAVIK_REGISTRY", path_.c_str(), 1);
+    EXPECT_TRUE(reg.ValueExists("First"));
+    reg.WriteInteger("Second", 3);
+    // The batch ends while the other file is the one last read.
+    ::setenv("DRAVIK_REGISTRY", other.c_str(), 1);
+    EXPECT_EQ(there.ReadInteger("New"), 6);
+  }
+  ::setenv("DRAVIK_REGISTRY", path_.c_str(), 1);
+  const std::string own = FileText();
+  for (const char* line : {"\"Before\"=dword:00000001", "\"First\"=dword:00000002", "\"Second\"=dword:00000003"})
+    EXPECT_NE(own.find(line), std::string::npos) << line << "\n" << own;
+  EXPECT_EQ(own.find("There"), std::string::npos) << own;
+  const std::string theirs = ReadWholeFileOrThrow(other);
+  for (const char* line : {"\"Had\"=dword:00000005", "\"New\"=dword:00000006"})
+    EXPECT_NE(theirs.find(line), std::string::npos) << line << "\n" << theirs;
+  EXPECT_EQ(theirs.find("Kept"), std::string::npos) << theirs;
+}
+
 TEST_F(Store, UnwritableFolderKeepsChangesInMemoryAndSaysSoOnce) {
   std::vector<std::string> told;
   SetUnsavedSettingsHandler([&](const std::string& why) { told.push_back(why); });
