@@ -22,7 +22,8 @@ class TXSelectionReader {
     bool Picture = false;     // it offers an image/ type
   };
 
-  // Connects to the display (nullptr: $DISPLAY); nullptr when no X server can be reached.
+  // Connects to the display (nullptr: $DISPLAY); nullptr when no X server can be reached. The rest of the
+  // setting up is done on the reader's thread.
   static std::unique_ptr<TXSelectionReader> Open(const char* display = nullptr);
   ~TXSelectionReader();
   TXSelectionReader(const TXSelectionReader&) = delete;
@@ -36,16 +37,11 @@ class TXSelectionReader {
   // The bytes of one MIME type ("text/plain" is UTF-8 text, from whichever text target the owner offers);
   // empty when it is not offered; nullopt when the owner did not answer within Bound.
   std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound);
-  // The MIME types on offer (text targets as "text/plain"); nullopt when the owner did not answer in time.
-  std::optional<std::vector<std::string>> Targets(std::chrono::milliseconds bound);
-
-  // How long one probe waits for each answer of the owner.
-  static constexpr std::chrono::milliseconds kProbeWait{500};
 
  private:
   struct State;
-  explicit TXSelectionReader(std::shared_ptr<State> state);
-  std::shared_ptr<State> state_;
+  explicit TXSelectionReader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

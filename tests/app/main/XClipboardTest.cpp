@@ -1,7 +1,7 @@
 // Other programs paste what a copy offers: under an X server of its own (Xvfb), with xclip reading the
 // clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing.
 // The parent test starts the server and runs the child cases in a second process of this program on that
-// display; the program that never answers is a third one (XClipboardHog).
+// display; the programs that hold the clipboard are a third one (XClipboardHog, XClipboardLateHolder).
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -68,7 +69,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   { std::ofstream(suppressions) << "leak:libdbus\n"; }
   const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
                             suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
-                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.* >'" + log + "' 2>&1";
+                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.* >'" + log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
   std::ifstream in(log);
@@ -76,7 +77,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   out << in.rdbuf();
   EXPECT_EQ(rc, 0) << out.str();
 #ifdef DRAVIK_TEST_XCB
-  EXPECT_NE(out.str().find("[  PASSED  ] 2 tests"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("[  PASSED  ] 3 tests"), std::string::npos) << out.str();
 #else
   EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
 #endif
@@ -301,6 +302,114 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
 
   hog.kill();
   hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+
+// Takes the CLIPBOARD selection and offers the text "8/8/8/8/8/8/8/8", as a program that is busy for a moment
+// when it copies: it answers its first TARGETS request a good while after the reader's deadline, then every
+// request at once. Started by the case below; killed by it.
+TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
+  if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolder only";
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t w = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    screen->root_visual, 0, nullptr);
+  auto intern = [&](const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+  };
+  const xcb_atom_t clipboard = intern("CLIPBOARD"), targets = intern("TARGETS"), utf8 = intern("UTF8_STRING");
+  xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(owner->owner, w);
+  std::free(owner);
+  std::printf("owned\n");
+  std::fflush(stdout);
+  const std::string text = "8/8/8/8/8/8/8/8";
+  bool late = true;
+  pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
+  for (int i = 0; i < 1200 && !xcb_connection_has_error(c); ++i) {
+    ::poll(&server, 1, 50);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
+        xcb_selection_notify_event_t n = {};
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.time = q->time;
+        n.requestor = q->requestor;
+        n.selection = q->selection;
+        n.target = q->target;
+        n.property = q->property;
+        if (q->target == targets) {
+          if (late) QThread::msleep(900);
+          late = false;
+          const xcb_atom_t offered[] = {targets, utf8};
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, XCB_ATOM_ATOM, 32, 2, offered);
+        } else if (q->target == utf8) {
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, utf8, 8, uint32_t(text.size()),
+                              text.data());
+        } else {
+          n.property = XCB_ATOM_NONE;
+        }
+        xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_flush(c);
+      }
+      std::free(e);
+    }
+  }
+  xcb_disconnect(c);
+}
+
+class XClipboardLateHolder : public XClipboardHungHolder {};
+
+// The program that took the clipboard answered too late once: Paste comes on as soon as it answers again.
+TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  ShipDefaultDiagram();
+  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
+  platform::ScopedService<platform::IClipboardService> use(*clip);
+  CreateApplicationWindows({});
+  TfrmCDravik& w = *frmCDravik;
+  w.show();
+  Pump(100);
+  clip->Clear();
+  Pump(50);
+  w.tmrButtonsEnableTimer();
+  ASSERT_FALSE(w.spbPaste->isEnabled());
+
+  const uint64_t before = clip->ChangeCount();
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  QProcess holder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DRAVIK_XSLOW_CHILD", "1");
+  env.remove("DRAVIK_XCLIP_CHILD");
+  holder.setProcessEnvironment(env);
+  holder.start(self, {"--gtest_filter=XClipboardSlowOwner.*"});
+  ASSERT_TRUE(holder.waitForStarted(5000));
+  for (int i = 0; i < 200 && !holder.readAllStandardOutput().contains("owned"); ++i) holder.waitForReadyRead(50);
+  for (int i = 0; i < 300 && clip->ChangeCount() == before; ++i) Pump(10);
+  ASSERT_GT(clip->ChangeCount(), before) << "the change signal did not come";
+
+  // The first probe gives up on it; the state timer keeps asking, and the next answer comes at once.
+  for (int i = 0; i < 100 && !w.spbPaste->isEnabled(); ++i) {
+    Pump(30);
+    w.tmrButtonsEnableTimer();
+  }
+  EXPECT_TRUE(w.spbPaste->isEnabled());
+  const platform::TClipboardOffer offer = clip->Offer();
+  EXPECT_TRUE(offer.Answered);
+  EXPECT_TRUE(offer.Text);
+  EXPECT_EQ(clip->Text(), "8/8/8/8/8/8/8/8");
+
+  holder.kill();
+  holder.waitForFinished(5000);
   FreeApplicationWindows();
 }
 #endif
