@@ -99,7 +99,7 @@ class QtClipboard : public IClipboardService {
     return c && c->ownsClipboard();
   }
   // Another program's clipboard, read by the reader.
-  bool Remote() const { return reader_ && !Ours(); }
+  bool Remote() const { return reader_ && reader_->Usable() && !Ours(); }
   const QMimeData* Local() {
     QClipboard* c = Board();
     return c ? c->mimeData() : nullptr;

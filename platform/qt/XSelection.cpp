@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <deque>
 #include <future>
 #include <map>
@@ -59,8 +60,10 @@ std::string Latin1ToUtf8(const std::string& s) {
 
 struct TXSelectionReader::State {
   xcb_connection_t* Conn = nullptr;
-  xcb_window_t Root = 0, Window = 0;
-  bool Ready = false;  // the window and the atoms are made (by the worker, before it takes any request)
+  std::optional<std::string> Display;  // nullopt: $DISPLAY
+  xcb_window_t Window = 0;
+  bool Ready = false;  // connected, the window and the atoms made (by the worker, before it takes any request)
+  std::atomic<bool> Failed{false};  // it could not connect: nothing is asked of it
   int Wake = -1;  // an eventfd that ends every wait when the reader closes
   xcb_atom_t Clipboard = 0, TargetsAtom = 0, Incr = 0, Utf8 = 0;
   xcb_atom_t Properties[16] = {};
@@ -91,12 +94,19 @@ struct TXSelectionReader::State {
   }
   xcb_atom_t Intern(const std::string& name) { return TakeAtom(AskAtom(name)); }
 
-  // Makes the window the owners answer to and the atoms, asking for all of them before taking any answer;
-  // false when the connection broke.
+  // Connects, and makes the window the owners answer to and the atoms, asking for all of them before taking
+  // any answer; false when no X server could be reached or the connection broke.
   bool SetUp() {
+    int screenNumber = 0;
+    Conn = xcb_connect(Display ? Display->c_str() : nullptr, &screenNumber);
+    if (!Conn || xcb_connection_has_error(Conn)) return false;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(Conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) return false;
+    const xcb_window_t root = it.data->root;
     Window = xcb_generate_id(Conn);
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(Conn, XCB_COPY_FROM_PARENT, Window, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    xcb_create_window(Conn, XCB_COPY_FROM_PARENT, Window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     const xcb_intern_atom_cookie_t clipboard = AskAtom("CLIPBOARD"), targets = AskAtom("TARGETS"),
                                    incr = AskAtom("INCR"), utf8 = AskAtom("UTF8_STRING"),
@@ -285,6 +295,7 @@ struct TXSelectionReader::State {
 
   void Run() {
     Ready = SetUp();
+    Failed = !Ready;
     for (;;) {
       std::shared_ptr<TRequest> r;
       {
@@ -294,7 +305,7 @@ struct TXSelectionReader::State {
         r = Queue.front();
         Queue.pop_front();
       }
-      if (!Ready) {  // the connection broke before it could be used: nothing is answered
+      if (!Ready) {  // there is no connection: nothing is answered
         if (r->Kind == TRequest::TKind::Read) r->ReadResult.set_value(std::nullopt);
         std::lock_guard<std::mutex> l(Lock);
         if (r->Kind == TRequest::TKind::Probe && Last.Generation == r->Generation) Last.Done = true;
@@ -325,17 +336,12 @@ struct TXSelectionReader::State {
 
 std::unique_ptr<TXSelectionReader> TXSelectionReader::Open(const char* display) {
   auto s = std::make_unique<State>();
-  int screenNumber = 0;
-  s->Conn = xcb_connect(display, &screenNumber);
-  if (!s->Conn || xcb_connection_has_error(s->Conn)) return nullptr;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(s->Conn));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return nullptr;
-  s->Root = it.data->root;
+  if (display) s->Display = display;
   s->Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s->Wake < 0) return nullptr;
-  // The window and the atoms take round trips to the server: the worker makes them before its first request,
-  // so that they cost the caller nothing. A request asked meanwhile waits for them within its own deadline.
+  // The connection, the window and the atoms take round trips to the server: the worker makes them before its
+  // first request, so that they cost the caller nothing. A request asked meanwhile waits for them within its
+  // own deadline.
   s->Worker = std::thread([raw = s.get()] { raw->Run(); });
   return std::unique_ptr<TXSelectionReader>(new TXSelectionReader(std::move(s)));
 }
@@ -370,6 +376,8 @@ void TXSelectionReader::Probe(uint64_t generation) {
   state_->Work.notify_one();
 }
 
+bool TXSelectionReader::Usable() const { return !state_->Failed; }
+
 TXSelectionReader::TProbe TXSelectionReader::LastProbe() const {
   std::lock_guard<std::mutex> l(state_->Lock);
   return state_->Last;
@@ -401,6 +409,7 @@ std::unique_ptr<TXSelectionReader> TXSelectionReader::Open(const char*) { return
 TXSelectionReader::TXSelectionReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 TXSelectionReader::~TXSelectionReader() = default;
 void TXSelectionReader::Probe(uint64_t) {}
+bool TXSelectionReader::Usable() const { return false; }
 TXSelectionReader::TProbe TXSelectionReader::LastProbe() const { return {}; }
 std::optional<std::string> TXSelectionReader::Read(const std::string&, std::chrono::milliseconds) { return std::nullopt; }
 
