@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "AppTestSupport.h"
@@ -307,7 +308,8 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
 
 // Takes the CLIPBOARD selection and offers the text "8/8/8/8/8/8/8/8", as a program that is busy for a moment
 // when it copies: it answers its first TARGETS request a good while after the reader's deadline, then every
-// request at once. Started by the case below; killed by it.
+// request at once. It gives the text incrementally, as for a large one, and says "piece" each time it is asked
+// for one. Started by the case below; killed by it.
 TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
   if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolder only";
   int screenNumber = 0;
@@ -323,7 +325,9 @@ TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
     std::free(r);
     return a;
   };
-  const xcb_atom_t clipboard = intern("CLIPBOARD"), targets = intern("TARGETS"), utf8 = intern("UTF8_STRING");
+  const xcb_atom_t clipboard = intern("CLIPBOARD"), targets = intern("TARGETS"), utf8 = intern("UTF8_STRING"),
+                   incr = intern("INCR");
+  std::map<std::pair<xcb_window_t, xcb_atom_t>, int> incremental;  // the pieces given so far
   xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
   xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
   ASSERT_NE(owner, nullptr);
@@ -352,13 +356,27 @@ TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
           const xcb_atom_t offered[] = {targets, utf8};
           xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, XCB_ATOM_ATOM, 32, 2, offered);
         } else if (q->target == utf8) {
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, utf8, 8, uint32_t(text.size()),
-                              text.data());
+          const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE, size = uint32_t(text.size());
+          xcb_change_window_attributes(c, q->requestor, XCB_CW_EVENT_MASK, &events);
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, incr, 32, 1, &size);
+          incremental[{q->requestor, q->property}] = 0;
         } else {
           n.property = XCB_ATOM_NONE;
         }
         xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
         xcb_flush(c);
+      } else if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+        auto* d = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        auto it = incremental.find({d->window, d->atom});
+        if (d->state == XCB_PROPERTY_DELETE && it != incremental.end()) {
+          std::printf("piece\n");
+          std::fflush(stdout);
+          // The text in one piece, then the empty piece that ends it.
+          const uint32_t length = it->second == 0 ? uint32_t(text.size()) : 0;
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, d->window, d->atom, utf8, 8, length, text.data());
+          xcb_flush(c);
+          if (++it->second == 2) incremental.erase(it);
+        }
       }
       std::free(e);
     }
@@ -406,6 +424,9 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   const platform::TClipboardOffer offer = clip->Offer();
   EXPECT_TRUE(offer.Answered);
   EXPECT_TRUE(offer.Text);
+  // Finding out that there is text asked the holder for no piece of it: it would wait for ever to give the next.
+  Pump(100);
+  EXPECT_FALSE(holder.readAllStandardOutput().contains("piece"));
   EXPECT_EQ(clip->Text(), "8/8/8/8/8/8/8/8");
 
   holder.kill();
