@@ -143,28 +143,37 @@ TEST_F(XClipboardChild, CopyIsReadByXclip) {
 }
 
 #ifdef DRAVIK_TEST_XCB
-// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
-// a hung program. Started by the case below; killed by it.
-TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
-  if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  ASSERT_FALSE(xcb_connection_has_error(c));
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  return a;
+}
+
+// Makes a window of the connection the CLIPBOARD owner and says "owned" on the standard output.
+bool TakeClipboard(xcb_connection_t* c) {
+  if (xcb_connection_has_error(c)) return false;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_window_t w = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     screen->root_visual, 0, nullptr);
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-  ASSERT_NE(atom, nullptr);
-  xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
-  xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-  ASSERT_NE(owner, nullptr);
-  ASSERT_EQ(owner->owner, w);
+  const xcb_atom_t clipboard = Intern(c, "CLIPBOARD");
+  xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+  const bool owned = owner && owner->owner == w;
   std::free(owner);
-  std::free(atom);
+  if (!owned) return false;
   std::printf("owned\n");
   std::fflush(stdout);
+  return true;
+}
+
+// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
+// a hung program. Started by the case below; killed by it.
+TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
+  if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_TRUE(TakeClipboard(c));
   // A minute at most, and no longer than its X server lives, should the test that started it die. The poll
   // asks for no events: only a closed connection wakes it.
   pollfd server{xcb_get_file_descriptor(c), 0, 0};
@@ -187,6 +196,22 @@ class XClipboardHungHolder : public XClipboardChild {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  // Starts a program that takes the clipboard (a case of this program, chosen by Filter and run with Env set)
+  // and waits for the change signal.
+  static void StartHolder(QProcess& holder, const char* env, const char* filter, platform::IClipboardService& clip) {
+    const uint64_t before = clip.ChangeCount();
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(env, "1");
+    e.remove("DRAVIK_XCLIP_CHILD");
+    holder.setProcessEnvironment(e);
+    holder.start(self, {QString("--gtest_filter=") + filter});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    for (int i = 0; i < 200 && !holder.readAllStandardOutput().contains("owned"); ++i) holder.waitForReadyRead(50);
+    for (int i = 0; i < 300 && clip.ChangeCount() == before; ++i) Pump(10);
+    ASSERT_GT(clip.ChangeCount(), before) << "the change signal did not come";
   }
   // How long a command took, in milliseconds.
   static qint64 Took(const std::function<void()>& command) {
@@ -219,19 +244,8 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   ASSERT_TRUE(w.spbPaste->isEnabled());
 
   // Another program takes it and never answers.
-  const uint64_t before = clip->ChangeCount();
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   QProcess hog;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DRAVIK_XHOG_CHILD", "1");
-  env.remove("DRAVIK_XCLIP_CHILD");
-  hog.setProcessEnvironment(env);
-  hog.start(self, {"--gtest_filter=XClipboardHog.*"});
-  ASSERT_TRUE(hog.waitForStarted(5000));
-  for (int i = 0; i < 200 && !hog.readAllStandardOutput().contains("owned"); ++i) hog.waitForReadyRead(50);
-  for (int i = 0; i < 300 && clip->ChangeCount() == before; ++i) Pump(10);
-  ASSERT_GT(clip->ChangeCount(), before) << "the change signal did not come";
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip));
 
   // The event loop keeps its pace while the probe waits for the answer that never comes: the state timer
   // ticks, the window repaints.
@@ -312,29 +326,10 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
 // for one. Started by the case below; killed by it.
 TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
   if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolder only";
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  ASSERT_FALSE(xcb_connection_has_error(c));
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const xcb_window_t w = xcb_generate_id(c);
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    screen->root_visual, 0, nullptr);
-  auto intern = [&](const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-  };
-  const xcb_atom_t clipboard = intern("CLIPBOARD"), targets = intern("TARGETS"), utf8 = intern("UTF8_STRING"),
-                   incr = intern("INCR");
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_TRUE(TakeClipboard(c));
+  const xcb_atom_t targets = Intern(c, "TARGETS"), utf8 = Intern(c, "UTF8_STRING"), incr = Intern(c, "INCR");
   std::map<std::pair<xcb_window_t, xcb_atom_t>, int> incremental;  // the pieces given so far
-  xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
-  ASSERT_NE(owner, nullptr);
-  ASSERT_EQ(owner->owner, w);
-  std::free(owner);
-  std::printf("owned\n");
-  std::fflush(stdout);
   const std::string text = "8/8/8/8/8/8/8/8";
   bool late = true;
   pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
@@ -401,19 +396,8 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   w.tmrButtonsEnableTimer();
   ASSERT_FALSE(w.spbPaste->isEnabled());
 
-  const uint64_t before = clip->ChangeCount();
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   QProcess holder;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DRAVIK_XSLOW_CHILD", "1");
-  env.remove("DRAVIK_XCLIP_CHILD");
-  holder.setProcessEnvironment(env);
-  holder.start(self, {"--gtest_filter=XClipboardSlowOwner.*"});
-  ASSERT_TRUE(holder.waitForStarted(5000));
-  for (int i = 0; i < 200 && !holder.readAllStandardOutput().contains("owned"); ++i) holder.waitForReadyRead(50);
-  for (int i = 0; i < 300 && clip->ChangeCount() == before; ++i) Pump(10);
-  ASSERT_GT(clip->ChangeCount(), before) << "the change signal did not come";
+  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwner.*", *clip));
 
   // The first probe gives up on it; the state timer keeps asking, and the next answer comes at once.
   for (int i = 0; i < 100 && !w.spbPaste->isEnabled(); ++i) {
