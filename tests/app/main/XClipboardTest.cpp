@@ -189,8 +189,19 @@ class XClipboardHungHolder : public XClipboardChild {
     platform::Service<platform::IDialogService>::Set(&dialogs_);
   }
   void TearDown() override {
+    use_.reset();
+    clip_.reset();
     platform::Service<platform::IDialogService>::Set(nullptr);
     XClipboardChild::TearDown();
+  }
+  // The editor's windows, shown, over the Qt clipboard.
+  TfrmCDravik& OpenEditor() {
+    ShipDefaultDiagram();
+    clip_ = platform::NewQtClipboard();
+    use_ = std::make_unique<platform::ScopedService<platform::IClipboardService>>(*clip_);
+    CreateApplicationWindows({});
+    frmCDravik->show();
+    return *frmCDravik;
   }
   static void Pump(int ms) {
     QElapsedTimer t;
@@ -221,16 +232,14 @@ class XClipboardHungHolder : public XClipboardChild {
     return t.elapsed();
   }
   platform::FakeDialogs dialogs_;
+  std::unique_ptr<platform::IClipboardService> clip_;
+  std::unique_ptr<platform::ScopedService<platform::IClipboardService>> use_;
 };
 
 TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
-  ShipDefaultDiagram();
-  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
-  platform::ScopedService<platform::IClipboardService> use(*clip);
-  CreateApplicationWindows({});
-  TfrmCDravik& w = *frmCDravik;
-  w.show();
+  TfrmCDravik& w = OpenEditor();
+  platform::IClipboardService* clip = clip_.get();
   w.activateWindow();
   Pump(200);
   if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
@@ -384,12 +393,8 @@ class XClipboardLateHolder : public XClipboardHungHolder {};
 // The program that took the clipboard answered too late once: Paste comes on as soon as it answers again.
 TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
-  ShipDefaultDiagram();
-  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
-  platform::ScopedService<platform::IClipboardService> use(*clip);
-  CreateApplicationWindows({});
-  TfrmCDravik& w = *frmCDravik;
-  w.show();
+  TfrmCDravik& w = OpenEditor();
+  platform::IClipboardService* clip = clip_.get();
   Pump(100);
   clip->Clear();
   Pump(50);
