@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <deque>
 #include <future>
 #include <map>
