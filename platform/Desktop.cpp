@@ -2,13 +2,18 @@
 
 namespace platform {
 
-TClipboardOffer OfferOf(const std::map<std::string, std::string>& formats) {
+TClipboardOffer OfferOf(bool nonEmptyText, const std::vector<std::string>& types) {
   TClipboardOffer o;
-  for (const auto& [mime, bytes] : formats) {
-    o.Text = o.Text || (mime == "text/plain" && !bytes.empty());
-    o.Picture = o.Picture || mime.rfind("image/", 0) == 0;
-  }
+  o.Text = nonEmptyText;
+  for (const std::string& mime : types) o.Picture = o.Picture || mime.rfind("image/", 0) == 0;
   return o;
+}
+
+TClipboardOffer OfferOf(const std::map<std::string, std::string>& formats) {
+  std::vector<std::string> types;
+  for (const auto& [mime, bytes] : formats) types.push_back(mime);
+  const auto text = formats.find("text/plain");
+  return OfferOf(text != formats.end() && !text->second.empty(), types);
 }
 
 namespace {

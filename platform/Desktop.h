@@ -80,6 +80,9 @@ IHelpService& Service<IHelpService>::Fallback();
 template <>
 IUrlService& Service<IUrlService>::Fallback();
 
+// What a clipboard offers: text when its text is not empty, a picture when any of its MIME types is an image/
+// one.
+TClipboardOffer OfferOf(bool nonEmptyText, const std::vector<std::string>& types);
 // What a clipboard holding these formats offers.
 TClipboardOffer OfferOf(const std::map<std::string, std::string>& formats);
 

@@ -53,7 +53,8 @@ class QtClipboard : public IClipboardService {
     return true;
   }
   std::vector<std::string> Formats() override {
-    if (Remote()) return reader_->Targets(Bound()).value_or(std::vector<std::string>());
+    // Another program's types are not asked for: to the caller that is a holder that did not answer.
+    if (Remote()) return {};
     std::vector<std::string> r;
     if (const QMimeData* d = Local())
       for (const QString& f : d->formats()) r.push_back(f.toStdString());
@@ -71,14 +72,18 @@ class QtClipboard : public IClipboardService {
     if (Remote()) {
       const TXSelectionReader::TProbe p = reader_->LastProbe();
       if (p.Done && p.Answered) lastAnswer_ = {true, p.Text, p.Picture};
+      // A holder that was too slow for the last probe is asked again: it may only have been busy for a moment.
+      // At most one probe waits at a time, and no caller waits for it.
+      if (p.Done && !p.Answered) reader_->Probe(p.Generation);
       TClipboardOffer o = lastAnswer_;
       o.Answered = p.Done && p.Answered;
       return o;
     }
     TClipboardOffer o;
     if (const QMimeData* d = Local()) {
-      o.Text = d->hasText() && !d->text().isEmpty();
-      for (const QString& f : d->formats()) o.Picture = o.Picture || f.startsWith("image/");
+      std::vector<std::string> types;
+      for (const QString& f : d->formats()) types.push_back(f.toStdString());
+      o = OfferOf(d->hasText() && !d->text().isEmpty(), types);
     }
     lastAnswer_ = o;
     return o;
@@ -94,7 +99,7 @@ class QtClipboard : public IClipboardService {
     return c && c->ownsClipboard();
   }
   // Another program's clipboard, read by the reader.
-  bool Remote() const { return reader_ && !Ours(); }
+  bool Remote() const { return reader_ && reader_->Usable() && !Ours(); }
   const QMimeData* Local() {
     QClipboard* c = Board();
     return c ? c->mimeData() : nullptr;

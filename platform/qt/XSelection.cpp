@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Desktop.h"
+
 namespace platform {
 
 namespace {
@@ -25,17 +28,18 @@ using Clock = std::chrono::steady_clock;
 
 // More than this from another program is refused rather than held in memory.
 constexpr size_t kMaxBytes = size_t(64) << 20;
+// How long one probe waits for each answer of the owner.
+constexpr std::chrono::milliseconds kProbeWait{500};
 
 enum class TTransfer { Ok, Refused, Failed };  // Failed: no answer by the deadline, or the connection broke
 
 struct TRequest {
-  enum class TKind { Probe, Read, Targets };
+  enum class TKind { Probe, Read };
   TKind Kind = TKind::Probe;
   uint64_t Generation = 0;
   std::string Mime;
   Clock::time_point Deadline;
   std::promise<std::optional<std::string>> ReadResult;
-  std::promise<std::optional<std::vector<std::string>>> TargetsResult;
 };
 
 std::string Latin1ToUtf8(const std::string& s) {
@@ -56,7 +60,10 @@ std::string Latin1ToUtf8(const std::string& s) {
 
 struct TXSelectionReader::State {
   xcb_connection_t* Conn = nullptr;
+  std::optional<std::string> Display;  // nullopt: $DISPLAY
   xcb_window_t Window = 0;
+  bool Ready = false;  // connected, the window and the atoms made (by the worker, before it takes any request)
+  std::atomic<bool> Failed{false};  // it could not connect: nothing is asked of it
   int Wake = -1;  // an eventfd that ends every wait when the reader closes
   xcb_atom_t Clipboard = 0, TargetsAtom = 0, Incr = 0, Utf8 = 0;
   xcb_atom_t Properties[16] = {};
@@ -76,12 +83,43 @@ struct TXSelectionReader::State {
     if (Conn) xcb_disconnect(Conn);
   }
 
-  xcb_atom_t Intern(const std::string& name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(Conn, xcb_intern_atom(Conn, 0, uint16_t(name.size()), name.c_str()), nullptr);
+  xcb_intern_atom_cookie_t AskAtom(const std::string& name) {
+    return xcb_intern_atom(Conn, 0, uint16_t(name.size()), name.c_str());
+  }
+  xcb_atom_t TakeAtom(xcb_intern_atom_cookie_t cookie) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(Conn, cookie, nullptr);
     xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
+  }
+  xcb_atom_t Intern(const std::string& name) { return TakeAtom(AskAtom(name)); }
+
+  // Connects, and makes the window the owners answer to and the atoms, asking for all of them before taking
+  // any answer; false when no X server could be reached or the connection broke.
+  bool SetUp() {
+    int screenNumber = 0;
+    Conn = xcb_connect(Display ? Display->c_str() : nullptr, &screenNumber);
+    if (!Conn || xcb_connection_has_error(Conn)) return false;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(Conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) return false;
+    const xcb_window_t root = it.data->root;
+    Window = xcb_generate_id(Conn);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(Conn, XCB_COPY_FROM_PARENT, Window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    const xcb_intern_atom_cookie_t clipboard = AskAtom("CLIPBOARD"), targets = AskAtom("TARGETS"),
+                                   incr = AskAtom("INCR"), utf8 = AskAtom("UTF8_STRING"),
+                                   utf8Plain = AskAtom("text/plain;charset=utf-8"), plain = AskAtom("text/plain");
+    xcb_intern_atom_cookie_t properties[16];
+    for (int i = 0; i < 16; ++i) properties[i] = AskAtom("_DRAVIK_SELECTION_" + std::to_string(i));
+    Clipboard = TakeAtom(clipboard);
+    TargetsAtom = TakeAtom(targets);
+    Incr = TakeAtom(incr);
+    Utf8 = TakeAtom(utf8);
+    TextTargets = {Utf8, TakeAtom(utf8Plain), XCB_ATOM_STRING, TakeAtom(plain)};
+    for (int i = 0; i < 16; ++i) Properties[i] = TakeAtom(properties[i]);
+    return !xcb_connection_has_error(Conn) && Clipboard && TargetsAtom;
   }
 
   std::string Name(xcb_atom_t a) {
@@ -155,7 +193,10 @@ struct TXSelectionReader::State {
     std::free(e);
     if (refused) return TTransfer::Refused;
     if (!GetProperty(property, data, type)) return TTransfer::Failed;
-    if (type != Incr || !whole) {
+    // An incremental transfer not to be fetched keeps its property: deleting it would ask the owner for the
+    // first piece, and then wait for a deletion that never comes.
+    if (type == Incr && !whole) return TTransfer::Ok;
+    if (type != Incr) {
       xcb_delete_property(Conn, Window, property);
       xcb_flush(Conn);
       return TTransfer::Ok;
@@ -234,20 +275,27 @@ struct TXSelectionReader::State {
     for (xcb_atom_t wanted : TextTargets)
       for (xcb_atom_t a : *targets)
         if (a == wanted && text == XCB_ATOM_NONE) text = a;
-    for (xcb_atom_t a : *targets) p.Picture = p.Picture || Name(a).rfind("image/", 0) == 0;
+    std::vector<std::string> types;
+    for (xcb_atom_t a : *targets) types.push_back(Name(a));
+    bool nonEmptyText = false;
     if (text != XCB_ATOM_NONE) {
       std::string data;
       xcb_atom_t type = XCB_ATOM_NONE;
       const TTransfer t = Convert(text, Clock::now() + kProbeWait, false, data, type);
       if (t == TTransfer::Failed) return p;
       // An incremental transfer is announced only for more than a request holds: that is no empty text.
-      p.Text = t == TTransfer::Ok && (type == Incr || !data.empty());
+      nonEmptyText = t == TTransfer::Ok && (type == Incr || !data.empty());
     }
+    const TClipboardOffer offer = OfferOf(nonEmptyText, types);
+    p.Text = offer.Text;
+    p.Picture = offer.Picture;
     p.Answered = true;
     return p;
   }
 
   void Run() {
+    Ready = SetUp();
+    Failed = !Ready;
     for (;;) {
       std::shared_ptr<TRequest> r;
       {
@@ -256,6 +304,12 @@ struct TXSelectionReader::State {
         if (Stop) return;
         r = Queue.front();
         Queue.pop_front();
+      }
+      if (!Ready) {  // there is no connection: nothing is answered
+        if (r->Kind == TRequest::TKind::Read) r->ReadResult.set_value(std::nullopt);
+        std::lock_guard<std::mutex> l(Lock);
+        if (r->Kind == TRequest::TKind::Probe && Last.Generation == r->Generation) Last.Done = true;
+        continue;
       }
       switch (r->Kind) {
         case TRequest::TKind::Probe: {
@@ -275,54 +329,24 @@ struct TXSelectionReader::State {
             else r->ReadResult.set_value(t == TTransfer::Ok ? data : std::string());
           }
           break;
-        case TRequest::TKind::Targets: {
-          std::optional<std::vector<xcb_atom_t>> atoms = OfferedTargets(r->Deadline);
-          if (!atoms) {
-            r->TargetsResult.set_value(std::nullopt);
-            break;
-          }
-          std::vector<std::string> names;
-          bool text = false;
-          for (xcb_atom_t a : *atoms) {
-            for (xcb_atom_t t : TextTargets) text = text || a == t;
-            std::string n = Name(a);
-            if (n.find('/') != std::string::npos && n.rfind("text/plain", 0) != 0) names.push_back(n);
-          }
-          if (text) names.insert(names.begin(), "text/plain");
-          r->TargetsResult.set_value(names);
-          break;
-        }
       }
     }
   }
 };
 
 std::unique_ptr<TXSelectionReader> TXSelectionReader::Open(const char* display) {
-  auto s = std::make_shared<State>();
-  int screenNumber = 0;
-  s->Conn = xcb_connect(display, &screenNumber);
-  if (!s->Conn || xcb_connection_has_error(s->Conn)) return nullptr;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(s->Conn));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem) return nullptr;
-  s->Window = xcb_generate_id(s->Conn);
-  const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(s->Conn, XCB_COPY_FROM_PARENT, s->Window, it.data->root, 0, 0, 1, 1, 0,
-                    XCB_WINDOW_CLASS_INPUT_ONLY, it.data->root_visual, XCB_CW_EVENT_MASK, &events);
-  s->Clipboard = s->Intern("CLIPBOARD");
-  s->TargetsAtom = s->Intern("TARGETS");
-  s->Incr = s->Intern("INCR");
-  s->Utf8 = s->Intern("UTF8_STRING");
-  for (int i = 0; i < 16; ++i) s->Properties[i] = s->Intern("_DRAVIK_SELECTION_" + std::to_string(i));
-  s->TextTargets = {s->Utf8, s->Intern("text/plain;charset=utf-8"), XCB_ATOM_STRING, s->Intern("text/plain")};
-  if (xcb_connection_has_error(s->Conn) || !s->Clipboard || !s->TargetsAtom) return nullptr;
+  auto s = std::make_unique<State>();
+  if (display) s->Display = display;
   s->Wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (s->Wake < 0) return nullptr;
+  // The connection, the window and the atoms take round trips to the server: the worker makes them before its
+  // first request, so that they cost the caller nothing. A request asked meanwhile waits for them within its
+  // own deadline.
   s->Worker = std::thread([raw = s.get()] { raw->Run(); });
   return std::unique_ptr<TXSelectionReader>(new TXSelectionReader(std::move(s)));
 }
 
-TXSelectionReader::TXSelectionReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
+TXSelectionReader::TXSelectionReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 TXSelectionReader::~TXSelectionReader() {
   {
@@ -337,7 +361,6 @@ TXSelectionReader::~TXSelectionReader() {
   // Requests still queued are answered as unanswered.
   for (auto& r : state_->Queue) {
     if (r->Kind == TRequest::TKind::Read) r->ReadResult.set_value(std::nullopt);
-    if (r->Kind == TRequest::TKind::Targets) r->TargetsResult.set_value(std::nullopt);
   }
 }
 
@@ -352,6 +375,8 @@ void TXSelectionReader::Probe(uint64_t generation) {
   state_->Last.Generation = generation;
   state_->Work.notify_one();
 }
+
+bool TXSelectionReader::Usable() const { return !state_->Failed; }
 
 TXSelectionReader::TProbe TXSelectionReader::LastProbe() const {
   std::lock_guard<std::mutex> l(state_->Lock);
@@ -373,20 +398,6 @@ std::optional<std::string> TXSelectionReader::Read(const std::string& mime, std:
   return f.get();
 }
 
-std::optional<std::vector<std::string>> TXSelectionReader::Targets(std::chrono::milliseconds bound) {
-  auto r = std::make_shared<TRequest>();
-  r->Kind = TRequest::TKind::Targets;
-  r->Deadline = Clock::now() + bound;
-  auto f = r->TargetsResult.get_future();
-  {
-    std::lock_guard<std::mutex> l(state_->Lock);
-    state_->Queue.push_front(r);
-    state_->Work.notify_one();
-  }
-  if (f.wait_for(bound) != std::future_status::ready) return std::nullopt;
-  return f.get();
-}
-
 }  // namespace platform
 
 #else  // without libxcb the reader is never there
@@ -395,12 +406,12 @@ namespace platform {
 
 struct TXSelectionReader::State {};
 std::unique_ptr<TXSelectionReader> TXSelectionReader::Open(const char*) { return nullptr; }
-TXSelectionReader::TXSelectionReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
+TXSelectionReader::TXSelectionReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
 TXSelectionReader::~TXSelectionReader() = default;
 void TXSelectionReader::Probe(uint64_t) {}
+bool TXSelectionReader::Usable() const { return false; }
 TXSelectionReader::TProbe TXSelectionReader::LastProbe() const { return {}; }
 std::optional<std::string> TXSelectionReader::Read(const std::string&, std::chrono::milliseconds) { return std::nullopt; }
-std::optional<std::vector<std::string>> TXSelectionReader::Targets(std::chrono::milliseconds) { return std::nullopt; }
 
 }  // namespace platform
 

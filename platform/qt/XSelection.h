@@ -22,7 +22,8 @@ class TXSelectionReader {
     bool Picture = false;     // it offers an image/ type
   };
 
-  // Connects to the display (nullptr: $DISPLAY); nullptr when no X server can be reached.
+  // A reader of the display (nullptr: $DISPLAY). It connects on its own thread, so this costs no round trip to
+  // the server; requests asked before it is connected wait for it within their own deadlines.
   static std::unique_ptr<TXSelectionReader> Open(const char* display = nullptr);
   ~TXSelectionReader();
   TXSelectionReader(const TXSelectionReader&) = delete;
@@ -31,21 +32,18 @@ class TXSelectionReader {
   // Asks the owner, in the background, what it offers; Generation names this question. A newer probe
   // replaces one that has not started yet.
   void Probe(uint64_t generation);
+  // False once the reader found that it cannot reach the X server (then it answers nothing).
+  bool Usable() const;
   // The result of the last probe asked for, or one with Done false while it runs.
   TProbe LastProbe() const;
   // The bytes of one MIME type ("text/plain" is UTF-8 text, from whichever text target the owner offers);
   // empty when it is not offered; nullopt when the owner did not answer within Bound.
   std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound);
-  // The MIME types on offer (text targets as "text/plain"); nullopt when the owner did not answer in time.
-  std::optional<std::vector<std::string>> Targets(std::chrono::milliseconds bound);
-
-  // How long one probe waits for each answer of the owner.
-  static constexpr std::chrono::milliseconds kProbeWait{500};
 
  private:
   struct State;
-  explicit TXSelectionReader(std::shared_ptr<State> state);
-  std::shared_ptr<State> state_;
+  explicit TXSelectionReader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

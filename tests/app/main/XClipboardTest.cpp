@@ -1,7 +1,7 @@
 // Other programs paste what a copy offers: under an X server of its own (Xvfb), with xclip reading the
 // clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing.
 // The parent test starts the server and runs the child cases in a second process of this program on that
-// display; the program that never answers is a third one (XClipboardHog).
+// display; the programs that hold the clipboard are a third one (XClipboardHog, XClipboardLateHolder).
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,7 +18,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "AppTestSupport.h"
@@ -68,7 +70,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   { std::ofstream(suppressions) << "leak:libdbus\n"; }
   const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
                             suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
-                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.* >'" + log + "' 2>&1";
+                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.* >'" + log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
   std::ifstream in(log);
@@ -76,7 +78,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   out << in.rdbuf();
   EXPECT_EQ(rc, 0) << out.str();
 #ifdef DRAVIK_TEST_XCB
-  EXPECT_NE(out.str().find("[  PASSED  ] 2 tests"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("[  PASSED  ] 3 tests"), std::string::npos) << out.str();
 #else
   EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
 #endif
@@ -141,28 +143,37 @@ TEST_F(XClipboardChild, CopyIsReadByXclip) {
 }
 
 #ifdef DRAVIK_TEST_XCB
-// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
-// a hung program. Started by the case below; killed by it.
-TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
-  if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  ASSERT_FALSE(xcb_connection_has_error(c));
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  return a;
+}
+
+// Makes a window of the connection the CLIPBOARD owner and says "owned" on the standard output.
+bool TakeClipboard(xcb_connection_t* c) {
+  if (xcb_connection_has_error(c)) return false;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_window_t w = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     screen->root_visual, 0, nullptr);
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-  ASSERT_NE(atom, nullptr);
-  xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
-  xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-  ASSERT_NE(owner, nullptr);
-  ASSERT_EQ(owner->owner, w);
+  const xcb_atom_t clipboard = Intern(c, "CLIPBOARD");
+  xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+  const bool owned = owner && owner->owner == w;
   std::free(owner);
-  std::free(atom);
+  if (!owned) return false;
   std::printf("owned\n");
   std::fflush(stdout);
+  return true;
+}
+
+// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
+// a hung program. Started by the case below; killed by it.
+TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
+  if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_TRUE(TakeClipboard(c));
   // A minute at most, and no longer than its X server lives, should the test that started it die. The poll
   // asks for no events: only a closed connection wakes it.
   pollfd server{xcb_get_file_descriptor(c), 0, 0};
@@ -178,13 +189,40 @@ class XClipboardHungHolder : public XClipboardChild {
     platform::Service<platform::IDialogService>::Set(&dialogs_);
   }
   void TearDown() override {
+    use_.reset();
+    clip_.reset();
     platform::Service<platform::IDialogService>::Set(nullptr);
     XClipboardChild::TearDown();
+  }
+  // The editor's windows, shown, over the Qt clipboard.
+  TfrmCDravik& OpenEditor() {
+    ShipDefaultDiagram();
+    clip_ = platform::NewQtClipboard();
+    use_ = std::make_unique<platform::ScopedService<platform::IClipboardService>>(*clip_);
+    CreateApplicationWindows({});
+    frmCDravik->show();
+    return *frmCDravik;
   }
   static void Pump(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  // Starts a program that takes the clipboard (a case of this program, chosen by Filter and run with Env set)
+  // and waits for the change signal.
+  static void StartHolder(QProcess& holder, const char* env, const char* filter, platform::IClipboardService& clip) {
+    const uint64_t before = clip.ChangeCount();
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(env, "1");
+    e.remove("DRAVIK_XCLIP_CHILD");
+    holder.setProcessEnvironment(e);
+    holder.start(self, {QString("--gtest_filter=") + filter});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    for (int i = 0; i < 200 && !holder.readAllStandardOutput().contains("owned"); ++i) holder.waitForReadyRead(50);
+    for (int i = 0; i < 300 && clip.ChangeCount() == before; ++i) Pump(10);
+    ASSERT_GT(clip.ChangeCount(), before) << "the change signal did not come";
   }
   // How long a command took, in milliseconds.
   static qint64 Took(const std::function<void()>& command) {
@@ -194,16 +232,14 @@ class XClipboardHungHolder : public XClipboardChild {
     return t.elapsed();
   }
   platform::FakeDialogs dialogs_;
+  std::unique_ptr<platform::IClipboardService> clip_;
+  std::unique_ptr<platform::ScopedService<platform::IClipboardService>> use_;
 };
 
 TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
-  ShipDefaultDiagram();
-  std::unique_ptr<platform::IClipboardService> clip = platform::NewQtClipboard();
-  platform::ScopedService<platform::IClipboardService> use(*clip);
-  CreateApplicationWindows({});
-  TfrmCDravik& w = *frmCDravik;
-  w.show();
+  TfrmCDravik& w = OpenEditor();
+  platform::IClipboardService* clip = clip_.get();
   w.activateWindow();
   Pump(200);
   if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
@@ -217,19 +253,8 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   ASSERT_TRUE(w.spbPaste->isEnabled());
 
   // Another program takes it and never answers.
-  const uint64_t before = clip->ChangeCount();
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   QProcess hog;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DRAVIK_XHOG_CHILD", "1");
-  env.remove("DRAVIK_XCLIP_CHILD");
-  hog.setProcessEnvironment(env);
-  hog.start(self, {"--gtest_filter=XClipboardHog.*"});
-  ASSERT_TRUE(hog.waitForStarted(5000));
-  for (int i = 0; i < 200 && !hog.readAllStandardOutput().contains("owned"); ++i) hog.waitForReadyRead(50);
-  for (int i = 0; i < 300 && clip->ChangeCount() == before; ++i) Pump(10);
-  ASSERT_GT(clip->ChangeCount(), before) << "the change signal did not come";
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip));
 
   // The event loop keeps its pace while the probe waits for the answer that never comes: the state timer
   // ticks, the window repaints.
@@ -301,6 +326,100 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
 
   hog.kill();
   hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+
+// Takes the CLIPBOARD selection and offers the text "8/8/8/8/8/8/8/8", as a program that is busy for a moment
+// when it copies: it answers its first TARGETS request a good while after the reader's deadline, then every
+// request at once. It gives the text incrementally, as for a large one, and says "piece" each time it is asked
+// for one. Started by the case below; killed by it.
+TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
+  if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolder only";
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_TRUE(TakeClipboard(c));
+  const xcb_atom_t targets = Intern(c, "TARGETS"), utf8 = Intern(c, "UTF8_STRING"), incr = Intern(c, "INCR");
+  std::map<std::pair<xcb_window_t, xcb_atom_t>, int> incremental;  // the pieces given so far
+  const std::string text = "8/8/8/8/8/8/8/8";
+  bool late = true;
+  pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
+  for (int i = 0; i < 1200 && !xcb_connection_has_error(c); ++i) {
+    ::poll(&server, 1, 50);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
+        xcb_selection_notify_event_t n = {};
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.time = q->time;
+        n.requestor = q->requestor;
+        n.selection = q->selection;
+        n.target = q->target;
+        n.property = q->property;
+        if (q->target == targets) {
+          if (late) QThread::msleep(900);
+          late = false;
+          const xcb_atom_t offered[] = {targets, utf8};
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, XCB_ATOM_ATOM, 32, 2, offered);
+        } else if (q->target == utf8) {
+          const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE, size = uint32_t(text.size());
+          xcb_change_window_attributes(c, q->requestor, XCB_CW_EVENT_MASK, &events);
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, incr, 32, 1, &size);
+          incremental[{q->requestor, q->property}] = 0;
+        } else {
+          n.property = XCB_ATOM_NONE;
+        }
+        xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_flush(c);
+      } else if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+        auto* d = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        auto it = incremental.find({d->window, d->atom});
+        if (d->state == XCB_PROPERTY_DELETE && it != incremental.end()) {
+          std::printf("piece\n");
+          std::fflush(stdout);
+          // The text in one piece, then the empty piece that ends it.
+          const uint32_t length = it->second == 0 ? uint32_t(text.size()) : 0;
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, d->window, d->atom, utf8, 8, length, text.data());
+          xcb_flush(c);
+          if (++it->second == 2) incremental.erase(it);
+        }
+      }
+      std::free(e);
+    }
+  }
+  xcb_disconnect(c);
+}
+
+class XClipboardLateHolder : public XClipboardHungHolder {};
+
+// The program that took the clipboard answered too late once: Paste comes on as soon as it answers again.
+TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  TfrmCDravik& w = OpenEditor();
+  platform::IClipboardService* clip = clip_.get();
+  Pump(100);
+  clip->Clear();
+  Pump(50);
+  w.tmrButtonsEnableTimer();
+  ASSERT_FALSE(w.spbPaste->isEnabled());
+
+  QProcess holder;
+  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwner.*", *clip));
+
+  // The first probe gives up on it; the state timer keeps asking, and the next answer comes at once.
+  for (int i = 0; i < 100 && !w.spbPaste->isEnabled(); ++i) {
+    Pump(30);
+    w.tmrButtonsEnableTimer();
+  }
+  EXPECT_TRUE(w.spbPaste->isEnabled());
+  const platform::TClipboardOffer offer = clip->Offer();
+  EXPECT_TRUE(offer.Answered);
+  EXPECT_TRUE(offer.Text);
+  // Finding out that there is text asked the holder for no piece of it: it would wait for ever to give the next.
+  Pump(100);
+  EXPECT_FALSE(holder.readAllStandardOutput().contains("piece"));
+  EXPECT_EQ(clip->Text(), "8/8/8/8/8/8/8/8");
+
+  holder.kill();
+  holder.waitForFinished(5000);
   FreeApplicationWindows();
 }
 #endif
