@@ -98,37 +98,6 @@ int FontStylesToInt(TFontStyles styles) {
 
 void StretchBitmapToCanvas(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap) {
   if (bitmap.Empty()) return;
-  TBitmap& target = canvas.Bitmap();
-  if (bitmap.PixelFormat() == pf24bit && target.PixelFormat() == pf24bit && &target != &bitmap &&
-      !rect.IsEmpty()) {
-    // 24 bits onto 24 bits, row by row, choosing and combining the source pixels as the canvas's own copy
-    // does (StretchSpans: shrinking takes the AND of the pixels that fall together).
-    const int dw = rect.Width(), dh = rect.Height(), sw = bitmap.Width(), sh = bitmap.Height();
-    const int x0 = std::max(rect.Left, 0), x1 = std::min(rect.Right, target.Width());
-    const int y0 = std::max(rect.Top, 0), y1 = std::min(rect.Bottom, target.Height());
-    if (x0 >= x1 || y0 >= y1) return;
-    const std::vector<TStretchSpan> columns = StretchSpans(sw, dw), rows = StretchSpans(sh, dh);
-    for (int y = y0; y < y1; ++y) {
-      const TStretchSpan ys = rows[size_t(y - rect.Top)];
-      uint8_t* to = target.ScanLine(y) + size_t(x0) * 3;
-      for (int x = x0; x < x1; ++x, to += 3) {
-        const TStretchSpan xs = columns[size_t(x - rect.Left)];
-        uint8_t b = 0xFF, g = 0xFF, r = 0xFF;
-        for (int sy = ys.First; sy < ys.Last; ++sy) {
-          const uint8_t* from = bitmap.ScanLine(sy) + size_t(xs.First) * 3;
-          for (int sx = xs.First; sx < xs.Last; ++sx, from += 3) {
-            b &= from[0];
-            g &= from[1];
-            r &= from[2];
-          }
-        }
-        to[0] = b;
-        to[1] = g;
-        to[2] = r;
-      }
-    }
-    return;
-  }
   TCopyMode mode = canvas.CopyMode;
   canvas.CopyMode = SRCCOPY;
   canvas.CopyRect(rect, bitmap.Canvas(), TRect(0, 0, bitmap.Width(), bitmap.Height()));

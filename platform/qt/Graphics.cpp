@@ -698,50 +698,83 @@ TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
   }
 }
 
+// Walks the target pixels of clip (inside dest) in a combining stretch of src (a rectangle of a bitmap of
+// width × height) onto dest: put(x, y, colour) with the AND of the colours of the source pixels that fall onto
+// the target pixel, pixel(sx, sy) reading one of them.
+template <class Pixel, class Put>
+void CombinedWalk(const TRect& clip, const TRect& dest, const TRect& src, int width, int height, Pixel pixel,
+                  Put put) {
+  const std::vector<TStretchSpan> columns = StretchSpans(src.Width(), dest.Width()),
+                                  rows = StretchSpans(src.Height(), dest.Height());
+  const auto clamped = [](TStretchSpan span, int offset, int size) {
+    return TStretchSpan{std::max(span.First + offset, 0), std::min(span.Last + offset, size)};
+  };
+  for (int y = clip.Top; y < clip.Bottom; ++y) {
+    const TStretchSpan ys = clamped(rows[size_t(y - dest.Top)], src.Top, height);
+    if (ys.First >= ys.Last) continue;
+    for (int x = clip.Left; x < clip.Right; ++x) {
+      const TStretchSpan xs = clamped(columns[size_t(x - dest.Left)], src.Left, width);
+      if (xs.First >= xs.Last) continue;
+      TColor c = 0xFFFFFF;
+      for (int sy = ys.First; sy < ys.Last; ++sy)
+        for (int sx = xs.First; sx < xs.Last; ++sx) c &= pixel(sx, sy);
+      put(x, y, c);
+    }
+  }
+}
+
 // Copies src (a rectangle of source) onto dest of target. keep(colour) → leave the target pixel; map(s, d) →
-// the new colour. Enlarging repeats pixels (nearest neighbour). Shrinking takes, when combine is set, the AND
-// of the colours of all source pixels that fall onto one target pixel, as the default stretch mode of the
-// Windows drawing layer does (BLACKONWHITE: thin dark lines on a light ground survive); otherwise, and for a
-// keyed (transparent) copy, the nearest source pixel.
+// the new colour; plain says that keep never holds and map gives s. Enlarging repeats pixels (nearest
+// neighbour). Shrinking takes, when combine is set, the AND of the colours of all source pixels that fall onto
+// one target pixel, as the default stretch mode of the Windows drawing layer does (BLACKONWHITE: thin dark
+// lines on a light ground survive); otherwise, and for a keyed (transparent) copy, the nearest source pixel.
 template <class Keep, class Map>
-void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, bool combine, Keep keep,
-          Map map) {
-  if (dest.IsEmpty() || src.IsEmpty()) return;
+void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, bool combine, bool plain,
+          Keep keep, Map map) {
+  const TRect clip = IntersectRect(dest, TRect(0, 0, target.Width(), target.Height()));
+  if (clip.IsEmpty() || src.IsEmpty()) return;
   const TBitmap* from = &source;
   TBitmap copy;
   if (from == &target) {
     copy = source;
     from = &copy;
   }
-  TRect clip = IntersectRect(dest, TRect(0, 0, target.Width(), target.Height()));
-  int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
-  const auto spans = [combine](int s, int d) {
-    return combine ? StretchSpans(s, d) : std::vector<TStretchSpan>();
+  if (combine && plain && from->PixelFormat() == pf24bit && target.PixelFormat() == pf24bit && !from->Empty()) {
+    // 24 bits onto 24 bits in a plain copy (pictures stretched for files, the printer and the preview): the
+    // rows' bytes are read and written directly.
+    const uint8_t* const bits = from->ScanLine(0);
+    uint8_t* const out = target.ScanLine(0);
+    const size_t stride = size_t(from->RowBytes()), outStride = size_t(target.RowBytes());
+    CombinedWalk(
+        clip, dest, src, from->Width(), from->Height(),
+        [bits, stride](int sx, int sy) {
+          const uint8_t* p = bits + size_t(sy) * stride + size_t(sx) * 3;
+          return RGB(p[2], p[1], p[0]);
+        },
+        [out, outStride](int x, int y, TColor c) {
+          uint8_t* p = out + size_t(y) * outStride + size_t(x) * 3;
+          p[0] = GetBValue(c);
+          p[1] = GetGValue(c);
+          p[2] = GetRValue(c);
+        });
+    return;
+  }
+  const auto put = [&target, &keep, &map](int x, int y, TColor s) {
+    if (!keep(s)) target.SetPixel(x, y, map(s, target.GetPixel(x, y)));
   };
-  const std::vector<TStretchSpan> columns = spans(sw, dw), rows = spans(sh, dh);
-  const auto clamped = [](TStretchSpan span, int offset, int size) {
-    return TStretchSpan{std::max(span.First + offset, 0), std::min(span.Last + offset, size)};
-  };
+  if (combine) {
+    CombinedWalk(clip, dest, src, from->Width(), from->Height(),
+                 [from](int sx, int sy) { return from->GetPixel(sx, sy); }, put);
+    return;
+  }
+  const int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
   for (int y = clip.Top; y < clip.Bottom; ++y) {
-    const TStretchSpan ys = combine ? clamped(rows[size_t(y - dest.Top)], src.Top, from->Height())
-                                    : TStretchSpan{src.Top + int(int64_t(y - dest.Top) * sh / dh), 0};
-    if (!combine && (ys.First < 0 || ys.First >= from->Height())) continue;
-    if (combine && ys.First >= ys.Last) continue;
+    const int sy = src.Top + int(int64_t(y - dest.Top) * sh / dh);
+    if (sy < 0 || sy >= from->Height()) continue;
     for (int x = clip.Left; x < clip.Right; ++x) {
-      TColor s;
-      if (combine) {
-        const TStretchSpan xs = clamped(columns[size_t(x - dest.Left)], src.Left, from->Width());
-        if (xs.First >= xs.Last) continue;
-        s = 0xFFFFFF;
-        for (int sy = ys.First; sy < ys.Last; ++sy)
-          for (int sx = xs.First; sx < xs.Last; ++sx) s &= from->GetPixel(sx, sy);
-      } else {
-        int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
-        if (sx < 0 || sx >= from->Width()) continue;
-        s = from->GetPixel(sx, ys.First);
-      }
-      if (keep(s)) continue;
-      target.SetPixel(x, y, map(s, target.GetPixel(x, y)));
+      const int sx = src.Left + int(int64_t(x - dest.Left) * sw / dw);
+      if (sx < 0 || sx >= from->Width()) continue;
+      put(x, y, from->GetPixel(sx, sy));
     }
   }
 }
@@ -755,21 +788,22 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   TRect all(0, 0, src.Width(), src.Height());
   if (src.Transparent()) {
     TColor key = src.TransparentColor();
-    Blit(*bitmap_, dest, src, all, false, [key](TColor c) { return c == key; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, false, false, [key](TColor c) { return c == key; },
+         [](TColor s, TColor) { return s; });
   } else {
-    Blit(*bitmap_, dest, src, all, true, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, true, true, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
   }
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
   TCopyMode mode = CopyMode;
-  Blit(*bitmap_, dest, *source.bitmap_, src, true, [](TColor) { return false; },
+  Blit(*bitmap_, dest, *source.bitmap_, src, true, mode == SRCCOPY, [](TColor) { return false; },
        [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key) {
   TColor k = ColorToRGB(key), b = ColorToRGB(Brush.Color);
-  Blit(*bitmap_, dest, src, srcRect, false, [](TColor) { return false; },
+  Blit(*bitmap_, dest, src, srcRect, false, false, [](TColor) { return false; },
        [k, b](TColor s, TColor) { return s == k ? b : s; });
 }
 

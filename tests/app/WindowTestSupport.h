@@ -1,6 +1,6 @@
 #pragma once
 // The editor's windows made and shown as the program starts them, for tests of the commands that act on
-// them; and the output of an outside program.
+// them; and the output of an outside program, with a field of pdfinfo's report.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -42,6 +42,16 @@ inline std::string CommandOutput(const std::string& cmd) {
     pclose(p);
   }
   return out;
+}
+
+// One field of pdfinfo's report, without the blanks around it.
+inline std::string InfoField(const std::string& report, const std::string& name) {
+  const std::string info = "\n" + report;
+  const size_t at = info.find("\n" + name + ":");
+  if (at == std::string::npos) return {};
+  size_t b = at + name.size() + 2, e = info.find('\n', b);
+  while (b < e && info[b] == ' ') ++b;
+  return info.substr(b, e - b);
 }
 
 }  // namespace apptest

@@ -17,6 +17,7 @@
 
 #include "platform/Files.h"
 #include "platform/qt/JpegRead.h"
+#include "tests/common/PictureFixtures.h"
 
 namespace {
 
@@ -132,16 +133,6 @@ TEST(JpegRead, BrokenStreamsAreInvalidPicturesAndKeepTheBitmap) {
   }
 }
 
-// The frame header's height and width sit 5 and 7 bytes after its start-of-frame marker.
-std::string WithSize(std::string bytes, int w, int h) {
-  size_t sof = bytes.find("\xFF\xC0");
-  if (sof == std::string::npos) sof = bytes.find("\xFF\xC2");
-  EXPECT_NE(sof, std::string::npos);
-  bytes[sof + 5] = char(h >> 8), bytes[sof + 6] = char(h & 0xFF);
-  bytes[sof + 7] = char(w >> 8), bytes[sof + 8] = char(w & 0xFF);
-  return bytes;
-}
-
 // The frame header names each component's quantisation table 3 bytes after the component's number.
 std::string WithUndefinedTable(std::string bytes) {
   const size_t sof = bytes.find("\xFF\xC0");
@@ -152,15 +143,8 @@ std::string WithUndefinedTable(std::string bytes) {
 
 const TPictureBound SquareBound{4096, int64_t(16) << 20};
 
-struct PixelBuffers {
-  static inline size_t count = 0, largest = 0;
-  static void Note(size_t bytes) { ++count, largest = std::max(largest, bytes); }
-  PixelBuffers() {
-    count = largest = 0;
-    SetPixelBufferListener(Note);
-  }
-  ~PixelBuffers() { SetPixelBufferListener(nullptr); }
-};
+using picturetest::PixelBuffers;
+using picturetest::WithDeclaredSize;
 
 TEST(JpegRead, PicturesThatCostMoreThanTheyHoldAreRefusedBeforeAnyPixelBuffer) {
   const std::string small = Encode(16, 16, JCS_GRAYSCALE);
@@ -170,11 +154,11 @@ TEST(JpegRead, PicturesThatCostMoreThanTheyHoldAreRefusedBeforeAnyPixelBuffer) {
     std::string bytes;
     bool tooLarge;  // else an invalid picture
   } cases[] = {
-      {"600 bytes declaring 14000 x 14000", WithSize(small, 14000, 14000), false},
-      {"a few hundred bytes declaring 40000 x 30000", WithSize(photo, 40000, 30000), true},
+      {"600 bytes declaring 14000 x 14000", WithDeclaredSize(small, 14000, 14000), false},
+      {"a few hundred bytes declaring 40000 x 30000", WithDeclaredSize(photo, 40000, 30000), true},
       {"undefined quantisation table", WithUndefinedTable(small), false},
-      {"undefined quantisation table, 10000 x 10000", WithSize(WithUndefinedTable(photo), 10000, 10000), false},
-      {"wider than 1/8 can bring within the bound", WithSize(Encode(8, 8, JCS_GRAYSCALE), 32769, 8), true},
+      {"undefined quantisation table, 10000 x 10000", WithDeclaredSize(WithUndefinedTable(photo), 10000, 10000), false},
+      {"wider than 1/8 can bring within the bound", WithDeclaredSize(Encode(8, 8, JCS_GRAYSCALE), 32769, 8), true},
   };
   EXPECT_LE(cases[0].bytes.size(), 1000u);
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "platform/qt/Graphics.h"
+#include "tests/common/PictureFixtures.h"
 
 namespace {
 
@@ -356,27 +357,16 @@ TEST(GraphicsBmp, FilesAndEmptyPictures) {
 
 }  // namespace
 
-namespace {
-
-// The largest pixel buffer taken while a listener is set.
-size_t largestPixelBuffer = 0;
-void NotePixelBuffer(size_t bytes) { largestPixelBuffer = std::max(largestPixelBuffer, bytes); }
-
-}  // namespace
-
 TEST(GraphicsBmp, BoundedReadRefusesFromTheHeaderBeforeTakingMemory) {
   const TPictureBound square{4096, int64_t(16) << 20};
   // A megabyte of runs painting 16384 × 16384 pixels, the size a square picture must not take.
-  std::string runs;
-  while (runs.size() < (1u << 20)) runs += std::string("\xFF\x01", 2);
-  runs += std::string("\x00\x01", 2);
   const std::string oneBitRows(size_t(4096 / 8) * 4097, '\0');
   struct Case {
     const char* name;
     std::string bytes;
     bool refused;
   } cases[] = {
-      {"run-length picture of 16384 x 16384", MakeBmp(16384, 16384, 8, 1, {0, 0xFFFFFF}, runs), true},
+      {"run-length picture of 16384 x 16384", picturetest::HugeRunLengthBmp(), true},
       {"wider than the bound", MakeBmp(4097, 1, 24, 0, {}, std::string(4097 * 3 + 1, '\0')), true},
       {"taller than the bound, top-down", MakeBmp(1, -4097, 24, 0, {}, std::string(4097 * 4, '\0')), true},
       {"more pixels than the bound", MakeBmp(4096, 4097, 1, 0, {0, 0xFFFFFF}, oneBitRows), true},
@@ -386,8 +376,7 @@ TEST(GraphicsBmp, BoundedReadRefusesFromTheHeaderBeforeTakingMemory) {
     SCOPED_TRACE(c.name);
     TBitmap b(1, 1);
     b.SetPixel(0, 0, clRed);
-    largestPixelBuffer = 0;
-    SetPixelBufferListener(NotePixelBuffer);
+    picturetest::PixelBuffers watch;
     if (c.refused) {
       try {
         b.LoadFromStream(c.bytes, square);
@@ -397,14 +386,13 @@ TEST(GraphicsBmp, BoundedReadRefusesFromTheHeaderBeforeTakingMemory) {
       } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
       }
-      EXPECT_EQ(largestPixelBuffer, 0u);
+      EXPECT_EQ(watch.largest, 0u);
       EXPECT_EQ(b.GetPixel(0, 0), clRed);
     } else {
       EXPECT_NO_THROW(b.LoadFromStream(c.bytes, square));
       EXPECT_EQ(b.Height(), 4096);
-      EXPECT_EQ(largestPixelBuffer, size_t(4096 / 8) * 4096);
+      EXPECT_EQ(watch.largest, size_t(4096 / 8) * 4096);
     }
-    SetPixelBufferListener(nullptr);
   }
   // Without a bound the reader still takes what any bitmap may hold.
   TBitmap b;
@@ -416,13 +404,11 @@ TEST(GraphicsBitmap, MovingHandsThePixelsOver) {
   TBitmap a(5, 3, pf8bit);
   a.SetPixel(4, 2, clRed);
   const uint8_t* pixels = a.ScanLine(0);
-  largestPixelBuffer = 0;
-  SetPixelBufferListener(NotePixelBuffer);
+  picturetest::PixelBuffers watch;
   TBitmap b(std::move(a));
   TBitmap c;
   c = std::move(b);
-  SetPixelBufferListener(nullptr);
-  EXPECT_EQ(largestPixelBuffer, 0u);
+  EXPECT_EQ(watch.largest, 0u);
   EXPECT_EQ(c.ScanLine(0), pixels);
   EXPECT_EQ(c.GetPixel(4, 2), clRed);
   EXPECT_EQ(c.PixelFormat(), pf8bit);

@@ -140,6 +140,31 @@ TEST(GraphicsCanvas, ShrinkingCombinesThePixelsThatFallTogether) {
   EXPECT_EQ(blackColumns, 10);
 }
 
+// A plain copy of 24 bits onto 24 bits goes row by row over the bytes; it picks and combines the same pixels
+// as the copy onto any other format, also where the rectangles run off the target or off the source.
+TEST(GraphicsCanvas, TrueColourCopyMatchesTheCopyOntoOtherFormats) {
+  TBitmap src(7, 5, pf24bit);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) src.SetPixel(x, y, RGB(uint8_t(x * 30 + 1), uint8_t(y * 50 + 3), uint8_t(x * y)));
+  const struct {
+    TRect dest, from;
+  } cases[] = {{{0, 0, 7, 5}, {0, 0, 7, 5}},   {{1, 2, 4, 4}, {0, 0, 7, 5}},  {{0, 0, 20, 13}, {0, 0, 7, 5}},
+               {{-6, -3, 9, 8}, {0, 0, 7, 5}}, {{5, 4, 30, 30}, {0, 0, 7, 5}}, {{3, 3, 3, 9}, {0, 0, 7, 5}},
+               {{0, 0, 16, 12}, {2, 1, 6, 4}}, {{2, 1, 5, 3}, {-3, -2, 9, 8}}, {{0, 0, 16, 12}, {5, 3, 12, 9}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dest.Left << "," << c.dest.Top << "," << c.dest.Right << ","
+                                    << c.dest.Bottom << " from " << c.from.Left << "," << c.from.Top << ","
+                                    << c.from.Right << "," << c.from.Bottom);
+    TBitmap rows = Filled(16, 12, clBlack), other = Filled(16, 12, clBlack, pf32bit);
+    rows.Canvas().CopyRect(c.dest, src.Canvas(), c.from);
+    other.Canvas().CopyRect(c.dest, src.Canvas(), c.from);
+    int wrong = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 16; ++x) wrong += rows.GetPixel(x, y) != other.GetPixel(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(GraphicsCanvas, DrawAndStretchDrawHonourTransparency) {
   TBitmap sprite(2, 2);
   sprite.SetPixel(0, 0, clRed);

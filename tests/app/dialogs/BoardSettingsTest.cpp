@@ -30,6 +30,7 @@
 #include "platform/Files.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtHelp.h"
+#include "tests/common/PictureFixtures.h"
 
 namespace {
 
@@ -276,33 +277,11 @@ TEST_F(BoardSettingsTest, StoreThatCannotBeWrittenIsReportedAndTheEditStillEnds)
 
 // A JPEG of w × h pixels whose frame header then declares dw × dh.
 std::string DeclaredJpeg(int w, int h, int dw, int dh) {
-  std::string bytes = platform::EncodeJpeg(TBitmap(w, h), 90);
-  const size_t sof = bytes.find("\xFF\xC0");
-  EXPECT_NE(sof, std::string::npos);
-  bytes[sof + 5] = char(dh >> 8), bytes[sof + 6] = char(dh & 0xFF);
-  bytes[sof + 7] = char(dw >> 8), bytes[sof + 8] = char(dw & 0xFF);
-  return bytes;
+  return picturetest::WithDeclaredSize(platform::EncodeJpeg(TBitmap(w, h), 90), dw, dh);
 }
 
-// A run-length BMP of about a megabyte whose runs paint 16384 × 16384 pixels.
-std::string HugeRunLengthBmp() {
-  std::string runs;
-  while (runs.size() < (1u << 20)) runs += std::string("\xFF\x01", 2);
-  runs += std::string("\x00\x01", 2);
-  TBitmap header(16384, 1, pf8bit);
-  std::string bytes = header.SaveToStream().substr(0, 14 + 40 + 256 * 4);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-  };
-  put32(2, uint32_t(bytes.size() + runs.size()));
-  put32(22, 16384);  // height
-  put32(30, 1);      // 8-bit run-length code
-  put32(34, uint32_t(runs.size()));
-  return bytes + runs;
-}
-
-size_t largestPixelBuffer = 0;
-void NotePixelBuffer(size_t bytes) { largestPixelBuffer = std::max(largestPixelBuffer, bytes); }
+using picturetest::HugeRunLengthBmp;
+using picturetest::PixelBuffers;
 
 TEST_F(BoardSettingsTest, PictureChoice) {
   fs::create_directories(TempFolder());
@@ -345,13 +324,13 @@ TEST_F(BoardSettingsTest, PictureChoice) {
     messages_.Answers = c.answers;
     auto d = Open();
     Choose(c.path);
-    largestPixelBuffer = 0;
-    SetPixelBufferListener(NotePixelBuffer);
-    d->btnChangeLS->click();
-    SetPixelBufferListener(nullptr);
+    {
+      PixelBuffers watch;
+      d->btnChangeLS->click();
+    }
     // No buffer beyond a picture the board takes (the bound's pixels in 32 bits).
-    EXPECT_LE(largestPixelBuffer, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
-    if (c.w == 0) EXPECT_LE(largestPixelBuffer, size_t(64) * 64 * 4);
+    EXPECT_LE(PixelBuffers::largest, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
+    if (c.w == 0) EXPECT_LE(PixelBuffers::largest, size_t(64) * 64 * 4);
     EXPECT_EQ(ProgramSettings.BackGroundPath, dir_.Path());
     const bool asked = !messages_.Calls.empty() && messages_.Calls[0].Type == platform::mtConfirmation;
     EXPECT_EQ(asked, c.asked);
@@ -407,12 +386,13 @@ TEST_F(BoardSettingsTest, CopyBeyondTheBoundIsNoPictureAndTakesNoMemory) {
   // damaged one) is read within the bound.
   fs::create_directories(TempFolder());
   ProgramSettings.LightBackgroundFile = Bytes("lback001.bmp", HugeRunLengthBmp());
-  largestPixelBuffer = 0;
-  SetPixelBufferListener(NotePixelBuffer);
-  auto d = Open();
-  SetPixelBufferListener(nullptr);
+  std::unique_ptr<TfrmBrdSettings> d;
+  {
+    PixelBuffers watch;
+    d = Open();
+  }
   EXPECT_TRUE(d->bviLightSquare->GetBitmap().Empty());
-  EXPECT_LE(largestPixelBuffer, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
+  EXPECT_LE(PixelBuffers::largest, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
 }
 
 TEST_F(BoardSettingsTest, CopyThatCannotBeReplacedKeepsTheOldPicture) {

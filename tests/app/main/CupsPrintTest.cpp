@@ -127,12 +127,9 @@ class PrivateCups {
   pid_t pid_ = -1;
 };
 
+// One field of pdfinfo's report on a PDF file.
 std::string PdfField(const std::string& pdf, const std::string& name) {
-  const std::string info = apptest::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null");
-  const size_t at = info.find(name + ":");
-  if (at == std::string::npos) return {};
-  size_t b = info.find_first_not_of(' ', at + name.size() + 1), e = info.find('\n', at);
-  return info.substr(b, e - b);
+  return apptest::InfoField(apptest::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null"), name);
 }
 
 // The non-white box of a page rendered at 300 dpi.

@@ -315,16 +315,6 @@ TEST_F(PgnPrintTest, LayoutDialogChangesTheLayoutOnOK) {
 }
 
 
-// One field of pdfinfo's report, without the blanks around it.
-std::string InfoField(const std::string& report, const std::string& name) {
-  const std::string info = "\n" + report;
-  const size_t at = info.find("\n" + name + ":");
-  if (at == std::string::npos) return {};
-  size_t b = at + name.size() + 2, e = info.find('\n', b);
-  while (b < e && info[b] == ' ') ++b;
-  return info.substr(b, e - b);
-}
-
 // The horizontal rules of a page rendered at 300 dpi: runs of rows that are dark over most of their width,
 // as (first row, rows).
 std::vector<std::pair<int, int>> Rules(const std::string& pgm) {
@@ -383,8 +373,8 @@ TEST_F(PgnPrintTest, EachLayoutPrintsToPdf) {
     const std::string pdf = pdfDir + name;
     ASSERT_TRUE(std::filesystem::exists(pdf));
     const std::string info = apptest::CommandOutput("pdfinfo '" + pdf + "'");
-    EXPECT_EQ(InfoField(info, "Title"), "Chess Dravik PGN game");
-    EXPECT_EQ(InfoField(info, "Pages"), "1");
+    EXPECT_EQ(apptest::InfoField(info, "Title"), "Chess Dravik PGN game");
+    EXPECT_EQ(apptest::InfoField(info, "Pages"), "1");
     const std::string text = apptest::CommandOutput("pdftotext -layout '" + pdf + "' -");
     size_t at = 0;
     for (const std::string& t : c.order) {
