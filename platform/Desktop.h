@@ -3,6 +3,7 @@
 // that works without a desktop (platform/Desktop.cpp), a Qt implementation installed by InstallQtServices,
 // and a double in platform/Doubles.h. Reach them through Service<I>::Get().
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,16 @@ class IClipboardService {
   // Counts the clipboard's changes (by this program or others), taken from the system's change signal;
   // a caller that caches what it read compares it instead of asking the clipboard again.
   virtual uint64_t ChangeCount() = 0;
+
+  // The X primary selection, the text selected last in any program, which the middle button pastes: whether
+  // the system has one, and its text as Read gives "text/plain".
+  virtual bool HasSelection() { return false; }
+  virtual std::optional<std::string> ReadSelection() { return std::string(); }
+  // The text of the clipboard (or of the primary selection) without waiting for its holder: Done gets what
+  // Read("text/plain") (or ReadSelection) gives, later, on this thread, once the holder answered or the read's
+  // bound has passed. Done is not called when the clipboard service goes first.
+  using TTextDone = std::function<void(std::optional<std::string>)>;
+  virtual void ReadTextLater(bool selection, TTextDone done) { done(selection ? ReadSelection() : Read("text/plain")); }
 
   // Helpers over the above: a holder that does not answer gives nothing.
   std::string Data(const std::string& mime) { return Read(mime).value_or(std::string()); }

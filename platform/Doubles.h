@@ -96,6 +96,8 @@ class FakeClipboard : public IClipboardService {
   std::map<std::string, std::string> Content;
   bool Refuse = false;  // SetFormats fails and leaves the clipboard empty
   bool Unanswered = false;  // another program holds it and does not answer: reads give nothing
+  std::optional<std::string> Selection;  // the primary selection's text; none: the system has no such selection
+  bool HoldReads = false;  // ReadTextLater answers only when Answer is called
   uint64_t Changes = 0;
   int Clears = 0;
   void Clear() override {
@@ -133,9 +135,25 @@ class FakeClipboard : public IClipboardService {
     return lastAnswer_ = OfferOf(Content);
   }
   uint64_t ChangeCount() override { return Changes; }
+  bool HasSelection() override { return Selection.has_value(); }
+  std::optional<std::string> ReadSelection() override {
+    if (Unanswered) return std::nullopt;
+    return Selection.value_or(std::string());
+  }
+  void ReadTextLater(bool selection, TTextDone done) override {
+    if (!HoldReads) return IClipboardService::ReadTextLater(selection, std::move(done));
+    held_.push_back({selection, std::move(done)});
+  }
+  // Answers the reads held so far, as the clipboard stands now.
+  void Answer() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [selection, done] : held) done(selection ? ReadSelection() : Read("text/plain"));
+  }
 
  private:
   TClipboardOffer lastAnswer_;
+  std::vector<std::pair<bool, TTextDone>> held_;
 };
 
 // Records every help command: "contents", "index", "helponhelp", "quit", or the context number as text.

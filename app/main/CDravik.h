@@ -264,6 +264,8 @@ class TfrmCDravik : public QMainWindow {
   void SetPieceButtonMode(bool pushMode);
   void FitHintPanel();  // status panel 0 := the bar width - 100
   bool AnyPieceButtonDown() const;
+  // Paste; with EmptyDoesNothing (the button) an empty clipboard text does nothing.
+  void PasteFromClipboard(bool emptyDoesNothing);
 
   uint64_t clipboardSeen_ = ~uint64_t(0);  // the clipboard change count that clipboardHasText_ belongs to
   bool clipboardHasText_ = false;
@@ -287,6 +289,9 @@ extern std::string LastOpenedFile;
 extern bool HeaderMode;
 // The command-line arguments after the program name; the first is made absolute at start-up.
 extern std::vector<std::string> ParamStr;
+
+// Tells the user that a paste got no text: the program that holds the clipboard did not answer in time.
+void ClipboardUnanswered();
 
 // The event the show handler posts to the window to finish start-up once it is on screen.
 constexpr int WM_AFTERSHOW = 1024 + 1;  // WM_USER + 1

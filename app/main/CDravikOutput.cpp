@@ -113,15 +113,21 @@ bool TfrmCDravik::CopyDiagramToClipboard() {
 
 bool TfrmCDravik::BoardHasPieces() const { return !qxChessBrd1->IsEmpty(); }
 
+void ClipboardUnanswered() {
+  BeepMessageDlg(std::string("The clipboard cannot be read: the program that holds it does not answer."),
+                 platform::mtError, platform::mbOKOnly, 0);
+}
+
 bool TfrmCDravik::ClipboardHasText() {
-  // What the clipboard offers is known without waiting on the program that holds it; until that program has
-  // answered since the last change, the state stays as it was.
+  // What the clipboard offers is known without waiting on the program that holds it. Until that program has
+  // answered since the last change, there may be text: Paste stays on, and trying it reads within the bound
+  // and says why when nothing comes.
   platform::IClipboardService& clipboard = platform::Clipboard();
   const uint64_t changes = clipboard.ChangeCount();
   if (changes != clipboardSeen_) {
     const platform::TClipboardOffer offer = clipboard.Offer();
     if (offer.Answered) clipboardSeen_ = changes;
-    clipboardHasText_ = offer.Text;
+    clipboardHasText_ = offer.Text || !offer.Answered;
   }
   return clipboardHasText_;
 }
@@ -141,7 +147,9 @@ void TfrmCDravik::mnuEditCutClick() {
   UpdateCaption();
 }
 
-void TfrmCDravik::mnuEditPasteClick() {
+void TfrmCDravik::mnuEditPasteClick() { PasteFromClipboard(false); }
+
+void TfrmCDravik::PasteFromClipboard(bool emptyDoesNothing) {
   if (!HoldsFocus()) return;
   std::optional<std::string> text;
   {
@@ -149,10 +157,10 @@ void TfrmCDravik::mnuEditPasteClick() {
     text = platform::Clipboard().Read("text/plain");
   }
   if (!text) {
-    BeepMessageDlg(std::string("The clipboard cannot be read: the program that holds it does not answer."),
-                   platform::mtError, platform::mbOKOnly, 0);
+    ClipboardUnanswered();
     return;
   }
+  if (emptyDoesNothing && text->empty()) return;
   const std::string pasted = platform::Utf8ToCp1252(*text);
   if (!qxChessBrd1->SetPlacementFromFEN(pasted) && !qxChessBrd1->SetPlacementFromSetup(pasted)) {
     BeepMessageDlg(std::string("Clipboard text does not appear to contain any ") + "\r\n" + "valid chess data...",
@@ -165,7 +173,8 @@ void TfrmCDravik::mnuEditPasteClick() {
 }
 
 void TfrmCDravik::spbPasteClick() {
-  if (ClipboardHasText()) mnuEditPasteClick();
+  // Another program's text is known by its type only, so an empty one is found when it is read.
+  if (ClipboardHasText()) PasteFromClipboard(true);
 }
 
 void TfrmCDravik::SetClipboardFormat(int item) {

@@ -2,11 +2,12 @@
 // holds the clipboard on X11, every read of QClipboard is a round trip to that program, which may never
 // answer, and it blocks the event loop meanwhile: then the clipboard is read on a thread of its own with its
 // own X connection (platform/qt/XSelection), with a deadline, and QClipboard only ever reads what this
-// program put there itself.
+// program put there itself. The same holds for the primary selection.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QObject>
+#include <QTimer>
 
 #include "platform/Desktop.h"
 #include "platform/qt/QtServices.h"
@@ -60,6 +61,37 @@ class QtClipboard : public IClipboardService {
       for (const QString& f : d->formats()) r.push_back(f.toStdString());
     return r;
   }
+  bool HasSelection() override {
+    QClipboard* c = Board();
+    return c && c->supportsSelection();
+  }
+  std::optional<std::string> ReadSelection() override {
+    if (Remote(true)) return reader_->Read("text/plain", Bound(), true);
+    QClipboard* c = Board();
+    return c && c->supportsSelection() ? c->text(QClipboard::Selection).toStdString() : std::string();
+  }
+  void ReadTextLater(bool selection, TTextDone done) override {
+    if (!Remote(selection)) return done(selection ? ReadSelection() : Read("text/plain"));
+    // The answer comes on the reader's thread, or not at all by the bound: whichever is first is given, on the
+    // event loop's thread, while this clipboard is there.
+    struct TOnce {
+      TTextDone Done;
+      bool Given = false;
+    };
+    auto once = std::make_shared<TOnce>(TOnce{std::move(done)});
+    std::weak_ptr<bool> alive = alive_;
+    auto give = [once, alive](std::optional<std::string> answer) {
+      if (once->Given || alive.expired()) return;
+      once->Given = true;
+      once->Done(std::move(answer));
+    };
+    QTimer::singleShot(Bound() + std::chrono::milliseconds(100), QCoreApplication::instance(),
+                       [give] { give(std::nullopt); });
+    reader_->ReadLater("text/plain", Bound(), selection, [give](std::optional<std::string> answer) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [give, answer = std::move(answer)] { give(answer); }, Qt::QueuedConnection);
+    });
+  }
   std::optional<std::string> Read(const std::string& mime) override {
     if (Remote()) return reader_->Read(mime, Bound());
     const QMimeData* d = Local();
@@ -98,8 +130,12 @@ class QtClipboard : public IClipboardService {
     QClipboard* c = Board();
     return c && c->ownsClipboard();
   }
-  // Another program's clipboard, read by the reader.
-  bool Remote() const { return reader_ && reader_->Usable() && !Ours(); }
+  // Another program's clipboard (or primary selection), read by the reader.
+  bool Remote(bool selection = false) const {
+    if (!reader_ || !reader_->Usable()) return false;
+    QClipboard* c = Board();
+    return !(c && (selection ? c->ownsSelection() : c->ownsClipboard()));
+  }
   const QMimeData* Local() {
     QClipboard* c = Board();
     return c ? c->mimeData() : nullptr;
@@ -107,6 +143,7 @@ class QtClipboard : public IClipboardService {
   void AskHolder() {
     if (Remote()) reader_->Probe(changes_);
   }
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // answers that come later look at it
   std::unique_ptr<TXSelectionReader> reader_;
   QMetaObject::Connection connection_;
   uint64_t changes_ = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -30,6 +31,13 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxBytes = size_t(64) << 20;
 // How long one probe waits for each answer of the owner.
 constexpr std::chrono::milliseconds kProbeWait{500};
+// An incremental transfer that is not wanted any more is still taken to its end: each piece within kPieceWait,
+// all of them within kDrainLimit.
+constexpr std::chrono::milliseconds kPieceWait{1000};
+constexpr std::chrono::milliseconds kDrainLimit{10000};
+// An owner that answers after the deadline is still heard this long, so that an incremental transfer it starts
+// then is taken to its end too.
+constexpr std::chrono::seconds kLateAnswers{60};
 
 enum class TTransfer { Ok, Refused, Failed };  // Failed: no answer by the deadline, or the connection broke
 
@@ -38,8 +46,9 @@ struct TRequest {
   TKind Kind = TKind::Probe;
   uint64_t Generation = 0;
   std::string Mime;
+  bool Primary = false;
   Clock::time_point Deadline;
-  std::promise<std::optional<std::string>> ReadResult;
+  TXSelectionReader::TDone Done;
 };
 
 std::string Latin1ToUtf8(const std::string& s) {
@@ -68,6 +77,9 @@ struct TXSelectionReader::State {
   xcb_atom_t Clipboard = 0, TargetsAtom = 0, Incr = 0, Utf8 = 0;
   xcb_atom_t Properties[16] = {};
   unsigned NextProperty = 0;
+  // The properties of requests that the owner did not answer by their deadline, until when an answer is heard.
+  std::map<xcb_atom_t, Clock::time_point> Unanswered;
+  std::vector<xcb_atom_t> LateAnswers;  // of those, the ones the owner has answered meanwhile
   std::vector<xcb_atom_t> TextTargets;  // in the order they are asked for
   std::map<xcb_atom_t, std::string> Names;
 
@@ -133,13 +145,23 @@ struct TXSelectionReader::State {
     return Names[a] = name;
   }
 
+  // Notes a late answer to a request given up on; the event is its own.
+  void HearLate(xcb_generic_event_t* e) {
+    if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return;
+    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+    if (n->requestor == Window && n->property != XCB_ATOM_NONE && Unanswered.count(n->property))
+      LateAnswers.push_back(n->property);
+  }
+
   // The next event that Match takes, or nullptr at the deadline, when the reader closes or the connection
-  // breaks. Events it does not take are dropped: this connection listens for nothing else.
+  // breaks. Of the events it does not take, late answers are noted and the rest dropped: this connection
+  // listens for nothing else.
   template <class M>
   xcb_generic_event_t* WaitFor(M match, Clock::time_point deadline) {
     for (;;) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(Conn)) {
         if (match(e)) return e;
+        HearLate(e);
         std::free(e);
       }
       if (xcb_connection_has_error(Conn)) return nullptr;
@@ -171,60 +193,135 @@ struct TXSelectionReader::State {
     }
   }
 
-  // Asks the owner to convert the clipboard to Target and takes what it gives. With Whole false an
-  // incremental transfer is not fetched: Data then holds the size the owner announced (4 bytes).
-  TTransfer Convert(xcb_atom_t target, Clock::time_point deadline, bool whole, std::string& data,
-                    xcb_atom_t& type) {
-    // Each request gets its own property, so that a late answer to an earlier one is never taken for it.
-    const xcb_atom_t property = Properties[NextProperty++ % 16];
+  // The type of a property of our window and the size of its value in bytes, without its value; false when
+  // the connection broke.
+  bool PropertySize(xcb_atom_t property, xcb_atom_t& type, uint32_t& size) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        Conn, xcb_get_property(Conn, 0, Window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    if (!r) return false;
+    type = r->type;
+    size = r->bytes_after;
+    std::free(r);
+    return true;
+  }
+
+  void DeleteProperty(xcb_atom_t property) {
     xcb_delete_property(Conn, Window, property);
-    xcb_convert_selection(Conn, Window, Clipboard, target, property, XCB_CURRENT_TIME);
+    xcb_flush(Conn);
+  }
+
+  // Waits for the next piece of an incremental transfer on Property.
+  bool WaitForPiece(xcb_atom_t property, Clock::time_point deadline) {
+    xcb_generic_event_t* p = WaitFor(
+        [&](xcb_generic_event_t* g) {
+          if ((g->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+          auto* n = reinterpret_cast<xcb_property_notify_event_t*>(g);
+          return n->window == Window && n->atom == property && n->state == XCB_PROPERTY_NEW_VALUE;
+        },
+        deadline);
+    std::free(p);
+    return p != nullptr;
+  }
+
+  // Takes the rest of an incremental transfer on Property that nobody wants any more and throws it away: the
+  // owner serves no other program until the transfer ends with its empty piece, and each deletion of the
+  // property asks it for the next one. An owner that stops giving pieces is left.
+  void Drain(xcb_atom_t property) {
+    const Clock::time_point end = Clock::now() + kDrainLimit;
+    for (;;) {
+      DeleteProperty(property);
+      if (!WaitForPiece(property, std::min(end, Clock::now() + kPieceWait))) break;
+      xcb_atom_t type = XCB_ATOM_NONE;
+      uint32_t size = 0;
+      if (!PropertySize(property, type, size) || size == 0) break;
+    }
+    DeleteProperty(property);
+  }
+
+  // The answers the owner gave after their deadline: an incremental transfer is taken to its end, any other
+  // value deleted.
+  void TakeLateAnswers() {
+    const Clock::time_point now = Clock::now();
+    for (auto it = Unanswered.begin(); it != Unanswered.end();)
+      it = it->second < now ? Unanswered.erase(it) : std::next(it);
+    while (!LateAnswers.empty()) {
+      const xcb_atom_t property = LateAnswers.back();
+      LateAnswers.pop_back();
+      Unanswered.erase(property);
+      xcb_atom_t type = XCB_ATOM_NONE;
+      uint32_t size = 0;
+      if (!PropertySize(property, type, size)) return;
+      if (type == Incr) Drain(property);
+      else DeleteProperty(property);
+    }
+  }
+
+  // Each request gets its own property, so that a late answer to an earlier one is never taken for it: the
+  // next one that no unanswered request holds.
+  xcb_atom_t FreeProperty() {
+    for (int i = 0; i < 16; ++i) {
+      const xcb_atom_t p = Properties[NextProperty++ % 16];
+      if (!Unanswered.count(p)) return p;
+    }
+    return Properties[NextProperty++ % 16];
+  }
+
+  // Asks the owner of Selection to convert it to Target and takes what it gives, incremental transfers too.
+  // A transfer that fails on the way is still taken to its end (and thrown away).
+  TTransfer Convert(xcb_atom_t selection, xcb_atom_t target, Clock::time_point deadline, std::string& data,
+                    xcb_atom_t& type) {
+    const xcb_atom_t property = FreeProperty();
+    Unanswered.erase(property);
+    xcb_delete_property(Conn, Window, property);
+    xcb_convert_selection(Conn, Window, selection, target, property, XCB_CURRENT_TIME);
     xcb_flush(Conn);
     xcb_generic_event_t* e = WaitFor(
         [&](xcb_generic_event_t* g) {
           if ((g->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
           auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(g);
-          return n->requestor == Window && n->selection == Clipboard && n->target == target &&
+          return n->requestor == Window && n->selection == selection && n->target == target &&
                  (n->property == property || n->property == XCB_ATOM_NONE);
         },
         deadline);
-    if (!e) return TTransfer::Failed;
+    if (!e) {
+      if (!xcb_connection_has_error(Conn)) Unanswered[property] = Clock::now() + kLateAnswers;
+      return TTransfer::Failed;
+    }
     const bool refused = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property == XCB_ATOM_NONE;
     std::free(e);
     if (refused) return TTransfer::Refused;
-    if (!GetProperty(property, data, type)) return TTransfer::Failed;
-    // An incremental transfer not to be fetched keeps its property: deleting it would ask the owner for the
-    // first piece, and then wait for a deletion that never comes.
-    if (type == Incr && !whole) return TTransfer::Ok;
+    uint32_t size = 0;
+    if (!PropertySize(property, type, size)) return TTransfer::Failed;
     if (type != Incr) {
-      xcb_delete_property(Conn, Window, property);
-      xcb_flush(Conn);
-      return TTransfer::Ok;
+      const bool whole = size <= kMaxBytes && GetProperty(property, data, type);
+      DeleteProperty(property);
+      return whole ? TTransfer::Ok : TTransfer::Failed;
     }
     // Incremental: each deletion asks for the next piece; an empty piece ends it.
     data.clear();
     std::string piece;
     xcb_atom_t pieceType = XCB_ATOM_NONE;
     for (;;) {
-      xcb_delete_property(Conn, Window, property);
-      xcb_flush(Conn);
-      xcb_generic_event_t* p = WaitFor(
-          [&](xcb_generic_event_t* g) {
-            if ((g->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-            auto* n = reinterpret_cast<xcb_property_notify_event_t*>(g);
-            return n->window == Window && n->atom == property && n->state == XCB_PROPERTY_NEW_VALUE;
-          },
-          deadline);
-      if (!p) return TTransfer::Failed;
-      std::free(p);
+      DeleteProperty(property);
+      if (!WaitForPiece(property, deadline)) {
+        if (xcb_connection_has_error(Conn)) return TTransfer::Failed;
+        // The next piece may still come: then the rest is taken.
+        if (WaitForPiece(property, Clock::now() + kPieceWait) && PropertySize(property, pieceType, size) && size)
+          Drain(property);
+        else DeleteProperty(property);
+        return TTransfer::Failed;
+      }
+      if (!PropertySize(property, pieceType, size)) return TTransfer::Failed;
+      if (size == 0) break;
+      if (data.size() + size > kMaxBytes) {
+        Drain(property);
+        return TTransfer::Failed;
+      }
       if (!GetProperty(property, piece, pieceType)) return TTransfer::Failed;
-      if (piece.empty()) break;
       type = pieceType;
       data += piece;
-      if (data.size() > kMaxBytes) return TTransfer::Failed;
     }
-    xcb_delete_property(Conn, Window, property);
-    xcb_flush(Conn);
+    DeleteProperty(property);
     return TTransfer::Ok;
   }
 
@@ -232,27 +329,27 @@ struct TXSelectionReader::State {
   std::optional<std::vector<xcb_atom_t>> OfferedTargets(Clock::time_point deadline) {
     std::string data;
     xcb_atom_t type = XCB_ATOM_NONE;
-    const TTransfer t = Convert(TargetsAtom, deadline, true, data, type);
+    const TTransfer t = Convert(Clipboard, TargetsAtom, deadline, data, type);
     if (t == TTransfer::Failed) return std::nullopt;
     std::vector<xcb_atom_t> atoms(t == TTransfer::Ok ? data.size() / 4 : 0);
     if (!atoms.empty()) std::memcpy(atoms.data(), data.data(), atoms.size() * 4);
     return atoms;
   }
 
-  bool HasOwner() {
+  bool HasOwner(xcb_atom_t selection) {
     xcb_get_selection_owner_reply_t* r =
-        xcb_get_selection_owner_reply(Conn, xcb_get_selection_owner(Conn, Clipboard), nullptr);
+        xcb_get_selection_owner_reply(Conn, xcb_get_selection_owner(Conn, selection), nullptr);
     const bool owned = r && r->owner != XCB_WINDOW_NONE;
     std::free(r);
     return owned;
   }
 
   // Text in UTF-8 from the first text target the owner converts; "" when it converts none.
-  std::optional<std::string> ReadText(Clock::time_point deadline) {
+  std::optional<std::string> ReadText(xcb_atom_t selection, Clock::time_point deadline) {
     for (xcb_atom_t target : TextTargets) {
       std::string data;
       xcb_atom_t type = XCB_ATOM_NONE;
-      const TTransfer t = Convert(target, deadline, true, data, type);
+      const TTransfer t = Convert(selection, target, deadline, data, type);
       if (t == TTransfer::Failed) return std::nullopt;
       if (t == TTransfer::Refused) continue;
       if (type == XCB_ATOM_STRING) return Latin1ToUtf8(data);
@@ -265,32 +362,47 @@ struct TXSelectionReader::State {
     TProbe p;
     p.Generation = generation;
     p.Done = true;
-    if (!HasOwner()) {
+    if (!HasOwner(Clipboard)) {
       p.Answered = true;
       return p;
     }
+    // The types on offer only: asking for the text itself would make the owner give all of it (megabytes,
+    // maybe, in pieces) to learn whether it is empty. A text type on offer counts as text.
     std::optional<std::vector<xcb_atom_t>> targets = OfferedTargets(Clock::now() + kProbeWait);
     if (!targets) return p;
-    xcb_atom_t text = XCB_ATOM_NONE;
-    for (xcb_atom_t wanted : TextTargets)
-      for (xcb_atom_t a : *targets)
-        if (a == wanted && text == XCB_ATOM_NONE) text = a;
+    bool text = false;
     std::vector<std::string> types;
-    for (xcb_atom_t a : *targets) types.push_back(Name(a));
-    bool nonEmptyText = false;
-    if (text != XCB_ATOM_NONE) {
-      std::string data;
-      xcb_atom_t type = XCB_ATOM_NONE;
-      const TTransfer t = Convert(text, Clock::now() + kProbeWait, false, data, type);
-      if (t == TTransfer::Failed) return p;
-      // An incremental transfer is announced only for more than a request holds: that is no empty text.
-      nonEmptyText = t == TTransfer::Ok && (type == Incr || !data.empty());
+    for (xcb_atom_t a : *targets) {
+      types.push_back(Name(a));
+      text = text || std::find(TextTargets.begin(), TextTargets.end(), a) != TextTargets.end();
     }
-    const TClipboardOffer offer = OfferOf(nonEmptyText, types);
+    const TClipboardOffer offer = OfferOf(text, types);
     p.Text = offer.Text;
     p.Picture = offer.Picture;
     p.Answered = true;
     return p;
+  }
+
+  std::optional<std::string> RunRead(const TRequest& r) {
+    // A read that waited behind others past its deadline asks nothing: its caller has gone on.
+    if (Clock::now() >= r.Deadline) return std::nullopt;
+    const xcb_atom_t selection = r.Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : Clipboard;
+    if (!HasOwner(selection)) return std::string();
+    if (r.Mime == "text/plain") return ReadText(selection, r.Deadline);
+    std::string data;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    const TTransfer t = Convert(selection, Intern(r.Mime), r.Deadline, data, type);
+    if (t == TTransfer::Failed) return std::nullopt;
+    return t == TTransfer::Ok ? data : std::string();
+  }
+
+  // Takes the events that came while no request ran: late answers.
+  void Listen() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(Conn)) {
+      HearLate(e);
+      std::free(e);
+    }
+    TakeLateAnswers();
   }
 
   void Run() {
@@ -300,13 +412,21 @@ struct TXSelectionReader::State {
       std::shared_ptr<TRequest> r;
       {
         std::unique_lock<std::mutex> l(Lock);
-        Work.wait(l, [&] { return Stop || !Queue.empty(); });
+        const auto wanted = [&] { return Stop || !Queue.empty(); };
+        // While an owner may still answer a request given up on, its answer is listened for.
+        while (!wanted() && Ready && !Unanswered.empty()) {
+          if (Work.wait_for(l, std::chrono::milliseconds(100), wanted)) break;
+          l.unlock();
+          Listen();
+          l.lock();
+        }
+        Work.wait(l, wanted);
         if (Stop) return;
         r = Queue.front();
         Queue.pop_front();
       }
       if (!Ready) {  // there is no connection: nothing is answered
-        if (r->Kind == TRequest::TKind::Read) r->ReadResult.set_value(std::nullopt);
+        if (r->Kind == TRequest::TKind::Read) r->Done(std::nullopt);
         std::lock_guard<std::mutex> l(Lock);
         if (r->Kind == TRequest::TKind::Probe && Last.Generation == r->Generation) Last.Done = true;
         continue;
@@ -318,18 +438,9 @@ struct TXSelectionReader::State {
           if (Last.Generation == p.Generation) Last = p;
           break;
         }
-        case TRequest::TKind::Read:
-          if (r->Mime == "text/plain") {
-            r->ReadResult.set_value(ReadText(r->Deadline));
-          } else {
-            std::string data;
-            xcb_atom_t type = XCB_ATOM_NONE;
-            const TTransfer t = Convert(Intern(r->Mime), r->Deadline, true, data, type);
-            if (t == TTransfer::Failed) r->ReadResult.set_value(std::nullopt);
-            else r->ReadResult.set_value(t == TTransfer::Ok ? data : std::string());
-          }
-          break;
+        case TRequest::TKind::Read: r->Done(RunRead(*r)); break;
       }
+      TakeLateAnswers();
     }
   }
 };
@@ -360,7 +471,7 @@ TXSelectionReader::~TXSelectionReader() {
   state_->Worker.join();
   // Requests still queued are answered as unanswered.
   for (auto& r : state_->Queue) {
-    if (r->Kind == TRequest::TKind::Read) r->ReadResult.set_value(std::nullopt);
+    if (r->Kind == TRequest::TKind::Read) r->Done(std::nullopt);
   }
 }
 
@@ -383,17 +494,27 @@ TXSelectionReader::TProbe TXSelectionReader::LastProbe() const {
   return state_->Last;
 }
 
-std::optional<std::string> TXSelectionReader::Read(const std::string& mime, std::chrono::milliseconds bound) {
+void TXSelectionReader::ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary,
+                                  TDone done) {
   auto r = std::make_shared<TRequest>();
   r->Kind = TRequest::TKind::Read;
   r->Mime = mime;
+  r->Primary = primary;
   r->Deadline = Clock::now() + bound;
-  std::future<std::optional<std::string>> f = r->ReadResult.get_future();
-  {
-    std::lock_guard<std::mutex> l(state_->Lock);
-    state_->Queue.push_front(r);  // ahead of the probes: someone waits for it
-    state_->Work.notify_one();
-  }
+  r->Done = std::move(done);
+  std::lock_guard<std::mutex> l(state_->Lock);
+  // Behind the other reads, in the order they were asked, and ahead of the probes: someone waits for it.
+  auto it = state_->Queue.begin();
+  while (it != state_->Queue.end() && (*it)->Kind == TRequest::TKind::Read) ++it;
+  state_->Queue.insert(it, r);
+  state_->Work.notify_one();
+}
+
+std::optional<std::string> TXSelectionReader::Read(const std::string& mime, std::chrono::milliseconds bound,
+                                                   bool primary) {
+  auto result = std::make_shared<std::promise<std::optional<std::string>>>();
+  std::future<std::optional<std::string>> f = result->get_future();
+  ReadLater(mime, bound, primary, [result](std::optional<std::string> answer) { result->set_value(std::move(answer)); });
   if (f.wait_for(bound) != std::future_status::ready) return std::nullopt;
   return f.get();
 }
@@ -411,7 +532,12 @@ TXSelectionReader::~TXSelectionReader() = default;
 void TXSelectionReader::Probe(uint64_t) {}
 bool TXSelectionReader::Usable() const { return false; }
 TXSelectionReader::TProbe TXSelectionReader::LastProbe() const { return {}; }
-std::optional<std::string> TXSelectionReader::Read(const std::string&, std::chrono::milliseconds) { return std::nullopt; }
+std::optional<std::string> TXSelectionReader::Read(const std::string&, std::chrono::milliseconds, bool) {
+  return std::nullopt;
+}
+void TXSelectionReader::ReadLater(const std::string&, std::chrono::milliseconds, bool, TDone done) {
+  done(std::nullopt);
+}
 
 }  // namespace platform
 

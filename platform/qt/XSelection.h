@@ -1,9 +1,12 @@
 #pragma once
-// Reads the X CLIPBOARD selection of another program on a thread of its own, over an X connection of its own,
-// so that a program that holds the clipboard and never answers stalls no event loop. Every transfer has a
-// deadline; a caller that waits for one waits at most its bound.
+// Reads the X CLIPBOARD (or PRIMARY) selection of another program on a thread of its own, over an X connection
+// of its own, so that a program that holds the clipboard and never answers stalls no event loop. Every transfer
+// has a deadline; a caller that waits for one waits at most its bound. Nothing is asked of the owner but what
+// a caller reads, and every incremental transfer it starts is taken to its end, so that the owner, which serves
+// one requestor at a time while it gives pieces, is left free for other programs.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +21,7 @@ class TXSelectionReader {
     uint64_t Generation = 0;  // the number the probe was asked with
     bool Done = false;        // the probe has finished (answered or timed out)
     bool Answered = false;    // the owner answered within the deadline (or there is no owner)
-    bool Text = false;        // it offers non-empty text
+    bool Text = false;        // it offers a text type
     bool Picture = false;     // it offers an image/ type
   };
 
@@ -29,16 +32,20 @@ class TXSelectionReader {
   TXSelectionReader(const TXSelectionReader&) = delete;
   TXSelectionReader& operator=(const TXSelectionReader&) = delete;
 
-  // Asks the owner, in the background, what it offers; Generation names this question. A newer probe
-  // replaces one that has not started yet.
+  // Asks the owner of CLIPBOARD, in the background, which types it offers (TARGETS only, never the data);
+  // Generation names this question. A newer probe replaces one that has not started yet.
   void Probe(uint64_t generation);
   // False once the reader found that it cannot reach the X server (then it answers nothing).
   bool Usable() const;
   // The result of the last probe asked for, or one with Done false while it runs.
   TProbe LastProbe() const;
-  // The bytes of one MIME type ("text/plain" is UTF-8 text, from whichever text target the owner offers);
-  // empty when it is not offered; nullopt when the owner did not answer within Bound.
-  std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound);
+  // The bytes of one MIME type ("text/plain" is UTF-8 text, from whichever text target the owner offers) of
+  // CLIPBOARD, or of PRIMARY with Primary set; empty when it is not offered; nullopt when the owner did not
+  // answer within Bound.
+  std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound, bool primary = false);
+  // The same without waiting: Done is called on the reader's thread with the answer, by the deadline.
+  using TDone = std::function<void(std::optional<std::string>)>;
+  void ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary, TDone done);
 
  private:
   struct State;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <functional>
 #include <QImage>
+#include <QTest>
 #include <QToolButton>
 
 #include "WindowTestSupport.h"
@@ -224,23 +225,28 @@ TEST_F(ClipboardTest, TextStateIsReadAgainOnlyAfterAChange) {
   EXPECT_TRUE(W().spbPaste->isEnabled());
 }
 
-// Another program holds the clipboard and does not answer: Paste stays as it was and, pressed, says that the
-// clipboard cannot be read; once the holder answers, the state follows its answer.
-TEST_F(ClipboardTest, HolderThatDoesNotAnswerLeavesPasteAsItWasAndPasteSaysSo) {
+// Another program holds the clipboard and does not answer: whatever the last answer said, there may be text,
+// so Paste is on (the button, the item and Ctrl+V) and, pressed, says that the clipboard cannot be read; once
+// the holder answers, the state follows its answer.
+TEST_F(ClipboardTest, HolderThatDoesNotAnswerLeavesPasteOnAndPasteSaysSo) {
   const char* const kUnreadable = "The clipboard cannot be read: the program that holds it does not answer.";
-  clip_.Content = {{"text/plain", "8/8/8/8/8/8/8/K7"}};
+  clip_.Content = {{"image/png", "?"}};
   ++clip_.Changes;
   W().tmrButtonsEnableTimer();
-  ASSERT_TRUE(W().spbPaste->isEnabled());
+  ASSERT_FALSE(W().spbPaste->isEnabled());
   clip_.Unanswered = true;
-  clip_.Content = {{"image/png", "?"}};
   ++clip_.Changes;
   W().tmrButtonsEnableTimer();
   EXPECT_TRUE(W().spbPaste->isEnabled());
   B().SetStartPosition();
-  for (auto paste : {&TfrmCDravik::mnuEditPasteClick, &TfrmCDravik::spbPasteClick}) {
+  const std::function<void()> pastes[] = {
+      [&] { W().mnuEditPasteClick(); },
+      [&] { W().spbPasteClick(); },
+      [&] { QTest::keyClick(&W(), Qt::Key_V, Qt::ControlModifier); },
+  };
+  for (const auto& paste : pastes) {
     messages_.Calls.clear();
-    (W().*paste)();
+    paste();
     EXPECT_EQ(Messages(), std::vector<std::string>{kUnreadable});
     EXPECT_EQ(B().PieceAt(TPoint(4, 0)), pcWhiteKing);  // the board unchanged
   }

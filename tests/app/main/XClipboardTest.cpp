@@ -1,13 +1,19 @@
 // Other programs paste what a copy offers: under an X server of its own (Xvfb), with xclip reading the
-// clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing.
-// The parent test starts the server and runs the child cases in a second process of this program on that
-// display; the programs that hold the clipboard are a third one (XClipboardHog, XClipboardLateHolder).
+// clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing,
+// neither the commands nor the text fields; xclip holding a large text still serves other programs while the
+// editor runs. The parent test starts the server and runs the child cases in a second process of this
+// program on that display; the programs that hold the clipboard are a third one (XClipboardHog,
+// XClipboardLateHolder) or xclip.
 #include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -30,6 +36,7 @@
 #include "platform/Desktop.h"
 #include "platform/qt/QtDoubles.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/TextPaste.h"
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
@@ -70,7 +77,8 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   { std::ofstream(suppressions) << "leak:libdbus\n"; }
   const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
                             suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
-                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.* >'" + log + "' 2>&1";
+                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.*:XClipboardLargeText.* >'" +
+                            log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
   std::ifstream in(log);
@@ -78,7 +86,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   out << in.rdbuf();
   EXPECT_EQ(rc, 0) << out.str();
 #ifdef DRAVIK_TEST_XCB
-  EXPECT_NE(out.str().find("[  PASSED  ] 3 tests"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("[  PASSED  ] 5 tests"), std::string::npos) << out.str();
 #else
   EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
 #endif
@@ -150,30 +158,34 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
   return a;
 }
 
-// Makes a window of the connection the CLIPBOARD owner and says "owned" on the standard output.
-bool TakeClipboard(xcb_connection_t* c) {
+// Makes a window of the connection the CLIPBOARD owner (and the PRIMARY owner with Primary set) and says
+// "owned" on the standard output.
+bool TakeClipboard(xcb_connection_t* c, bool primary = false) {
   if (xcb_connection_has_error(c)) return false;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_window_t w = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     screen->root_visual, 0, nullptr);
   const xcb_atom_t clipboard = Intern(c, "CLIPBOARD");
-  xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
-  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
-  const bool owned = owner && owner->owner == w;
-  std::free(owner);
-  if (!owned) return false;
+  for (xcb_atom_t selection : {clipboard, primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : clipboard}) {
+    xcb_set_selection_owner(c, w, selection, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner == w;
+    std::free(owner);
+    if (!owned) return false;
+  }
   std::printf("owned\n");
   std::fflush(stdout);
   return true;
 }
 
-// Takes the CLIPBOARD selection and never reads its events, so every request for it waits for ever, as with
-// a hung program. Started by the case below; killed by it.
+// Takes the CLIPBOARD and PRIMARY selections and never reads its events, so every request for them waits for
+// ever, as with a hung program. Started by the cases below; killed by them.
 TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
   if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  ASSERT_TRUE(TakeClipboard(c));
+  ASSERT_TRUE(TakeClipboard(c, true));
   // A minute at most, and no longer than its X server lives, should the test that started it die. The poll
   // asks for no events: only a closed connection wakes it.
   pollfd server{xcb_get_file_descriptor(c), 0, 0};
@@ -329,6 +341,89 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   FreeApplicationWindows();
 }
 
+// The text fields paste through the bounded reader: Ctrl+V, Shift+Insert, the context menu and the middle
+// button return at once, the event loop keeps its pace meanwhile, and the field says that the holder does not
+// answer once the bound has passed. The Open dialog closes at once after a paste.
+TEST_F(XClipboardHungHolder, TextFieldsNeverWaitOnIt) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  OpenEditor();
+  platform::InstallTextPaste(ClipboardUnanswered);
+  QProcess hog;
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip_));
+
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  edit->setText("kept");
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  QApplication::setActiveWindow(&dialog);
+  edit->setFocus();
+  struct Route {
+    const char* name;
+    std::function<void()> paste;
+  } routes[] = {
+      {"Ctrl+V", [&] { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); }},
+      {"Shift+Insert", [&] { QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"middle button", [&] { QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(5, 5)); }},
+      {"context menu", [&] {
+         QTimer::singleShot(0, [] {
+           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+           QAction* paste = menu ? menu->findChild<QAction*>("edit-paste") : nullptr;
+           if (paste) paste->trigger();
+           if (menu) menu->close();
+         });
+         QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+         QApplication::sendEvent(edit, &e);
+       }},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    messages_.Calls.clear();
+    EXPECT_LT(Took(r.paste), 300);
+    QElapsedTimer t;
+    t.start();
+    qint64 last = 0, worst = 0;
+    while (messages_.Calls.empty() && t.elapsed() < platform::kClipboardReadBoundMs + 1500) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      worst = std::max(worst, t.elapsed() - last);
+      last = t.elapsed();
+    }
+    EXPECT_LT(worst, 200) << "the event loop stood still";
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_NE(messages_.Calls[0].Msg.find("The clipboard cannot be read"), std::string::npos);
+    EXPECT_EQ(edit->text().toStdString(), "kept");
+  }
+  dialog.hide();
+
+  // The Open dialog's file name: Ctrl+V, then Escape closes it at once, and the late paste says nothing.
+  messages_.Calls.clear();
+  QFileDialog open;
+  open.setOption(QFileDialog::DontUseNativeDialog);
+  qint64 closing = -1;
+  QTimer::singleShot(0, [&] {
+    auto* name = open.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::qWaitForWindowExposed(&open, 5000);
+    name->setFocus();
+    closing = Took([&] {
+      QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+      QTest::keyClick(name, Qt::Key_Escape);
+    });
+  });
+  QElapsedTimer t;
+  t.start();
+  open.exec();
+  EXPECT_GE(closing, 0);
+  EXPECT_LT(closing, 2000);
+  Pump(platform::kClipboardReadBoundMs + 500);
+  EXPECT_TRUE(messages_.Calls.empty());
+
+  platform::InstallTextPaste(nullptr);
+  hog.kill();
+  hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+
 // Takes the CLIPBOARD selection and offers the text "8/8/8/8/8/8/8/8", as a program that is busy for a moment
 // when it copies: it answers its first TARGETS request a good while after the reader's deadline, then every
 // request at once. It gives the text incrementally, as for a large one, and says "piece" each time it is asked
@@ -404,8 +499,11 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   QProcess holder;
   ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwner.*", *clip));
 
-  // The first probe gives up on it; the state timer keeps asking, and the next answer comes at once.
-  for (int i = 0; i < 100 && !w.spbPaste->isEnabled(); ++i) {
+  // While it has not answered, it may hold text: Paste is on. The first probe gives up on it; the state timer
+  // keeps asking, and the next answer comes at once.
+  w.tmrButtonsEnableTimer();
+  EXPECT_TRUE(w.spbPaste->isEnabled());
+  for (int i = 0; i < 100 && !clip->Offer().Answered; ++i) {
     Pump(30);
     w.tmrButtonsEnableTimer();
   }
@@ -421,6 +519,58 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   holder.kill();
   holder.waitForFinished(5000);
   FreeApplicationWindows();
+}
+
+// xclip holds a text of 1 MB, which it gives in pieces (INCR) and, while it gives them, to no one else: the
+// editor's start, its state timer and its own paste leave it serving other programs, then and after the editor
+// has ended.
+class XClipboardLargeText : public XClipboardHungHolder {
+ protected:
+  // What `xclip -o` reads now, or "(no answer)" when it gives nothing within 10 s.
+  static std::string OtherProgramReads() {
+    QProcess p;
+    p.start("xclip", {"-o", "-selection", "clipboard"});
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished(1000);
+      return "(no answer)";
+    }
+    return p.readAllStandardOutput().toStdString();
+  }
+};
+
+TEST_F(XClipboardLargeText, XclipStillGivesAllOfIt) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  std::string text;
+  for (int i = 0; text.size() < (size_t(1) << 20); ++i) text += "line " + std::to_string(i) + " rnbqkbnr/pppppppp\n";
+  apptest::TempDir dir;
+  const std::string file = dir / "large.txt";
+  { std::ofstream(file, std::ios::binary) << text; }
+  QProcess xclip;
+  xclip.start("xclip", {"-i", "-selection", "clipboard", "-quiet", QString::fromStdString(file)});
+  ASSERT_TRUE(xclip.waitForStarted(5000));
+  for (int i = 0; i < 100 && OtherProgramReads() != text; ++i) QThread::msleep(50);
+  ASSERT_EQ(OtherProgramReads().size(), text.size()) << "xclip does not hold the text";
+
+  TfrmCDravik& w = OpenEditor();
+  // The start's probe and the state timer have asked what it offers.
+  for (int i = 0; i < 100 && !clip_->Offer().Answered; ++i) {
+    Pump(30);
+    w.tmrButtonsEnableTimer();
+  }
+  EXPECT_TRUE(clip_->Offer().Answered);
+  EXPECT_TRUE(clip_->Offer().Text);
+  EXPECT_TRUE(w.spbPaste->isEnabled());
+  EXPECT_TRUE(OtherProgramReads() == text) << "xclip gave other programs nothing";
+  // The editor's own read takes all of it, and leaves it to the others as well.
+  EXPECT_EQ(clip_->Read("text/plain"), std::optional<std::string>(text));
+  EXPECT_TRUE(OtherProgramReads() == text);
+  FreeApplicationWindows();
+  use_.reset();
+  clip_.reset();
+  EXPECT_TRUE(OtherProgramReads() == text) << "after the editor ended";
+  xclip.kill();
+  xclip.waitForFinished(5000);
 }
 #endif
 
