@@ -563,7 +563,8 @@ TEST_F(XClipboardLargeText, XclipStillGivesAllOfIt) {
   EXPECT_TRUE(w.spbPaste->isEnabled());
   EXPECT_TRUE(OtherProgramReads() == text) << "xclip gave other programs nothing";
   // The editor's own read takes all of it, and leaves it to the others as well.
-  EXPECT_EQ(clip_->Read("text/plain"), std::optional<std::string>(text));
+  const std::optional<std::string> own = clip_->Read("text/plain");
+  EXPECT_TRUE(own == text) << (own ? std::to_string(own->size()) + " bytes" : "no answer");
   EXPECT_TRUE(OtherProgramReads() == text);
   FreeApplicationWindows();
   use_.reset();
