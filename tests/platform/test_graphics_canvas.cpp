@@ -32,6 +32,17 @@ std::string Picture(const TBitmap& b) {
   return out;
 }
 
+// W × h pixels of made-up colours, the same for the same seed.
+TBitmap Noise(int w, int h, uint32_t seed) {
+  TBitmap b(w, h, pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      b.SetPixel(x, y, (seed >> 4) & 0xFFFFFF);
+    }
+  return b;
+}
+
 TBitmap Filled(int w, int h, TColor c, TPixelFormat pf = pf24bit) {
   TBitmap b(w, h, pf);
   b.Canvas().Brush.Color = c;
@@ -108,13 +119,7 @@ TEST(GraphicsCanvas, CopyRectRasterOperationsAndStretching) {
 // Shrinking combines the pixels that fall together with AND; growing repeats pixels. Both the block copy
 // and StretchDraw, on either axis alone or both, checked against the rule worked out pixel by pixel.
 TEST(GraphicsCanvas, ShrinkingCombinesThePixelsThatFallTogether) {
-  TBitmap src(37, 23, pf24bit);
-  uint32_t seed = 12345;
-  for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      src.SetPixel(x, y, (seed >> 4) & 0xFFFFFF);
-    }
+  const TBitmap src = Noise(37, 23, 12345);
   const std::pair<int, int> sizes[] = {{15, 9}, {36, 22}, {1, 1}, {37, 23}, {74, 46}, {20, 40}, {50, 7}, {100, 60}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
@@ -144,13 +149,7 @@ TEST(GraphicsCanvas, ShrinkingCombinesThePixelsThatFallTogether) {
 // copy and StretchDraw, onto true colour and onto a palette format, also from a rectangle that runs off the
 // source; the mode of a canvas is its own, so the default one beside it still combines with AND.
 TEST(GraphicsCanvas, HalftoneShrinkingAveragesTheCoveredArea) {
-  TBitmap src(37, 23, pf24bit);
-  uint32_t seed = 777;
-  for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      src.SetPixel(x, y, (seed >> 4) & 0xFFFFFF);
-    }
+  const TBitmap src = Noise(37, 23, 777);
   const std::pair<int, int> sizes[] = {{15, 9}, {36, 22}, {1, 1}, {37, 23}, {20, 40}, {50, 7}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
