@@ -165,7 +165,11 @@ void TqxChessBrd::PrepareSquareBackground(bool Light) {
     canvas.Brush.Color = Light ? FLightSquares : FDarkSquares;
     canvas.FillRect(Rect(0, 0, S, S));
   } else if (Light ? FLightSquareAutoFit : FDarkSquareAutoFit) {
+    // A square picture is mostly a photograph: shrunk to the square it keeps its colours (averaged), where
+    // the AND of the line-art stretch would band and darken it.
+    canvas.StretchMode = HALFTONE;
     canvas.CopyRect(Rect(0, 0, S, S), picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
+    canvas.StretchMode = BLACKONWHITE;
   } else {
     const int w = std::min(picture.Width(), S), h = std::min(picture.Height(), S);
     if (w < S || h < S) {

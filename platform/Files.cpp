@@ -232,7 +232,9 @@ std::string TemporaryName(const std::string& dir, std::random_device& rd) {
 void WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode) {
   auto fail = [&](int e) {
     int code = FileErrorCode(e);
-    throw EInOutError(code, "Cannot write file \"" + path + "\": " + FileErrorText(code));
+    // The system's own words beside the fixed text: a full disk is more than "Unknown file error ocurred: 28".
+    throw EInOutError(code,
+                      "Cannot write file \"" + path + "\": " + FileErrorText(code) + " (" + std::strerror(e) + ")");
   };
   if (path.empty()) fail(ENOENT);
   int linkErr = 0;

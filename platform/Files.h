@@ -38,7 +38,7 @@ std::string ReadWholeFileOrThrow(const std::string& path);
 // rename. Where the file system offers unnamed temporary files, the data is written into one and only linked
 // into the folder at the end, so a killed save leaves nothing behind; temporary files that a killed save of
 // this program left beside the target are removed on the next save. Throws EInOutError (code and a message
-// naming the file) on failure.
+// naming the file, with the fixed text of the code and the system's description of the cause) on failure.
 void WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode = 0666);
 
 // The user's home folder: $HOME, or the password database's entry for the user when HOME is unset or empty.

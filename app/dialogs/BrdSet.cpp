@@ -718,6 +718,7 @@ bool TfrmBrdSettings::AskShrink(int width, int height, int& newWidth, int& newHe
 
 void TfrmBrdSettings::ShrinkTo(TBitmap& bitmap, int width, int height) {
   TBitmap small(width, height, bitmap.PixelFormat());
+  small.Canvas().StretchMode = HALFTONE;  // a photograph keeps its colours: averaged, not ANDed
   StretchBitmapToCanvas(small.Canvas(), TRect(0, 0, width, height), bitmap);
   bitmap = std::move(small);
 }

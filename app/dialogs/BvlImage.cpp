@@ -81,7 +81,9 @@ void TBvlImage::Paint() {
     const int x = r.Left + (r.Width() - ext.X) / 2, y = r.Top + (r.Height() - ext.Y) / 2;
     c.TextRect(r, x, y, FEmptyMessage);
   } else if (FStretchImage) {
+    c.StretchMode = HALFTONE;  // the square picture as the fitted square shows it
     c.StretchDraw(r, FBitmap);
+    c.StretchMode = BLACKONWHITE;
   } else {
     c.CopyMode = SRCCOPY;
     c.CopyRect(r, FBitmap.Canvas(), TRect(0, 0, r.Right - 1, r.Bottom - 1));

@@ -131,6 +131,10 @@ void TfrmPreview::FormShow() {
     QRect m = main->frameGeometry();
     move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + (m.height() - frameGeometry().height()) / 2);
   }
+  // Centred, but whole on the screen: a small or scaled screen takes a smaller preview (it scrolls).
+  const TWindowBounds fit = FitOnScreen(*this, {x(), y(), width(), height()});
+  resize(fit.Width, fit.Height);
+  move(fit.Left, fit.Top);
   int sel = -1;
   for (int i = 0; i < 12 && sel < 0; ++i)
     if (PrintScaleFactors[i] == ProgramSettings.PrintScaleFactor) sel = i;

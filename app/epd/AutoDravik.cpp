@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/capture/CaptureError.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/QXProgressBar.h"
@@ -547,6 +548,7 @@ void TfrmAutoDravik::Run() {
                          "or reduce the scaling factor applied to the diagrams."}),
                    platform::mtWarning, platform::mbOKOnly, 0);
   } catch (...) {
+    const std::exception_ptr error = std::current_exception();
     if (jobOpen) {
       try {
         platform::Printer().Abort();
@@ -558,5 +560,6 @@ void TfrmAutoDravik::Run() {
     mpbProgress->SetValue(0);
     SetStatus("Error!");
     CaptureCancelled = true;
+    ReportCaptureError(error);
   }
 }

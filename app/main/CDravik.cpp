@@ -192,20 +192,7 @@ QIcon ToolGlyph(const char* name) {
 // room for the frame; the settings take the bounds applied. The stored corner is the frame's, as x() and y() report it, so it is given to the
 // window as its frame position: a window manager then puts the title bar there, not the client.
 void PlaceWindow(QWidget& w, TProgramSettings& ps) {
-  QScreen* screen = QGuiApplication::screenAt(QPoint(ps.Left, ps.Top));
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  TWindowBounds b{ps.Left, ps.Top, ps.Width, ps.Height};
-  if (screen) {
-    const QRect a = screen->availableGeometry();
-    // Before the window has been on the screen its frame is not known: allow for a title bar and borders.
-    QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
-    if (m.isNull()) {
-      const int border = 4;
-      m = QMargins(border, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
-    }
-    b = FitWindowBounds(b, {a.x(), a.y(), a.width(), a.height()}, {m.left(), m.top(), m.right(), m.bottom()},
-                        w.minimumWidth(), w.minimumHeight());
-  }
+  const TWindowBounds b = FitOnScreen(w, {ps.Left, ps.Top, ps.Width, ps.Height});
   ps.Left = b.Left;
   ps.Top = b.Top;
   ps.Width = b.Width;

@@ -7,6 +7,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
 
 #include "app/main/CDravik.h"
 #include "platform/Files.h"
@@ -51,6 +54,21 @@ TWindowBounds FitWindowBounds(const TWindowBounds& bounds, const TWindowBounds& 
   r.Left = std::max(area.Left, std::min(r.Left, area.Left + area.Width - (r.Width + frameW)));
   r.Top = std::max(area.Top, std::min(r.Top, area.Top + area.Height - (r.Height + frameH)));
   return r;
+}
+
+TWindowBounds FitOnScreen(const QWidget& w, const TWindowBounds& bounds) {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(bounds.Left, bounds.Top));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return bounds;
+  const QRect a = screen->availableGeometry();
+  // Before the window has been on the screen its frame is not known: allow for a title bar and borders.
+  QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+  if (m.isNull()) {
+    const int border = 4;
+    m = QMargins(border, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
+  }
+  return FitWindowBounds(bounds, {a.x(), a.y(), a.width(), a.height()}, {m.left(), m.top(), m.right(), m.bottom()},
+                         w.minimumWidth(), w.minimumHeight());
 }
 
 void PrepareTempFolder() {

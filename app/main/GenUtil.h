@@ -8,6 +8,8 @@
 #include "board/QXChessBrd.h"
 #include "platform/Color.h"
 
+class QWidget;
+
 // The program's identity: the title shown in the caption and the status bar, and the diagram file version
 // that every diagram save hands to the board's writer.
 extern std::string ApplicationTitle;  // "Chess Dravik 2.21"
@@ -118,6 +120,10 @@ struct TWindowBounds {
 // the area, so its title bar is on the screen. A window that already fits keeps its bounds.
 TWindowBounds FitWindowBounds(const TWindowBounds& bounds, const TWindowBounds& area, const TWindowBounds& frame,
                               int minWidth, int minHeight);
+// FitWindowBounds for window W on its screen (the one under the bounds' corner, else the primary one): that
+// screen's available area, W's frame (before W has been on the screen, room for a title bar and borders) and
+// W's minimum size. Bounds as above: the frame's corner and the client's size.
+TWindowBounds FitOnScreen(const QWidget& w, const TWindowBounds& bounds);
 
 // The default header or footer: off, no text, left aligned, black bold 12-point "MS Sans Serif"; the
 // record's colour is kept.
@@ -154,7 +160,7 @@ void SaveDiagramImage(TBitmap& bitmap, const std::string& fileName, uint8_t file
 // (north or west (0, 0), east (W - 1, 0), south (0, H - 1)); (-1, -1) without any of them.
 void FindTransparentPoint(const TBitmap& bitmap, TPoint& point);
 void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoint& point);
-// Draws the whole bitmap into Rect, nearest neighbour, as a plain copy (the bitmap's transparency is not
+// Draws the whole bitmap into Rect as a plain copy, shrunk as the canvas's StretchMode says (the bitmap's transparency is not
 // used). The printer form stretches to Rect's size first and hands the printer exactly those pixels.
 void StretchBitmapToCanvas(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap);
 void StretchBitmapToCanvas(platform::IPrinterCanvas& canvas, const TRect& rect, const TBitmap& bitmap);

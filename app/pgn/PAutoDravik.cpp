@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/capture/CaptureError.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
 #include "app/main/HourGlass.h"
@@ -902,9 +903,11 @@ void TfrmPAutoDravik::Timer1Timer() {
       }
     }
   } catch (...) {
+    const std::exception_ptr error = std::current_exception();
     if (printer.Printing()) printer.Abort();
     Messages();
     FailRun();
+    ReportCaptureError(error);
   }
   inTick_ = false;
   if (closePending_) {

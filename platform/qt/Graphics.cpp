@@ -723,14 +723,78 @@ void CombinedWalk(const TRect& clip, const TRect& dest, const TRect& src, int wi
   }
 }
 
+// One source pixel's share of a destination pixel along one axis.
+struct TShare {
+  int Index;
+  uint32_t Weight;
+};
+
+// The source pixels of each destination pixel along an axis with their weights: shrinking, the length of
+// the overlap of source pixel j ([j × dest, (j + 1) × dest)) with destination pixel i ([i × source,
+// (i + 1) × source)), in units of 1 / (source × dest) of the source; enlarging, the one pixel that the AND
+// stretch repeats there.
+std::vector<std::vector<TShare>> AreaShares(int source, int dest) {
+  std::vector<std::vector<TShare>> shares(size_t(std::max(dest, 0)));
+  for (int i = 0; i < dest; ++i) {
+    if (source <= dest) {
+      shares[size_t(i)].push_back({int(int64_t(i) * source / dest), 1});
+      continue;
+    }
+    const int64_t lo = int64_t(i) * source, hi = lo + source;
+    for (int64_t j = lo / dest; j * dest < hi; ++j) {
+      const int64_t overlap = std::min(hi, (j + 1) * dest) - std::max(lo, j * dest);
+      if (overlap > 0) shares[size_t(i)].push_back({int(j), uint32_t(overlap)});
+    }
+  }
+  return shares;
+}
+
+// As CombinedWalk, with the weighted average of the source pixels (HALFTONE) in place of their AND. Source
+// pixels outside the bitmap do not count; a target pixel that none of them reaches is left.
+template <class Pixel, class Put>
+void AveragedWalk(const TRect& clip, const TRect& dest, const TRect& src, int width, int height, Pixel pixel,
+                  Put put) {
+  const auto columns = AreaShares(src.Width(), dest.Width()), rows = AreaShares(src.Height(), dest.Height());
+  for (int y = clip.Top; y < clip.Bottom; ++y) {
+    const std::vector<TShare>& ys = rows[size_t(y - dest.Top)];
+    for (int x = clip.Left; x < clip.Right; ++x) {
+      const std::vector<TShare>& xs = columns[size_t(x - dest.Left)];
+      uint64_t r = 0, g = 0, b = 0, total = 0;
+      for (const TShare& sy : ys) {
+        const int py = sy.Index + src.Top;
+        if (py < 0 || py >= height) continue;
+        for (const TShare& sx : xs) {
+          const int px = sx.Index + src.Left;
+          if (px < 0 || px >= width) continue;
+          const uint64_t w = uint64_t(sy.Weight) * sx.Weight;
+          const TColor c = pixel(px, py);
+          r += w * GetRValue(c);
+          g += w * GetGValue(c);
+          b += w * GetBValue(c);
+          total += w;
+        }
+      }
+      if (total == 0) continue;
+      const auto mean = [total](uint64_t sum) { return uint8_t((sum + total / 2) / total); };
+      put(x, y, RGB(mean(r), mean(g), mean(b)));
+    }
+  }
+}
+
+// How Blit shrinks: nearest source pixel, AND of the source pixels, or their area average.
+enum class TShrink { Nearest, And, Average };
+
+TShrink ShrinkOf(TStretchMode mode) { return mode == HALFTONE ? TShrink::Average : TShrink::And; }
+
 // Copies src (a rectangle of source) onto dest of target. keep(colour) → leave the target pixel; map(s, d) →
 // the new colour; plain says that keep never holds and map gives s. Enlarging repeats pixels (nearest
-// neighbour). Shrinking takes, when combine is set, the AND of the colours of all source pixels that fall onto
-// one target pixel, as the default stretch mode of the Windows drawing layer does (BLACKONWHITE: thin dark
-// lines on a light ground survive); otherwise, and for a keyed (transparent) copy, the nearest source pixel.
+// neighbour). Shrinking takes the AND of the colours of all source pixels that fall onto one target pixel, as
+// the default stretch mode of the Windows drawing layer does (BLACKONWHITE: thin dark lines on a light ground
+// survive), or their area average (HALFTONE), or, for a keyed (transparent) copy, the nearest source pixel.
 template <class Keep, class Map>
-void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, bool combine, bool plain,
+void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& src, TShrink shrink, bool plain,
           Keep keep, Map map) {
+  const bool combine = shrink != TShrink::Nearest;
   const TRect clip = IntersectRect(dest, TRect(0, 0, target.Width(), target.Height()));
   if (clip.IsEmpty() || src.IsEmpty()) return;
   const TBitmap* from = &source;
@@ -745,26 +809,30 @@ void Blit(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect
     const uint8_t* const bits = from->ScanLine(0);
     uint8_t* const out = target.ScanLine(0);
     const size_t stride = size_t(from->RowBytes()), outStride = size_t(target.RowBytes());
-    CombinedWalk(
-        clip, dest, src, from->Width(), from->Height(),
-        [bits, stride](int sx, int sy) {
-          const uint8_t* p = bits + size_t(sy) * stride + size_t(sx) * 3;
-          return RGB(p[2], p[1], p[0]);
-        },
-        [out, outStride](int x, int y, TColor c) {
-          uint8_t* p = out + size_t(y) * outStride + size_t(x) * 3;
-          p[0] = GetBValue(c);
-          p[1] = GetGValue(c);
-          p[2] = GetRValue(c);
-        });
+    const auto pixel = [bits, stride](int sx, int sy) {
+      const uint8_t* p = bits + size_t(sy) * stride + size_t(sx) * 3;
+      return RGB(p[2], p[1], p[0]);
+    };
+    const auto put = [out, outStride](int x, int y, TColor c) {
+      uint8_t* p = out + size_t(y) * outStride + size_t(x) * 3;
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+    };
+    if (shrink == TShrink::Average) AveragedWalk(clip, dest, src, from->Width(), from->Height(), pixel, put);
+    else CombinedWalk(clip, dest, src, from->Width(), from->Height(), pixel, put);
     return;
   }
   const auto put = [&target, &keep, &map](int x, int y, TColor s) {
     if (!keep(s)) target.SetPixel(x, y, map(s, target.GetPixel(x, y)));
   };
+  const auto pixel = [from](int sx, int sy) { return from->GetPixel(sx, sy); };
+  if (shrink == TShrink::Average) {
+    AveragedWalk(clip, dest, src, from->Width(), from->Height(), pixel, put);
+    return;
+  }
   if (combine) {
-    CombinedWalk(clip, dest, src, from->Width(), from->Height(),
-                 [from](int sx, int sy) { return from->GetPixel(sx, sy); }, put);
+    CombinedWalk(clip, dest, src, from->Width(), from->Height(), pixel, put);
     return;
   }
   const int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
@@ -788,22 +856,23 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   TRect all(0, 0, src.Width(), src.Height());
   if (src.Transparent()) {
     TColor key = src.TransparentColor();
-    Blit(*bitmap_, dest, src, all, false, false, [key](TColor c) { return c == key; },
+    Blit(*bitmap_, dest, src, all, TShrink::Nearest, false, [key](TColor c) { return c == key; },
          [](TColor s, TColor) { return s; });
   } else {
-    Blit(*bitmap_, dest, src, all, true, true, [](TColor) { return false; }, [](TColor s, TColor) { return s; });
+    Blit(*bitmap_, dest, src, all, ShrinkOf(StretchMode), true, [](TColor) { return false; },
+         [](TColor s, TColor) { return s; });
   }
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
   TCopyMode mode = CopyMode;
-  Blit(*bitmap_, dest, *source.bitmap_, src, true, mode == SRCCOPY, [](TColor) { return false; },
+  Blit(*bitmap_, dest, *source.bitmap_, src, ShrinkOf(StretchMode), mode == SRCCOPY, [](TColor) { return false; },
        [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key) {
   TColor k = ColorToRGB(key), b = ColorToRGB(Brush.Color);
-  Blit(*bitmap_, dest, src, srcRect, false, false, [](TColor) { return false; },
+  Blit(*bitmap_, dest, src, srcRect, TShrink::Nearest, false, [](TColor) { return false; },
        [k, b](TColor s, TColor) { return s == k ? b : s; });
 }
 

@@ -126,6 +126,13 @@ struct TStretchSpan {
 };
 std::vector<TStretchSpan> StretchSpans(int source, int dest);
 
+// How a canvas shrinks what it stretches (CopyRect, StretchDraw), with the Windows values: BLACKONWHITE, the
+// default, combines the source pixels with AND as above, which suits line art such as the diagram; HALFTONE
+// gives every destination pixel the average of the source area it covers (each source pixel weighted by the
+// part of it that falls onto the destination pixel), which keeps the colours of a photograph. Enlarging
+// repeats pixels in both modes.
+enum TStretchMode { BLACKONWHITE = 1, HALFTONE = 4 };
+
 // The drawing surface of one bitmap. Coordinates may lie outside the bitmap (negative origins included);
 // every operation clips to the bitmap. Colours are turned into the bitmap's format as SetPixels does.
 class TCanvas {
@@ -134,6 +141,7 @@ class TCanvas {
   TBrush Brush;
   TFont Font;
   TCopyMode CopyMode = SRCCOPY;
+  TStretchMode StretchMode = BLACKONWHITE;
 
   TBitmap& Bitmap() const { return *bitmap_; }
 

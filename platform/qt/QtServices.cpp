@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QWindow>
 #include <map>
 #include <memory>
 
@@ -128,17 +129,62 @@ void InstallQtServices() {
   Service<IHelpService>::SetDefault(&help);
   Service<IUrlService>::SetDefault(&urls);
   InstallHelpKey();
+  KeepModalWindowsAboveWindowsOnTop();
   static std::unique_ptr<IPrinter> printer = NewQtPrinter();
   Service<IPrinter>::SetDefault(printer.get());
   static std::unique_ptr<IClipboardService> clipboard = NewQtClipboard();
   Service<IClipboardService>::SetDefault(clipboard.get());
 }
 
-void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
-  bool onTop = opener && (opener->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+namespace {
+
+// Whether a dialog must stay on top to be seen: it is opened from a window that stays on top, or another
+// shown window does.
+bool NeedsToStayOnTop(const QWidget& dialog, const QWidget* opener) {
+  if (opener && (opener->window()->windowFlags() & Qt::WindowStaysOnTopHint)) return true;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) onTop = true;
-  if (onTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (w != &dialog && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) return true;
+  return false;
+}
+
+// Marks a dialog whose staying on top was added here, so it is taken away again when it is not needed.
+constexpr char kRaisedAboveOnTop[] = "dravikRaisedAboveOnTop";
+
+// Every modal window, as it is shown: on top while another window is. The Show event comes before the window
+// is mapped, so the window system gets the state with the window; the widget is not re-created (which
+// setWindowFlags would do, hiding it).
+class ModalWindowsAboveOnTop : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(object);
+    if (!w->isWindow() || !w->isModal()) return false;
+    const bool onTop = w->windowFlags() & Qt::WindowStaysOnTopHint;
+    const bool raised = w->property(kRaisedAboveOnTop).toBool();
+    const bool wanted = NeedsToStayOnTop(*w, w->parentWidget());
+    // A dialog that stays on top by itself (or was made to before it was shown) is left as it is.
+    if (wanted == onTop || (onTop && !raised)) return false;
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, wanted);
+    w->overrideWindowFlags(flags);
+    if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
+    w->setProperty(kRaisedAboveOnTop, wanted);
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
+  if (NeedsToStayOnTop(dialog, opener)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void KeepModalWindowsAboveWindowsOnTop() {
+  static ModalWindowsAboveOnTop* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new ModalWindowsAboveOnTop;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
 }
 
 }  // namespace platform

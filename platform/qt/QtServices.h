@@ -36,5 +36,8 @@ std::string ToPath(const QString& path);
 // A dialog about to open while a window that stays on top is shown (the PGN and EPD windows, the move list),
 // or opened from one, is made to stay on top too, so that it opens above the window that opened it.
 void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener);
+// The same for every dialog and message box of the program, done as each modal window is shown (and taken
+// back when it is shown again with no such window there); InstallQtServices installs it, once.
+void KeepModalWindowsAboveWindowsOnTop();
 
 }  // namespace platform

@@ -215,7 +215,7 @@ TEST(RenderSquares, BackgroundPicturesCroppedOrStretched) {
   }
   EXPECT_TRUE(AllOf(out, b.RectOf(0, 0), 0xC0C0C0));
 
-  // Stretched: a 72 × 72 picture halves, each 2 × 2 block combined with AND.
+  // Fitted: a 72 × 72 photograph halves, each 2 × 2 block averaged, so its colours stay.
   TBitmap big(72, 72);
   for (int y = 0; y < 72; ++y)
     for (int x = 0; x < 72; ++x) big.SetPixel(x, y, RGB(uint8_t(x * 3), uint8_t(y * 3), 5));
@@ -223,13 +223,14 @@ TEST(RenderSquares, BackgroundPicturesCroppedOrStretched) {
   b.SetDarkSquareAutoFit(true);
   out = b.Render();
   const TRect a1 = b.RectOf(0, 0);
-  const TBitmap half = stretchtest::AndStretched(big, 36, 36);
-  for (int y = 0; y < 36; ++y)
-    for (int x = 0; x < 36; ++x) ASSERT_EQ(out.GetPixel(a1.Left + x, a1.Top + y), half.GetPixel(x, y));
+  const TBitmap half = stretchtest::AreaAveraged(big, 36, 36);
+  TBitmap square(36, 36);
+  square.Canvas().CopyRect(Rect(0, 0, 36, 36), out.Canvas(), a1);
+  EXPECT_LE(stretchtest::LargestChannelDifference(square, half), 1);
   // A merged highlight tints the picture.
   b.HighlightSquare(0x00FF00, true, false, TPoint(0, 0));
   out = b.Render();
-  EXPECT_EQ(out.GetPixel(a1.Left + 10, a1.Top + 20), half.GetPixel(10, 20) & 0x00FF00);
+  EXPECT_EQ(out.GetPixel(a1.Left + 10, a1.Top + 20), square.GetPixel(10, 20) & 0x00FF00);
 }
 
 TEST(RenderSquares, ASmallPictureLeavesTheSquaresOwnColourWhereItDoesNotReach) {

@@ -1,9 +1,16 @@
-// The Qt message dialog answers with the modal-result numbers of the button pressed.
+// The Qt message dialog answers with the modal-result numbers of the button pressed; modal windows open
+// above the windows that stay on top.
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "platform/Services.h"
@@ -61,6 +68,63 @@ TEST(QtMessages, TextShowsAsPlainText) {
     else Services::Messages().ShowMessage(text);
     EXPECT_TRUE(seen);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every modal window opens above a shown window that stays on top (which would otherwise cover it, and being
+// modal it would keep the user from moving that window away): the dialogs of the program, the message boxes
+// and the common dialogs alike; shown again with no such window there, it no longer stays on top; one that
+// stays on top by itself keeps that.
+TEST(ModalWindowsAboveOnTop, EveryModalWindowOpensAboveAWindowThatStaysOnTop) {
+  KeepModalWindowsAboveWindowsOnTop();
+  QWidget main;
+  main.show();
+  QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  const auto flagsWhenShown = [](QDialog& d) {
+    Qt::WindowFlags seen;
+    QTimer::singleShot(0, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w && w->windowHandle()) seen = w->windowHandle()->flags() & w->windowFlags();
+      if (w) w->close();
+    });
+    d.exec();
+    return seen;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+  } cases[] = {
+      {"dialog", [&] { return std::make_unique<QDialog>(&main); }},
+      {"message box", [&] { return std::make_unique<QMessageBox>(QMessageBox::Warning, "t", "x", QMessageBox::Ok, &main); }},
+      {"file dialog", [&] {
+         auto d = std::make_unique<QFileDialog>(&main);
+         d->setOption(QFileDialog::DontUseNativeDialog);
+         return std::unique_ptr<QDialog>(std::move(d));
+       }},
+      {"colour dialog", [&] {
+         auto d = std::make_unique<QColorDialog>(&main);
+         d->setOption(QColorDialog::DontUseNativeDialog);
+         return std::unique_ptr<QDialog>(std::move(d));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QDialog> d = c.make();
+    onTop.show();
+    EXPECT_TRUE(flagsWhenShown(*d) & Qt::WindowStaysOnTopHint);
+    onTop.hide();
+    EXPECT_FALSE(flagsWhenShown(*d) & Qt::WindowStaysOnTopHint);
+  }
+  // Its own staying on top is left, and a window that is not modal is not touched.
+  QDialog own(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flagsWhenShown(own) & Qt::WindowStaysOnTopHint);
+  onTop.show();
+  QWidget tool(&main, Qt::Tool);
+  tool.show();
+  EXPECT_FALSE(tool.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ std::string Picture(const TBitmap& b) {
   return out;
 }
 
+// W × h pixels of made-up colours, the same for the same seed.
+TBitmap Noise(int w, int h, uint32_t seed) {
+  TBitmap b(w, h, pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      b.SetPixel(x, y, (seed >> 4) & 0xFFFFFF);
+    }
+  return b;
+}
+
 TBitmap Filled(int w, int h, TColor c, TPixelFormat pf = pf24bit) {
   TBitmap b(w, h, pf);
   b.Canvas().Brush.Color = c;
@@ -108,13 +119,7 @@ TEST(GraphicsCanvas, CopyRectRasterOperationsAndStretching) {
 // Shrinking combines the pixels that fall together with AND; growing repeats pixels. Both the block copy
 // and StretchDraw, on either axis alone or both, checked against the rule worked out pixel by pixel.
 TEST(GraphicsCanvas, ShrinkingCombinesThePixelsThatFallTogether) {
-  TBitmap src(37, 23, pf24bit);
-  uint32_t seed = 12345;
-  for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      src.SetPixel(x, y, (seed >> 4) & 0xFFFFFF);
-    }
+  const TBitmap src = Noise(37, 23, 12345);
   const std::pair<int, int> sizes[] = {{15, 9}, {36, 22}, {1, 1}, {37, 23}, {74, 46}, {20, 40}, {50, 7}, {100, 60}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
@@ -138,6 +143,47 @@ TEST(GraphicsCanvas, ShrinkingCombinesThePixelsThatFallTogether) {
   int blackColumns = 0;
   for (int x = 0; x < 20; ++x) blackColumns += small.GetPixel(x, 10) == clBlack;
   EXPECT_EQ(blackColumns, 10);
+}
+
+// The averaging stretch mode gives each destination pixel the area average of what it covers, for the block
+// copy and StretchDraw, onto true colour and onto a palette format, also from a rectangle that runs off the
+// source; the mode of a canvas is its own, so the default one beside it still combines with AND.
+TEST(GraphicsCanvas, HalftoneShrinkingAveragesTheCoveredArea) {
+  const TBitmap src = Noise(37, 23, 777);
+  const std::pair<int, int> sizes[] = {{15, 9}, {36, 22}, {1, 1}, {37, 23}, {20, 40}, {50, 7}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    const TBitmap expected = stretchtest::AreaAveraged(src, w, h);
+    TBitmap copied(w, h, pf24bit), drawn(w, h, pf32bit), anded(w, h, pf24bit);
+    copied.Canvas().StretchMode = HALFTONE;
+    drawn.Canvas().StretchMode = HALFTONE;
+    copied.Canvas().CopyRect(Rect(0, 0, w, h), src.Canvas(), Rect(0, 0, 37, 23));
+    drawn.Canvas().StretchDraw(Rect(0, 0, w, h), src);
+    anded.Canvas().CopyRect(Rect(0, 0, w, h), src.Canvas(), Rect(0, 0, 37, 23));
+    EXPECT_LE(stretchtest::LargestChannelDifference(copied, expected), 1);
+    EXPECT_LE(stretchtest::LargestChannelDifference(drawn, expected), 1);
+    EXPECT_EQ(stretchtest::LargestChannelDifference(anded, stretchtest::AndStretched(src, w, h)), 0);
+  }
+  // Black and white columns in turn shrunk to half become grey, not black.
+  TBitmap stripes = Filled(8, 2, clWhite);
+  for (int x = 0; x < 8; x += 2) {
+    stripes.SetPixel(x, 0, clBlack);
+    stripes.SetPixel(x, 1, clBlack);
+  }
+  TBitmap grey(4, 1, pf24bit);
+  grey.Canvas().StretchMode = HALFTONE;
+  grey.Canvas().StretchDraw(Rect(0, 0, 4, 1), stripes);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(grey.GetPixel(x, 0), RGB(128, 128, 128)) << x;
+  // Source pixels beyond the bitmap do not count: half of the rectangle lies left of the source.
+  TBitmap edge = Filled(3, 1, clRed);
+  edge.Canvas().StretchMode = HALFTONE;
+  edge.Canvas().CopyRect(Rect(0, 0, 1, 1), stripes.Canvas(), Rect(-2, 0, 2, 2));
+  EXPECT_EQ(edge.GetPixel(0, 0), RGB(128, 128, 128));
+  // In a palette format the average takes the nearest entry.
+  TBitmap vga = Filled(4, 1, clWhite, pf4bit);
+  vga.Canvas().StretchMode = HALFTONE;
+  vga.Canvas().StretchDraw(Rect(0, 0, 4, 1), stripes);
+  EXPECT_EQ(vga.GetPixel(0, 0), clGray);
 }
 
 // A plain copy of 24 bits onto 24 bits goes row by row over the bytes; it picks and combines the same pixels

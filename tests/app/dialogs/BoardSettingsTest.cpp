@@ -28,9 +28,11 @@
 #include "app/dialogs/Header.h"
 #include "board/QXChessBrd.h"
 #include "platform/Files.h"
+#include "platform/qt/JpegRead.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtHelp.h"
 #include "tests/common/PictureFixtures.h"
+#include "tests/common/StretchReference.h"
 
 namespace {
 
@@ -468,6 +470,32 @@ TEST_F(BoardSettingsTest, BigJpegIsReadAskedAndShrunkWithinASecond) {
   EXPECT_LT(ms, 1000);  // timed in optimised builds only
 #endif
   RecordProperty("milliseconds", int(ms));
+}
+
+// A photograph shrunk on Yes keeps its colours: the shrunk picture is within a few levels of the area
+// average of the whole decoded photograph (the AND of the diagram outputs made bands, darker by up to 133).
+TEST_F(BoardSettingsTest, ShrunkPhotographKeepsItsColours) {
+  fs::create_directories(TempFolder());
+  TBitmap gradient(1000, 750);
+  for (int y = 0; y < 750; ++y)
+    for (int x = 0; x < 1000; ++x) {
+      const int t = x * 255 / 999;  // blue on the left to yellow on the right, a little darker downwards
+      const int shade = y * 40 / 749;
+      gradient.SetPixel(x, y, RGB(uint8_t(std::max(0, t - shade)), uint8_t(std::max(0, t - shade)),
+                                  uint8_t(std::max(0, 255 - t - shade))));
+    }
+  const std::string path = dir_ / "photo.jpg";
+  platform::WriteFileAtomic(path, platform::EncodeJpeg(gradient, 95));
+  TBitmap decoded;
+  platform::LoadJpegFromBytes(platform::ReadWholeFileOrThrow(path), decoded);
+  auto d = Open();
+  Choose(path);
+  messages_.Answers = {platform::mrYes};
+  d->btnChangeLS->click();
+  const TBitmap& shrunk = d->bviLightSquare->GetBitmap();
+  ASSERT_EQ(shrunk.Width(), 86);
+  ASSERT_EQ(shrunk.Height(), 64);
+  EXPECT_LE(stretchtest::LargestChannelDifference(shrunk, stretchtest::AreaAveraged(decoded, 86, 64)), 4);
 }
 
 TEST_F(BoardSettingsTest, RangesOfTheUpDowns) {

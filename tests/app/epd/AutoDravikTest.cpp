@@ -499,6 +499,61 @@ TEST_F(AutoDravikTest, TheFitWarningIsForPrintersOnly) {
   EXPECT_EQ(Status(), "Done.");
 }
 
+// A file that cannot be written ends the run with "Error!" and a box that says why and names the file; the
+// files written before stay whole. A printer that fails says its own words the same way.
+TEST_F(AutoDravikTest, AFailedStepSaysWhyAndNamesTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string file;          // named in the box; "" for none
+    const char* cause;         // in the box
+    std::vector<std::string> written;  // the files there afterwards
+  } cases[] = {
+      {"read-only file", [this] {
+         ToFiles(false, "R");
+         std::ofstream(out_ + "R002.ZDG") << "old";
+         fs::permissions(out_ + "R002.ZDG", fs::perms::owner_read);
+         messages_.Answers = {platform::mrOk, platform::mrYes};
+       }, out_ + "R002.ZDG", "Access to file denied. Try again later.", {"R001.ZDG", "R002.ZDG"}},
+      {"missing folder", [this] {
+         ToFiles(true, "M.bmp", 3);
+         fs::remove_all(out_);
+       }, out_ + "M001.bmp", "No such file or directory", {}},
+      {"printer", [this] {
+         ToPrinter(false);
+         printer_.FailBeginDoc = "Printer is off";
+       }, "", "Printer is off", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    TfrmAutoDravik& d = Prepare(3);
+    messages_.Calls.clear();
+    c.arrange();
+    d.btnStartClick();
+    EXPECT_EQ(Status(), "Error!");
+    ASSERT_FALSE(messages_.Calls.empty());
+    const platform::FakeMessages::Call& box = messages_.Calls.back();
+    EXPECT_EQ(box.Type, platform::mtError);
+    EXPECT_EQ(box.Msg.rfind("Error!\r\n\r\n", 0), 0u) << box.Msg;
+    EXPECT_NE(box.Msg.find(c.cause), std::string::npos) << box.Msg;
+    if (!c.file.empty()) EXPECT_NE(box.Msg.find("\"" + c.file + "\""), std::string::npos) << box.Msg;
+    if (fs::exists(out_)) {
+      EXPECT_EQ(Written(), c.written);
+      if (!c.written.empty()) {
+        TqxChessBrd back;
+        THeaderFooterInfo header, footer;
+        EXPECT_TRUE(back.LoadFromFile(out_ + c.written[0], header, footer));
+        EXPECT_EQ(epdtest::ReadAll(out_ + "R002.ZDG"), "old");
+      }
+    }
+    EXPECT_TRUE(d.btnStart->isEnabled());
+    ExpectBandsAsBefore();
+    frmEPD->close();
+  }
+}
+
 // A job that does not start, or that the spooler refuses, is an error at the first job.
 TEST_F(AutoDravikTest, APrintJobThatDoesNotStartOrIsRefusedIsAnError) {
   TfrmAutoDravik& d = Prepare(2);

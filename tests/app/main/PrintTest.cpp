@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -316,6 +318,24 @@ TEST_F(PrintTest, PreviewOpensModallyFromTheMainWindow) {
   });
   W().mnuFilePreviewClick();
   EXPECT_TRUE(seen);
+}
+
+// The preview stands whole in the screen's available area, centred over the main window where that leaves
+// it on the screen, and smaller (scrolling) where the screen is small or scaled; run again at scale 1.5.
+TEST_F(PrintTest, PreviewStandsWholeInTheAvailableArea) {
+  platform::ScopedService use(printer_);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  W().resize(300, 350);
+  W().move(area.right() - 300, area.bottom() - 350);  // centring would put the preview's bottom off screen
+  TfrmPreview preview(&W());
+  preview.show();
+  QApplication::processEvents();
+  RecordProperty("area", std::to_string(area.width()) + " x " + std::to_string(area.height()));
+  RecordProperty("preview", std::to_string(preview.width()) + " x " + std::to_string(preview.height()));
+  EXPECT_TRUE(area.contains(preview.frameGeometry())) << area.width() << " x " << area.height();
+  if (area.height() >= 640 && area.width() >= 640) EXPECT_EQ(preview.size(), QSize(560, 560));
+  else EXPECT_LT(preview.height(), 560);
+  EXPECT_TRUE(preview.ScrollBox1->isVisible());
 }
 
 // ---- One real job ----

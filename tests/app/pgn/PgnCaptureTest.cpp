@@ -1,12 +1,14 @@
 // The PGN batch capture: the selection texts, the band texts, the file numbering and progress as plain
 // functions; then runs on small games into a temporary folder and onto the printer double.
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "PgnTestSupport.h"
@@ -353,8 +355,56 @@ TEST_F(PgnCaptureRun, AFailingPrinterEndsTheRunWithError) {
     d.rbtEntire->setChecked(true);
     Run(d);
     EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
+    ASSERT_FALSE(messages_.Calls.empty());  // with the printer's own words
+    const std::string cause = c.refuse ? printer_.RefuseJobs : printer_.FailBeginDoc;
+    EXPECT_NE(messages_.Calls.back().Msg.find(cause), std::string::npos) << messages_.Calls.back().Msg;
     EXPECT_EQ(printer_.Jobs.size(), c.jobs);
     EXPECT_FALSE(printer_.Printing());
+    dlg_.reset();
+    frmPGN->close();
+  }
+}
+
+// A file that cannot be written ends the run with "Error!" and a box that says why and names the file; the
+// files written before stay whole.
+TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
+  struct Case {
+    const char* name;
+    const char* file;   // the file named in the box
+    const char* cause;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"read-only file", "A00002.GIF", "Access to file denied. Try again later.", {"A00001.GIF", "A00002.GIF"}},
+      {"missing folder", "A00001.GIF", "No such file or directory", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    TfrmPAutoDravik& d = Dialog(kThreePlies);
+    d.rbtEntire->setChecked(true);
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrOk, platform::mrYes};
+    AnswerFile("A.gif", 1);
+    if (c.written.empty()) {
+      std::filesystem::remove_all(out_);
+    } else {
+      std::ofstream(out_ + "/A00002.GIF") << "old";
+      std::filesystem::permissions(out_ + "/A00002.GIF", std::filesystem::perms::owner_read);
+    }
+    Run(d);
+    EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
+    ASSERT_FALSE(messages_.Calls.empty());
+    const platform::FakeMessages::Call& box = messages_.Calls.back();
+    EXPECT_EQ(box.Type, platform::mtError);
+    EXPECT_EQ(box.Msg.rfind("Error!\r\n\r\n", 0), 0u) << box.Msg;
+    EXPECT_NE(box.Msg.find(c.cause), std::string::npos) << box.Msg;
+    EXPECT_NE(box.Msg.find("\"" + out_ + "/" + c.file + "\""), std::string::npos) << box.Msg;
+    if (!c.written.empty()) {
+      EXPECT_EQ(Files(out_), c.written);
+      EXPECT_FALSE(QImage(QString::fromStdString(out_ + "/A00001.GIF")).isNull());
+    }
+    EXPECT_FALSE(d.Running());
     dlg_.reset();
     frmPGN->close();
   }
