@@ -9,6 +9,7 @@
 
 #include "app/main/MainWindow.h"
 #include "app/main/GenUtil.h"
+#include "platform/qt/QtHelp.h"
 
 static void InitIcons() { Q_INIT_RESOURCE(icons); }
 
@@ -46,6 +47,7 @@ QPixmap TextPicture() {
 
 TfrmAbout_RZ::TfrmAbout_RZ(QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout_RZ");
+  platform::SetHelpContext(this, 1020);
   setWindowTitle("About Chess Dravik");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);

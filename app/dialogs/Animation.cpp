@@ -9,10 +9,12 @@
 #include "app/main/GenUtil.h"
 #include "app/dialogs/TrackBarDialog.h"
 #include "platform/Registry.h"
+#include "platform/qt/QtHelp.h"
 
 TfrmAnimation::TfrmAnimation(QWidget* parent) : QDialog(parent) {
   const TTrackBarDialogParts parts =
       BuildTrackBarDialog(*this, "frmAnimation", "Animation Settings", "Animation &Speed:", 0, 50, 5, 25, "lblSpeed");
+  platform::SetHelpContext(this, 1270);
   TrackBar1 = parts.TrackBar;
   lblSpeed = parts.Value;
   btnDefaults = parts.Defaults;

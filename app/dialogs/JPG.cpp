@@ -10,10 +10,12 @@
 #include "app/main/GenUtil.h"
 #include "app/dialogs/TrackBarDialog.h"
 #include "platform/Registry.h"
+#include "platform/qt/QtHelp.h"
 
 TfrmJPG::TfrmJPG(QWidget* parent) : QDialog(parent) {
   const TTrackBarDialogParts parts =
       BuildTrackBarDialog(*this, "frmJPG", "JPG Settings", "JPG &Quality:", 1, 100, 5, 20, "lblJPGQuality");
+  platform::SetHelpContext(this, 1260);
   TrackBar1 = parts.TrackBar;
   lblJPGQuality = parts.Value;
   btnDefaults = parts.Defaults;

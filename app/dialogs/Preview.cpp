@@ -20,6 +20,7 @@
 #include "platform/Services.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/QtHelp.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool PrintDiagramJob(const TBitmap& picture) {
 
 TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPreview");
+  platform::SetHelpContext(this, 1280);
   setWindowTitle("Print Preview");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);

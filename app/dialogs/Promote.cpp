@@ -13,9 +13,11 @@
 
 #include "board/QXChessBrd.h"
 #include "platform/qt/Graphics.h"
+#include "platform/qt/QtHelp.h"
 
 TfrmPromote::TfrmPromote(TqxChessBrd& board, QWidget* parent) : QDialog(parent), board_(board) {
   setObjectName("frmPromote");
+  platform::SetHelpContext(this, 2680);
   setWindowTitle("Promotion");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   grpPromote = new QGroupBox("Promote Pawn to:", this);

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
 
 const char* const TColorDepthRules::DepthLabels[4] = {"2 Colors (Monochrome)", "16 Colors (4 bit)",
@@ -38,6 +39,7 @@ constexpr int kStripHeight = 40;  // the 25 dialog units under the standard cont
 
 TQXSaveDialog::TQXSaveDialog(QWidget* owner) : QFileDialog(owner) {
   setOption(QFileDialog::DontUseNativeDialog);  // the strip lives inside the dialog
+  platform::SetHelpContext(this, 1250);
   setOption(QFileDialog::DontConfirmOverwrite);  // Save as Image asks itself
   setAcceptMode(QFileDialog::AcceptSave);
   setNameFilters({"Gif Image (*.gif)", "Jpeg Image (*.jpg)", "Bitmap Image (*.bmp)"});

@@ -30,11 +30,11 @@ const TTip kTips[TipCount] = {
     {1900, "Pressing a piece button on the pieces toolbar, while there are no squares selected, will cause Chess "
            "Dravik to insert this piece on the board when left clicking a square."},
     {1700, "Chess Dravik now allows you to undo/redo the most recent changes you made to your chess diagram."},
-    {2100, "Individual squares can be highlighted with custom colors."},
+    {2110, "Individual squares can be highlighted with custom colors."},
     {3020, "The moves in the movelist window can be printed following three different layouts."},
-    {3200, "It is possible to enter a custom position selection in the PGN AutoDravik."},
+    {40750, "It is possible to enter a custom position selection in the PGN AutoDravik."},
     {0, "Pressing SPACE will unselect all selected squares on the board."},
-    {2650, "Chess Dravik supports training diagrams; you can insert X and O like shaped pieces onto the board, "
+    {2660, "Chess Dravik supports training diagrams; you can insert X and O like shaped pieces onto the board, "
            "helping you to mark important squares on the chess board."},
     {1360, "If you have trouble fitting Chess Dravik in your screen, you can reduce Chess Dravik's dimensions by "
            "disabling the toolbars..."},
@@ -46,7 +46,7 @@ const TTip kTips[TipCount] = {
     {0, "Chess files (epd, pgn and zdg files) can be dragged and dropped directly from Windows onto Chess Dravik's "
         "chess board."},
     {2250, "You can use custom BMP or JPEG images as the square background."},
-    {2650, "Pieces can be inserted quickly in the selected squares by pressing the corresponding notation shortcut "
+    {2670, "Pieces can be inserted quickly in the selected squares by pressing the corresponding notation shortcut "
            "character on your keyboard."},
     {1250, "Chess Dravik can save its diagrams as BMP, JPG or GIF images."},
     {2010, "One can customize just about anything of Chess Dravik's chess board."},
@@ -72,7 +72,7 @@ std::string TipText(int index) {
 
 int TipHelpContext(int index) { return kTips[Clamped(index)].HelpContext; }
 
-TTipForm::TTipForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+TTipForm::TTipForm(QWidget* parent) : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   setObjectName("TipForm");
   setWindowTitle("Tip of the day");
   setFixedSize(304, 190);
@@ -103,9 +103,12 @@ TTipForm::TTipForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   lblTip->setObjectName("lblTip");
   lblTip->setWordWrap(true);
   lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  panelLayout->addWidget(Image1, 0, 0, 2, 1, Qt::AlignTop);
+  // The tip runs under the bulb too, so that the longest tip fits the window's fixed size.
+  panelLayout->setContentsMargins(6, 6, 6, 6);
+  panelLayout->setSpacing(4);
+  panelLayout->addWidget(Image1, 0, 0, Qt::AlignTop);
   panelLayout->addWidget(title, 0, 1);
-  panelLayout->addWidget(lblTip, 1, 1);
+  panelLayout->addWidget(lblTip, 1, 0, 1, 2);
   panelLayout->setRowStretch(1, 1);
   panelLayout->setColumnStretch(1, 1);
   top->addWidget(panel, 1);
@@ -123,6 +126,8 @@ TTipForm::TTipForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowSta
     buttons->addWidget(b.b);
   }
   buttons->addStretch();
+  // Return is OK wherever the focus is; the other buttons take Space.
+  for (QPushButton* b : {btnNext, btnPrevious, btnMoreHelp}) b->setAutoDefault(false);
   btnClose->setDefault(true);
   top->addLayout(buttons);
   layout->addLayout(top, 1);
@@ -162,6 +167,9 @@ void TTipForm::btnCloseClick() { hide(); }
 void TTipForm::chkShowTipsClick() { ProgramSettings.ShowTips = chkShowTips->isChecked(); }
 
 void TTipForm::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!e->spontaneous()) FormShow();
+  QDialog::showEvent(e);
+  if (!e->spontaneous()) {
+    FormShow();
+    btnClose->setFocus();
+  }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The tip-of-the-day window: created hidden at start-up, shown modeless and on top by the main window when tips
-// are on and by the Help menu; every showing presents the tip after the one shown last (TipIndex).
-#include <QWidget>
+// are on and by the Help menu; every showing presents the tip after the one shown last (TipIndex). A modeless
+// dialog, so that Return presses OK (the default button) and Escape closes it.
+#include <QDialog>
 #include <string>
 
 class QCheckBox;
@@ -18,7 +19,7 @@ constexpr int TipCount = 25;
 std::string TipText(int index);
 int TipHelpContext(int index);
 
-class TTipForm : public QWidget {
+class TTipForm : public QDialog {
   Q_OBJECT
  public:
   explicit TTipForm(QWidget* parent = nullptr);  // FormCreate: the bulb becomes the window icon

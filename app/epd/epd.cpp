@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -34,6 +33,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/QtHelp.h"
 
 TfrmEPD* frmEPD = nullptr;
 
@@ -50,9 +50,7 @@ std::string Stored(const QString& text, const std::string& old) {
 }
 
 // Each control's help context, for F1.
-const char* const HelpProp = "helpContext";
-
-void SetHelp(QWidget* w, int context) { w->setProperty(HelpProp, context); }
+void SetHelp(QWidget* w, int context) { platform::SetHelpContext(w, context); }
 
 }  // namespace
 
@@ -381,18 +379,8 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   connect(btnAutoDravik, &QPushButton::clicked, this, [this] { btnAutoDravikClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
 
-  // F1 shows the help of the focused control.
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(f1, &QShortcut::activated, this, [this] {
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-      const QVariant v = w->property(HelpProp);
-      if (v.isValid()) {
-        platform::Help().Context(v.toInt());
-        return;
-      }
-    }
-    platform::Help().Context(3000);
-  });
+  // F1 shows the help of the focused control, else the window's.
+  SetHelp(this, 3000);
 
   // The design size, made as large as the panel needs with this platform's controls, its notice shown (as
   // many lines as it takes in the panel's width).

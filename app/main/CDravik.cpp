@@ -46,6 +46,7 @@
 #include "platform/Services.h"
 #include "platform/qt/KeyLocks.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/QtHelp.h"
 
 TfrmCDravik* frmCDravik = nullptr;
 
@@ -220,6 +221,7 @@ void SetHint(QWidget* w, const char* hint) {
 TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
   if (!frmCDravik) frmCDravik = this;
   setObjectName("frmCDravik");
+  platform::SetHelpContext(this, 1010);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   QFont font = this->font();

@@ -19,6 +19,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/Printing.h"
 
@@ -224,6 +225,7 @@ TfrmMoveList::TfrmMoveList(TfrmPGN* owner)
     : QMainWindow(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       pgn_(owner) {
   setObjectName("frmMoveList");
+  platform::SetHelpContext(this, 3020);
   setWindowTitle("Move List");
   resize(164, 200);
   sgrMoves = new TStringGrid(this);

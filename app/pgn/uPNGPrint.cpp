@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Graphics.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/Text.h"
 
 namespace {
@@ -104,6 +105,7 @@ void WritePrintLayout(const TLayout& layout) {
 
 TfrmPGNPrint::TfrmPGNPrint(QWidget* parent) : QDialog(parent) {
   setObjectName("frmPGNPrint");
+  platform::SetHelpContext(this, 3030);
   setWindowTitle("PGN Print Layout");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(254, 245);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,12 +13,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -49,6 +53,7 @@ QString PlainHeading(const QString& html) {
 struct Heading {
   int Level;
   QString Id, Text;
+  qsizetype At;  // where it starts in the page
 };
 
 std::vector<Heading> Headings(const QString& html) {
@@ -58,7 +63,7 @@ std::vector<Heading> Headings(const QString& html) {
   std::vector<Heading> r;
   for (auto it = re.globalMatch(html); it.hasNext();) {
     auto m = it.next();
-    r.push_back({m.captured(1).toInt(), m.captured(2), PlainHeading(m.captured(3))});
+    r.push_back({m.captured(1).toInt(), m.captured(2), PlainHeading(m.captured(3)), m.capturedStart()});
   }
   return r;
 }
@@ -108,18 +113,45 @@ std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder) {
   static const QRegularExpression term("<dt[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</dt>",
                                        QRegularExpression::DotMatchesEverythingOption |
                                            QRegularExpression::CaseInsensitiveOption);
-  std::vector<HelpIndexEntry> r;
+  // An entry as it is found, with the page and the section it stands in, for telling look-alikes apart.
+  struct Found {
+    qsizetype At;
+    int Level;  // 1 or 2 for a heading, 0 for a term
+    QString Text, Target, Page, Section;
+  };
+  std::vector<Found> found;
   QDir dir(folder);
   for (const QString& page : dir.entryList({"*.html"}, QDir::Files, QDir::Name)) {
     const QString html = ReadText(dir.filePath(page));
-    std::vector<Heading> hs = Headings(html);
-    for (const Heading& h : hs) r.push_back({h.Text, page + "#" + h.Id});
-    // The terms a page explains, with the page's title, so that a word leads to its paragraph.
-    const QString title = hs.empty() ? page : hs.front().Text;
+    std::vector<Found> here;
+    for (const Heading& h : Headings(html)) here.push_back({h.At, h.Level, h.Text, page + "#" + h.Id, {}, {}});
     for (auto it = term.globalMatch(html); it.hasNext();) {
       auto m = it.next();
-      r.push_back({PlainHeading(m.captured(2)) + " (" + title + ")", page + "#" + m.captured(1)});
+      here.push_back({m.capturedStart(), 0, PlainHeading(m.captured(2)), page + "#" + m.captured(1), {}, {}});
     }
+    std::sort(here.begin(), here.end(), [](const Found& a, const Found& b) { return a.At < b.At; });
+    auto first = std::find_if(here.begin(), here.end(), [](const Found& f) { return f.Level > 0; });
+    const QString title = first == here.end() ? page : first->Text;
+    QString section = title;
+    for (Found& f : here) {
+      if (f.Level > 0) section = f.Text;
+      f.Page = title;
+      f.Section = section;
+    }
+    found.insert(found.end(), here.begin(), here.end());
+  }
+  // A heading is listed by its text, a term with its page's title: "Term (page title)". Where two entries would
+  // read alike, a section heading takes its page's title and a term its section's heading as well.
+  auto plain = [](const Found& f) { return f.Level > 0 ? f.Text : f.Text + " (" + f.Page + ")"; };
+  QHash<QString, int> uses;
+  for (const Found& f : found) ++uses[plain(f).toCaseFolded()];
+  std::vector<HelpIndexEntry> r;
+  for (const Found& f : found) {
+    QString text = plain(f);
+    if (uses[text.toCaseFolded()] > 1 && f.Level == 2) text = f.Text + " (" + f.Page + ")";
+    else if (uses[text.toCaseFolded()] > 1 && f.Level == 0 && f.Section != f.Page)
+      text = f.Text + " (" + f.Page + ", " + f.Section + ")";
+    r.push_back({text, f.Target});
   }
   std::stable_sort(r.begin(), r.end(), [](const HelpIndexEntry& a, const HelpIndexEntry& b) {
     return a.Text.compare(b.Text, Qt::CaseInsensitive) < 0;
@@ -135,6 +167,9 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   setWindowTitle("Chess Dravik Help");
   setAttribute(Qt::WA_DeleteOnClose);
   resize(860, 620);
+  setMinimumSize(360, 280);  // so that it fits a small screen at a large scale
+  for (QKeySequence key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
@@ -158,6 +193,7 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   IndexFilter = new QLineEdit(indexPage);
   IndexFilter->setObjectName("IndexFilter");
   static_cast<QLabel*>(indexLayout->itemAt(0)->widget())->setBuddy(IndexFilter);
+  static_cast<QLabel*>(indexLayout->itemAt(0)->widget())->setWordWrap(true);
   indexLayout->addWidget(IndexFilter);
   IndexList = new QListWidget(indexPage);
   IndexList->setObjectName("IndexList");
@@ -300,10 +336,123 @@ QString QtHelp::Folder() const {
   return folder_.isEmpty() ? FromPath(Services::Paths().ProgramDir()) + "help" : folder_;
 }
 
+namespace {
+
+// A dialog that shows modally, visible now; nullptr for none.
+QWidget* ShownModal(QWidget* w) {
+  for (; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    if (w->isVisible() && w->isModal()) return w;
+  return nullptr;
+}
+
+// The help window goes with the modal dialog it was opened over, so that the dialog does not block it; when that
+// dialog hides, the window passes on to the modal dialog below it, or stands alone again, and stays where it is.
+class ModalOwnerWatch : public QObject {
+ public:
+  explicit ModalOwnerWatch(THelpWindow* help) : QObject(help), help_(help) { setObjectName(kName); }
+  static constexpr char kName[] = "ModalOwnerWatch";
+  static ModalOwnerWatch& Of(THelpWindow* help) {
+    return *static_cast<ModalOwnerWatch*>(help->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+  }
+  void Follow(QWidget* modal) {
+    if (help_->parentWidget() == modal) return;
+    if (QWidget* old = help_->parentWidget()) old->removeEventFilter(this);
+    const bool shown = help_->isVisible();
+    const QRect frame = help_->frameGeometry(), client = help_->geometry();
+    help_->setParent(modal, help_->windowFlags() | Qt::Window);
+    if (modal) modal->installEventFilter(this);
+    if (shown) {
+      help_->resize(client.size());
+      help_->move(frame.topLeft());
+      help_->show();
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Hide && watched == help_->parentWidget() && !help_->parentWidget()->isVisible()) {
+      QWidget* dialog = help_->parentWidget();
+      Follow(ShownModal(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr));
+    }
+    return false;
+  }
+
+ private:
+  THelpWindow* help_;
+};
+
+}  // namespace
+
+QRect PlaceBeside(QSize wanted, QSize minimum, const QRect& area, const QRect& avoid) {
+  wanted = wanted.boundedTo(area.size());
+  minimum = minimum.boundedTo(wanted);
+  if (!avoid.isValid() || !avoid.intersects(area))
+    return QRect(area.topLeft() + QPoint((area.width() - wanted.width()) / 2, (area.height() - wanted.height()) / 2),
+                 wanted);
+  enum Side { Right, Left, Below, Above };
+  const QRect strips[] = {
+      QRect(QPoint(avoid.right() + 1, area.top()), area.bottomRight()),
+      QRect(area.topLeft(), QPoint(avoid.left() - 1, area.bottom())),
+      QRect(QPoint(area.left(), avoid.bottom() + 1), area.bottomRight()),
+      QRect(area.topLeft(), QPoint(area.right(), avoid.top() - 1)),
+  };
+  auto size = [](const QRect& r) { return r.isValid() ? r.size() : QSize(0, 0); };
+  auto room = [&](int side) {  // how much of the wanted size the strip takes
+    QSize s = wanted.boundedTo(size(strips[side]));
+    return qint64(s.width()) * s.height();
+  };
+  // The side where the window fits whole at its smallest, with the most room; else the side with the most room.
+  int best = -1;
+  for (int side = Right; side <= Above; ++side) {
+    const QSize s = size(strips[side]);
+    if (s.width() >= minimum.width() && s.height() >= minimum.height() && (best < 0 || room(side) > room(best)))
+      best = side;
+  }
+  const bool fits = best >= 0;
+  if (!fits) {
+    best = Right;
+    for (int side = Left; side <= Above; ++side)
+      if (room(side) > room(best)) best = side;
+  }
+  const QRect& strip = strips[best];
+  const QSize s = fits ? wanted.boundedTo(size(strip)) : wanted.boundedTo(size(strip)).expandedTo(minimum);
+  auto clamp = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+  // Beside the dialog, level with it where the area allows; pushed to the area's edge when it does not fit.
+  const int x = clamp(avoid.left(), area.left(), area.right() - s.width() + 1);
+  const int y = clamp(avoid.top(), area.top(), area.bottom() - s.height() + 1);
+  switch (best) {
+    case Right: return QRect(QPoint(fits ? strip.left() : area.right() - s.width() + 1, y), s);
+    case Left: return QRect(QPoint(fits ? strip.right() - s.width() + 1 : area.left(), y), s);
+    case Below: return QRect(QPoint(x, fits ? strip.top() : area.bottom() - s.height() + 1), s);
+    default: return QRect(QPoint(x, fits ? strip.bottom() - s.height() + 1 : area.top()), s);
+  }
+}
+
 THelpWindow& QtHelp::Open() {
+  QWidget* modal = ShownModal(QApplication::activeModalWidget());
+  const bool placed = window_ && window_->isVisible() && window_->parentWidget() == modal;
   if (!window_) {
     window_ = new THelpWindow(Folder());
     QObject::connect(window_, &QObject::destroyed, [this]() { window_ = nullptr; });
+    new ModalOwnerWatch(window_);
+  }
+  ModalOwnerWatch::Of(window_).Follow(modal);
+  if (!placed) {
+    // On the screen of the window in front, within its free area, beside it when it is a modal dialog or a window
+    // that stays on top (either would cover the help).
+    QWidget* near = modal ? modal : QApplication::activeWindow();
+    const bool avoid = near && (modal || near->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The frame that the window manager adds is known once the window has been shown; before, a usual one.
+    window_->winId();
+    QMargins frame = window_->windowHandle()->frameMargins();
+    if (frame.isNull() && QGuiApplication::platformName() != "offscreen") frame = QMargins(8, 32, 8, 8);
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect r = PlaceBeside(QSize(860, 620) + extra, QSize(420, 320) + extra, area,
+                                avoid ? near->frameGeometry() : QRect());
+    window_->resize(r.size() - extra);
+    window_->move(r.topLeft());
   }
   window_->show();
   window_->raise();

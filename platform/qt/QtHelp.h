@@ -7,6 +7,7 @@
 //
 // Widgets name their help context with SetHelpContext; F1 opens the context of the focused widget or of the
 // nearest parent that has one (the contents when none has).
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -39,6 +40,8 @@ struct HelpIndexEntry {
 };
 // The headings with an anchor of every page in the folder (h1 and h2), and the terms with an anchor that the pages
 // explain (<dt><a name="x"></a>Term</dt>, listed as "Term (page title)"), sorted by text without regard to case.
+// Entries that would read alike are told apart: a section heading as "Heading (page title)", a term as
+// "Term (page title, section heading)".
 std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder);
 
 // The help window: contents and index at the left, the page at the right.
@@ -69,7 +72,13 @@ class THelpWindow : public QWidget {
   std::vector<HelpIndexEntry> index_;
 };
 
-// The help service: one help window, made when first needed and closed by Quit.
+// Where a window of the wanted size goes within the area (a screen's free area, frames included) so that it does
+// not cover the rectangle to avoid (a dialog): beside it on the side with the most room, as large as that side
+// allows down to the minimum size; centred when there is nothing to avoid. Never larger than the area.
+QRect PlaceBeside(QSize wanted, QSize minimum, const QRect& area, const QRect& avoid);
+
+// The help service: one help window, made when first needed and closed by Quit. Opened while a modal dialog is
+// shown, the window belongs to that dialog, so that it takes input beside it, and stands beside the dialog.
 class QtHelp : public IHelpService {
  public:
   // The folder defaults to "help/" in the program's folder.

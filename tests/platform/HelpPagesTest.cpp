@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
 
@@ -18,7 +20,8 @@ const QString kFolder = QString(DRAVIK_SOURCE_DIR) + "/data/help";
 
 // The numbers the windows and dialogs use, by window.
 const std::vector<std::pair<const char*, std::vector<int>>> kContexts = {
-    {"main window and tips", {100, 1250, 1360, 1700, 1730, 1900, 2650, 2900, 3020}},
+    {"main window and tips", {100, 1250, 1360, 1700, 1730, 1900, 2110, 2650, 2660, 2670, 2900, 3020, 40750}},
+    {"windows of their own", {1010, 1020, 1250, 1260, 1270, 1280, 2680, 3020, 3030}},
     {"board settings",
      {2010, 2050, 2100, 2150, 2250, 39980, 39990, 40000, 40010, 40020, 40030, 40040, 40050, 40060, 40065, 40070,
       40080, 40090, 40100, 40105, 40110, 40115, 40120, 40130, 40140, 40150, 40160, 40170, 40180, 40190, 40193,
@@ -88,6 +91,68 @@ TEST(HelpPages, EveryLinkResolvesAndEveryPageIsInTheContents) {
   }
   for (const QString& page : pages)
     if (page != "contents.html") EXPECT_TRUE(linkedFromContents.contains(page)) << page.toStdString();
+}
+
+// Every term a page explains carries an anchor, so that it reaches the index, and no two index entries read alike.
+TEST(HelpPages, EveryTermReachesTheIndexUnderANameOfItsOwn) {
+  static const QRegularExpression dt("<dt[^>]*>(.{0,60})");
+  for (const QString& page : QDir(kFolder).entryList({"*.html"}, QDir::Files))
+    for (auto it = dt.globalMatch(Read(page)); it.hasNext();) {
+      QString start = it.next().captured(1);
+      EXPECT_TRUE(start.startsWith("<a name=")) << page.toStdString() << ": " << start.toStdString();
+    }
+  QSet<QString> seen;
+  for (const platform::HelpIndexEntry& e : platform::ReadHelpIndex(kFolder)) {
+    EXPECT_FALSE(seen.contains(e.Text.toCaseFolded())) << e.Text.toStdString();
+    seen.insert(e.Text.toCaseFolded());
+  }
+  platform::THelpWindow w(kFolder);
+  w.ShowIndex();
+  struct Case { const char* key; const char* entry; const char* target; };
+  const Case cases[] = {
+      {"gif", "GIF (Saving the diagram as a picture)", "pictures.html#type-gif"},
+      {"setup", "Setup Text (Copying and pasting)", "clipboard.html#fmt-setup"},
+      {"setup", "Setup (The move list and printing games)", "move-list.html#setup"},
+      {"defect", "Defect (Editing the board)", "editing.html#defect"},
+      {"destination", "Destination (PGN Auto Dravik)", "pgn-capture.html#destination"},
+      {"destination", "Destination (EPD Auto Dravik)", "epd-capture.html#destination"},
+      {"change", "Change (Board settings, Coordinates)", "board-settings.html#coord-font"},
+      {"change", "Change (Board settings, Squares)", "board-settings.html#background-change"},
+      {"edit", "Edit menu (The main window)", "main-window.html#menu-edit"},
+      {"pgn", "PGN files (.pgn) (Diagram, PGN and EPD files)", "files.html#pgn-files"},
+  };
+  for (const Case& c : cases) {
+    w.IndexFilter->setText(c.key);
+    bool found = false;
+    for (int i = 0; i < w.IndexList->count(); ++i) {
+      QListWidgetItem* item = w.IndexList->item(i);
+      if (!item->isHidden() && item->text() == c.entry) {
+        found = true;
+        EXPECT_EQ(item->data(Qt::UserRole).toString(), c.target) << c.entry;
+      }
+    }
+    EXPECT_TRUE(found) << c.key << " -> " << c.entry;
+  }
+}
+
+// What the pages say where the program was found to do otherwise; each is held by the behaviour test named.
+TEST(HelpPages, StatementsFoundWrongOnceSayWhatTheProgramDoes) {
+  struct Case { const char* page; const char* says; const char* saidOnce; };
+  const Case cases[] = {
+      // ClipboardTest.TheHelpPagesFormsAreTheOnesCopyWritesAndPasteReads
+      {"clipboard.html", "<code>wKg1,Qd1,Pf2,g2,h2/bKg8,Qd8,Pf7,g7,h7</code>", "White: Kg1"},
+      // HeaderDialogTest.ApplyChangesThePicturesButNotTheBoardOnScreen
+      {"main-window.html", "not the header and footer", "the board with its header and footer"},
+      {"header-footer.html", "The board in the main window never shows them", nullptr},
+      // PgnCaptureRun.CustomSelectionPassesUntakenPositionsWithinATick: From end 1 gives the game's fourth and
+      // last position
+      {"pgn-capture.html", "<code>1</code> for the final position", "for the position before the last move"},
+  };
+  for (const Case& c : cases) {
+    const QString html = Read(c.page).simplified();
+    EXPECT_TRUE(html.contains(c.says)) << c.page << ": " << c.says;
+    if (c.saidOnce) EXPECT_FALSE(html.contains(c.saidOnce)) << c.page << ": " << c.saidOnce;
+  }
 }
 
 TEST(HelpPages, TheWindowOpensTheQuickStartAndFindsIndexEntries) {

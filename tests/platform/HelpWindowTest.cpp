@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -161,6 +163,100 @@ TEST_F(HelpFolder, ServiceOpensOneWindowAndQuitClosesIt) {
   help.Window()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(help.Window(), nullptr);
+}
+
+TEST(HelpIndex, LookAlikeEntriesAreToldApartByPageAndSection) {
+  QTemporaryDir dir;
+  Write(dir.filePath("a.html"),
+        "<h1><a name=\"top\"></a>Capture A</h1><h2><a name=\"dest\"></a>Destination</h2>"
+        "<h2><a name=\"h\"></a>Headers</h2><dl><dt><a name=\"hf\"></a>Font</dt><dt><a name=\"x\"></a>Example</dt></dl>"
+        "<h2><a name=\"f\"></a>Footers</h2><dl><dt><a name=\"ff\"></a>Font</dt></dl>");
+  Write(dir.filePath("b.html"), "<h1><a name=\"top\"></a>Capture B</h1><h2><a name=\"dest\"></a>Destination</h2>");
+  std::vector<std::pair<QString, QString>> got;
+  for (auto& e : ReadHelpIndex(dir.path())) got.push_back({e.Text, e.Target});
+  std::vector<std::pair<QString, QString>> expected = {
+      {"Capture A", "a.html#top"},
+      {"Capture B", "b.html#top"},
+      {"Destination (Capture A)", "a.html#dest"},
+      {"Destination (Capture B)", "b.html#dest"},
+      {"Example (Capture A)", "a.html#x"},
+      {"Font (Capture A, Footers)", "a.html#ff"},
+      {"Font (Capture A, Headers)", "a.html#hf"},
+      {"Footers", "a.html#f"},
+      {"Headers", "a.html#h"},
+  };
+  EXPECT_EQ(got, expected);
+}
+
+// Where the help window goes: frames included, never beyond the free area, not over the dialog when there is room.
+TEST(HelpPlacement, BesideTheDialogWithinTheArea) {
+  const QSize wanted(876, 660), minimum(436, 360);
+  struct Case { const char* name; QRect area, dialog, expected; };
+  const Case cases[] = {
+      {"nothing to avoid: centred", {0, 0, 1920, 1080}, {}, {522, 210, 876, 660}},
+      {"a small screen bounds the size", {0, 0, 683, 512}, {}, {0, 0, 683, 512}},
+      {"room at the right", {0, 0, 1920, 1080}, {100, 100, 500, 400}, {600, 100, 876, 660}},
+      {"room at the left only", {0, 0, 1920, 1080}, {1300, 700, 500, 300}, {424, 420, 876, 660}},
+      {"more room below than at the right", {0, 0, 1280, 1024}, {300, 200, 300, 300}, {300, 500, 876, 524}},
+      {"room only below", {0, 0, 1024, 768}, {100, 0, 824, 300}, {100, 300, 876, 468}},
+      // no side has room: the side with the most, at the area's edge, overlapping the dialog as little as it can
+      {"screen at scale 1.5 on 1024 x 768", {0, 0, 683, 488}, {150, 50, 380, 380}, {247, 0, 436, 488}},
+      {"screen at scale 2 on 1920 x 1200", {0, 0, 960, 576}, {240, 100, 480, 400}, {524, 0, 436, 576}},
+      {"an area that does not start at 0", {1920, 24, 1280, 1000}, {1920, 24, 400, 300}, {2320, 24, 876, 660}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect r = PlaceBeside(wanted, minimum, c.area, c.dialog);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_TRUE(c.area.contains(r));
+  }
+}
+
+TEST_F(HelpFolder, AModalDialogLeavesTheHelpUsableBesideItAndEscapeOrCtrlWCloseIt) {
+  QtHelp help(dir_.path());
+  QWidget main;
+  main.setGeometry(100, 100, 300, 200);
+  main.show();
+  QDialog dialog(&main);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setGeometry(20, 20, 200, 150);
+  dialog.show();
+  help.Context(2250);
+  THelpWindow* w = help.Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  const QRect area = w->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(w->frameGeometry()));
+  EXPECT_FALSE(w->frameGeometry().intersects(dialog.frameGeometry()));
+  // The window takes the mouse while the dialog is open: its Index button turns to the index. (The click goes
+  // through the window system's way in, where a modal dialog blocks the windows it does not own.)
+  QPushButton* index = nullptr;
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->text() == "&Index") index = b;
+  ASSERT_NE(index, nullptr);
+  auto clickIndex = [&] {
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, index->mapTo(w, index->rect().center()));
+  };
+  clickIndex();
+  EXPECT_EQ(w->Tabs->currentIndex(), 1);
+  // The dialog closes; the help stays open where it is and takes input.
+  const QPoint at = w->pos();
+  dialog.hide();
+  ASSERT_EQ(help.Window(), w);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->pos(), at);
+  w->Tabs->setCurrentIndex(0);
+  clickIndex();
+  EXPECT_EQ(w->Tabs->currentIndex(), 1);
+  for (QKeySequence key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    help.Contents();
+    ASSERT_NE(help.Window(), nullptr);
+    QApplication::setActiveWindow(help.Window());
+    help.Window()->Browser->setFocus();
+    QTest::keySequence(help.Window()->windowHandle(), key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(help.Window(), nullptr) << key.toString().toStdString();
+  }
 }
 
 TEST(HelpContexts, TheNearestContextInTheSameWindowCounts) {

@@ -13,6 +13,8 @@
 #include "DialogTestSupport.h"
 #include "app/dialogs/ColorButton.h"
 #include "app/dialogs/Header.h"
+#include "app/main/GenUtil.h"
+#include "board/BoardWidget.h"
 #include "platform/qt/QtHelp.h"
 
 namespace {
@@ -104,6 +106,31 @@ TEST_F(HeaderDialogTest, ShowTakesTheBandAndApplyAlone) {
   EXPECT_EQ(Band(false).Color, 0x123456u);  // travels through untouched
   EXPECT_EQ(Board().GetCoordenateBackColor(), clYellow);
   EXPECT_EQ(BoardSettings.Header, header);
+}
+
+// The header and footer belong to pictures, copies and print; the board on screen never shows them.
+TEST_F(HeaderDialogTest, ApplyChangesThePicturesButNotTheBoardOnScreen) {
+  Band(true).Enabled = Band(false).Enabled = false;
+  TBoardWidget* board = frmCDravik->findChild<TBoardWidget*>();
+  ASSERT_NE(board, nullptr);
+  frmCDravik->show();
+  Pump();
+  const QImage shown = board->grab().toImage();
+  TBitmap before;
+  ComposeDiagramBitmap(before, false, false);
+  for (bool header : {true, false}) {
+    auto d = Open(header);
+    d->chkEnable->setChecked(true);
+    d->edtHeaderText->setText("White to play");
+    d->btnApply->click();
+    ASSERT_TRUE(Band(header).Enabled);
+  }
+  Pump();
+  TBitmap after;
+  ComposeDiagramBitmap(after, false, false);
+  EXPECT_EQ(after.Width(), before.Width());
+  EXPECT_GT(after.Height(), before.Height());
+  EXPECT_EQ(board->grab().toImage(), shown);
 }
 
 TEST_F(HeaderDialogTest, EveryApplyIsAnUndoStepAndTheMarkComesOnce) {

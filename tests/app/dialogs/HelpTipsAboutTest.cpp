@@ -3,16 +3,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
 #include "AppTestSupport.h"
 #include "app/dialogs/About.h"
+#include "app/dialogs/Animation.h"
+#include "app/dialogs/JPG.h"
+#include "app/dialogs/Preview.h"
+#include "app/dialogs/Promote.h"
+#include "app/dialogs/QXSaveDialog.h"
 #include "app/main/CDravik.h"
 #include "app/dialogs/FileType.h"
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/Tips.h"
+#include "app/epd/epd.h"
+#include "app/pgn/MoveList.h"
+#include "app/pgn/Pgn.h"
+#include "app/pgn/uPNGPrint.h"
 #include "platform/Desktop.h"
 #include "platform/qt/QtHelp.h"
 
@@ -21,6 +33,24 @@ namespace {
 using platform::FakeHelp;
 using platform::FakeUrls;
 using platform::ScopedService;
+
+const QString kHelpFolder = QString(DRAVIK_SOURCE_DIR) + "/data/help";
+
+// The plain text of the section a help target opens: a page's whole text for its title, a section heading's text
+// up to the next section, a term's text up to the next anchor.
+QString SectionText(const QString& target) {
+  QFile f(kHelpFolder + "/" + target.section('#', 0, 0));
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QString html = QString::fromUtf8(f.readAll());
+  const qsizetype at = html.indexOf("<a name=\"" + target.section('#', 1) + "\"");
+  if (at < 0) return QString();
+  const QString opening = html.left(at).section('<', -1);
+  qsizetype end = html.size();
+  if (opening.startsWith("h2")) end = html.indexOf("<h2", at);
+  else if (!opening.startsWith("h1")) end = html.indexOf("<a name=", at + 1);
+  QString text = html.mid(opening.startsWith("h1") ? 0 : at, end < 0 ? -1 : end - (opening.startsWith("h1") ? 0 : at));
+  return text.remove(QRegularExpression("<[^>]*>")).replace("&gt;", ">").replace("&amp;", "&").simplified();
+}
 
 class HelpCommands : public apptest::AppTest {
  protected:
@@ -98,6 +128,41 @@ TEST_F(HelpCommands, SoundsSwitchWritesTheStoreAtEveryToggle) {
   }
 }
 
+// F1 in each window opens the window's page (at the focused control's paragraph where it has one).
+TEST_F(HelpCommands, F1InEveryWindowOpensItsPage) {
+  platform::InstallHelpKey();
+  platform::QtHelp help(kHelpFolder);
+  ScopedService<platform::IHelpService> use(help);
+  TfrmPGNPrint layout(frmCDravik);
+  TfrmJPG jpg(frmCDravik);
+  TfrmAnimation animation(frmCDravik);
+  TfrmPromote promote(*frmCDravik->qxChessBrd1, frmCDravik);
+  TfrmAbout_RZ about(frmCDravik);
+  TfrmPreview preview(frmCDravik);
+  TQXSaveDialog save(frmCDravik);
+  struct Case { QWidget* window; const char* target; };
+  const Case cases[] = {
+      {frmCDravik, "main-window.html#top"},   {frmPGN->MoveListForm, "move-list.html#top"},
+      {&layout, "move-list.html#layout"},    {&jpg, "pictures.html#jpeg"},
+      {&animation, "animation.html#speed"},  {&promote, "editing.html#promotion"},
+      {&about, "about.html#top"},            {&preview, "printing.html#preview"},
+      {&save, "pictures.html#save-image"},   {frmPGN, "pgn-browser.html#top"},
+      {frmEPD, "epd-browser.html#list"},  // its list has the focus
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window->objectName().toStdString());
+    c.window->show();
+    QApplication::setActiveWindow(c.window);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == c.window ? focus : c.window, Qt::Key_F1);
+    ASSERT_NE(help.Window(), nullptr);
+    EXPECT_EQ(help.Window()->CurrentTarget(), c.target);
+    EXPECT_FALSE(SectionText(c.target).isEmpty());
+    c.window->hide();
+    help.Quit();
+  }
+}
+
 // ---- Tip of the day ----
 
 class TipWindow : public HelpCommands {
@@ -131,8 +196,8 @@ TEST_F(TipWindow, ShowingPresentsTheNextTipAndTheButtonsWrapBothWays) {
 TEST_F(TipWindow, ReadMoreFollowsEachTipsContext) {
   FakeHelp help;
   ScopedService<platform::IHelpService> use(help);
-  const int contexts[TipCount] = {2900, 2650, 1730, 2010, 1900, 1700, 2100, 3020, 3200, 0,    2650, 1360, 3010,
-                                  2250, 3000, 2650, 0,    2250, 2650, 1250, 2010, 3000, 0,    3100, 0};
+  const int contexts[TipCount] = {2900, 2650, 1730, 2010, 1900, 1700, 2110, 3020, 40750, 0,    2660, 1360, 3010,
+                                  2250, 3000, 2650, 0,    2250, 2670, 1250, 2010, 3000, 0,     3100, 0};
   ProgramSettings.TipIndex = 24;
   TipForm->show();
   for (int i = 0; i < TipCount; ++i) {
@@ -150,6 +215,72 @@ TEST_F(TipWindow, ReadMoreFollowsEachTipsContext) {
   EXPECT_EQ(TipText(24), "Don't forget to check the Chess Dravik homepage at " + ProgramSettings.HomePageURL +
                              ". A newer version may be available!");
   EXPECT_EQ(TipText(9), "Pressing SPACE will unselect all selected squares on the board.");
+}
+
+// Read More opens the section that speaks of the tip's subject.
+TEST_F(TipWindow, ReadMoreOpensTheSectionOfItsTip) {
+  platform::QtHelp help(kHelpFolder);
+  ScopedService<platform::IHelpService> use(help);
+  const std::pair<int, const char*> cases[] = {
+      {0, "Right-click a square"},    {1, "hold down CTRL"},         {2, "setup text"},
+      {3, "six borders"},             {4, "no squares selected"},    {5, "Undo"},
+      {6, "Custom Color"},            {7, "three layouts"},          {8, "Custom selection"},
+      {10, "crosses"},                {11, "hide one or both toolbars"}, {12, "sort"},
+      {13, "Shading"},                {14, "Delete"},                {15, "SHIFT"},
+      {17, "Background Image"},       {18, "type a piece's letter"}, {19, "GIF"},
+      {20, "borders"},                {21, "sort"},                  {23, "Printer"},
+  };
+  TipForm->show();
+  for (const auto& [tip, phrase] : cases) {
+    ProgramSettings.TipIndex = tip == 0 ? TipCount - 1 : tip - 1;
+    TipForm->btnNextClick();
+    TipForm->btnMoreHelp->click();
+    ASSERT_NE(help.Window(), nullptr) << tip;
+    const QString target = help.Window()->CurrentTarget();
+    EXPECT_TRUE(SectionText(target).contains(phrase, Qt::CaseInsensitive))
+        << "tip " << tip << " opens " << target.toStdString() << ": " << SectionText(target).toStdString();
+  }
+  help.Quit();
+}
+
+// The tip window is a dialog: Return is OK (drawn as the default button) wherever the focus is, Escape closes,
+// Space presses the focused button.
+TEST_F(TipWindow, ReturnIsOkEscapeClosesAndSpacePressesTheFocusedButton) {
+  struct Case { const char* name; QWidget* focus; Qt::Key key; bool closes; int steps; };
+  const Case cases[] = {
+      {"Return on OK", nullptr, Qt::Key_Return, true, 0},
+      {"Enter on Next", TipForm->btnNext, Qt::Key_Enter, true, 0},
+      {"Return on the box", TipForm->chkShowTips, Qt::Key_Return, true, 0},
+      {"Escape", TipForm->btnPrevious, Qt::Key_Escape, true, 0},
+      {"Space on OK", nullptr, Qt::Key_Space, true, 0},
+      {"Space on Next", TipForm->btnNext, Qt::Key_Space, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TipForm->show();
+    QApplication::setActiveWindow(TipForm);
+    EXPECT_TRUE(TipForm->btnClose->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), TipForm->btnClose);
+    if (c.focus) c.focus->setFocus();
+    const int index = ProgramSettings.TipIndex;
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    EXPECT_EQ(TipForm->isVisible(), !c.closes);
+    EXPECT_EQ(ProgramSettings.TipIndex, (index + c.steps) % TipCount);
+    TipForm->hide();
+  }
+}
+
+TEST_F(TipWindow, EveryTipShowsWholeInItsLabel) {
+  TipForm->show();
+  ProgramSettings.TipIndex = TipCount - 1;
+  for (int i = 0; i < TipCount; ++i) {
+    TipForm->btnNextClick();
+    TipForm->layout()->activate();
+    QLabel* l = TipForm->lblTip;
+    EXPECT_LE(l->heightForWidth(l->width()), l->height()) << i << ": " << TipText(i);
+    EXPECT_LE(l->geometry().bottom(), l->parentWidget()->contentsRect().bottom()) << i;
+  }
+  EXPECT_EQ(TipForm->size(), QSize(304, 190));
 }
 
 TEST_F(TipWindow, ShowTipsBoxTakesEffectAtOnceAndAStoredIndexOutOfRangeStartsAtTheFirstTip) {

@@ -1,6 +1,8 @@
 // The clipboard commands on a clipboard double: the seven formats, Cut, Paste, the Paste button, Empty,
 // the format items and the cached text state.
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <functional>
 #include <QImage>
 #include <QTest>
@@ -197,6 +199,37 @@ TEST_F(ClipboardTest, PasteTakesAPlacementOrASetupTextAndRefusesJunk) {
       EXPECT_EQ(W().UndoList->Count(), steps);
     }
     B().Squares[3][3].Focused = false;
+  }
+}
+
+// The text forms that the help page shows are the ones Copy writes, and Paste takes them back.
+TEST_F(ClipboardTest, TheHelpPagesFormsAreTheOnesCopyWritesAndPasteReads) {
+  QFile page(QString(DRAVIK_SOURCE_DIR) + "/data/help/clipboard.html");
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  struct Case { const char* term; int format; };
+  for (const Case& c : {Case{"EPD Text", 4}, Case{"Setup Text", 6}}) {
+    SCOPED_TRACE(c.term);
+    // The example is the term's last piece of code.
+    const QRegularExpression re(QString("</a>") + c.term + "</dt><dd>(.*?)</dd>",
+                                QRegularExpression::DotMatchesEverythingOption);
+    const QString example = re.match(html).captured(1).section("<code>", -1).section("</code>", 0, 0);
+    ASSERT_FALSE(example.isEmpty());
+    B().ClearPieces();
+    messages_.Calls.clear();
+    clip_.Content = {{"text/plain", example.toStdString()}};
+    W().mnuEditPasteClick();
+    EXPECT_TRUE(Messages().empty());
+    ProgramSettings.ClipboardFormat = c.format;
+    W().spbClipboardClick();
+    EXPECT_EQ(clip_.Content["text/plain"], example.toStdString());
+  }
+  // A setup text needs a black piece; the readable list the page once showed is not a setup text.
+  for (const char* refused : {"wKe1/b", "White: Kg1, Qd1 Black: Kg8"}) {
+    messages_.Calls.clear();
+    clip_.Content = {{"text/plain", refused}};
+    W().mnuEditPasteClick();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoChessData}) << refused;
   }
 }
 
