@@ -13,7 +13,9 @@ namespace {
 constexpr char kPieceLetters[] = "KQBNRPkqbnrp";  // codes 1..12
 constexpr size_t kMaxPiece = 1025;
 constexpr int kMaxMinorErrors = 5;
-constexpr size_t kMaxId = 254;  // characters of a description taken from one operation
+// The most of a description that one id operation holds: its piece (a blank, "id", a blank, the quoted text
+// and the ";") is no longer than a piece may be.
+constexpr size_t kMaxIdPart = kMaxPiece - 7;
 
 inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -59,12 +61,25 @@ std::string BestMoves(std::string_view operand) {
 }
 
 // The text of an "id" operand: between its double quotes (to the end when the closing one is missing), or
-// the unquoted text up to a double quote; at most kMaxId characters of it, trimmed.
+// the unquoted text up to a double quote; trimmed, and whole however long it is.
 std::string IdText(std::string_view operand) {
   operand = Trim(operand);
   if (!operand.empty() && operand.front() == '"') operand.remove_prefix(1);
-  operand = operand.substr(0, std::min(operand.find('"'), kMaxId));
+  operand = operand.substr(0, operand.find('"'));
   return std::string(Trim(operand));
+}
+
+// Where a description longer than one id operation holds is cut into the next: as far on as it may be,
+// between two characters that are no blanks (each part is trimmed when read), and not inside a UTF-8
+// sequence where another place will do. Gives kMaxIdPart when there is no such place.
+size_t IdCut(std::string_view id) {
+  size_t fallback = 0;
+  for (size_t i = kMaxIdPart; i > 0; --i) {
+    if (IsBlankOrControl(id[i - 1]) || IsBlankOrControl(id[i])) continue;
+    if ((static_cast<unsigned char>(id[i]) & 0xC0) != 0x80) return i;
+    if (!fallback) fallback = i;
+  }
+  return fallback ? fallback : kMaxIdPart;
 }
 
 bool AllDigits(std::string_view s) {
@@ -235,11 +250,13 @@ std::string EPDLine(const TEPDRec& Rec) {
     s += " bm ";
     s += bm;
   }
-  std::string_view id = Trim(Rec.Id);
-  if (!id.empty()) {
+  // A description longer than one operation holds goes as several, which the reader joins again.
+  for (std::string_view id = Trim(Rec.Id); !id.empty();) {
+    const size_t n = id.size() <= kMaxIdPart ? id.size() : IdCut(id);
     s += "; id \"";
-    s += id;
+    s += id.substr(0, n);
     s += '"';
+    id.remove_prefix(n);
   }
   s += ';';
   return s;
@@ -368,7 +385,11 @@ void ReadRecords(std::string_view data, TEPD& epd) {
         }
         lead = true;
       }
-      if (Trim(piece.substr(t)).empty()) continue;
+      if (Trim(piece.substr(t)).empty()) {
+        // Blanks behind a record's last ";" on its line are the record's: it is written back with them.
+        if (epd.Current && s == recEnd && piece.find_first_of("\r\n") == std::string_view::npos) recEnd = p;
+        continue;
+      }
       const char first = piece[t];
       // A piece that opens with a placement character or with what may stand before one is a record.
       if (OpensRecord(piece, 0)) {
@@ -472,16 +493,16 @@ bool ReadsBackAs(const TEPDRec& b, const TSavedRecord& s) {
 }
 
 // Whether Written, read back, gives the records of List, as many and each the same (ReadsBackAs). Gives the
-// number (from 1) of the first record that would come back otherwise, the count plus one for a record too
-// many, 0 when all read back.
+// number (from 1) of the first record that would come back otherwise (also the first that a refused read
+// did not reach), the count plus one for a record too many or a refused read behind the last record, 0
+// when all read back.
 int FirstRecordNotReadBack(const std::string& written, const std::vector<TSavedRecord>& list) {
   TEPD back;
+  bool whole = true;
   try {
     ReadRecords(written, back);
   } catch (const EMajorEPDError&) {
-    int k = 1;
-    for (const TEPDRec* r = back.First; r && r->Next; r = r->Next) ++k;
-    return k;
+    whole = false;
   }
   int k = 1;
   const TEPDRec* b = back.First;
@@ -490,10 +511,44 @@ int FirstRecordNotReadBack(const std::string& written, const std::vector<TSavedR
     b = b->Next;
     ++k;
   }
-  return b ? k : 0;
+  return b || !whole ? k : 0;
+}
+
+// The field of S's record that keeps it from reading back (its name as the EPD window shows it): the first
+// without which the record alone would read back. Empty when the record alone reads back, or reads back
+// whatever field is left out (its text as a whole, or its place in the file, is at fault).
+std::string FieldNotReadBack(const TSavedRecord& s) {
+  auto readsBackAlone = [](const TSavedRecord& one) {
+    return FirstRecordNotReadBack(RecordOutput(one) + "\r\n", {one}) == 0;
+  };
+  if (s.AsRead || readsBackAlone(s)) return {};
+  const struct {
+    std::string TEPDRec::*Field;
+    const char* Name;
+  } fields[] = {{&TEPDRec::Id, "Description"}, {&TEPDRec::BestMove, "Best Move"}};
+  for (const auto& f : fields) {
+    if ((s.Rec->*f.Field).empty()) continue;
+    TEPDRec without = *s.Rec;
+    without.Next = without.Prev = nullptr;
+    (without.*f.Field).clear();
+    if (readsBackAlone({&without, EPDLine(without), false})) return f.Name;
+  }
+  return {};
 }
 
 }  // namespace
+
+std::string EEPDWriteError::Text(const std::string& FileName, int Number, const std::string& Field) {
+  return FileName + " was not saved: " + (Field.empty() ? std::string() : "the " + Field + " of ") + "record Nr. " +
+         std::to_string(Number) + " would not read back as it stands.";
+}
+
+EEPDWriteError::EEPDWriteError(const std::string& FileName, int Index, const TEPDRec* Record, std::string Field)
+    : std::runtime_error(Text(FileName, Index, Field)),
+      FileName(FileName),
+      Index(Index),
+      Record(Record),
+      Field(std::move(Field)) {}
 
 bool TEPD::LoadFromFile(const std::string& FileName) {
   Clear();
@@ -526,9 +581,11 @@ void TEPD::SaveToFile(const std::string& FileName) {
   // the reader lost a rank to a line break): at the top of the file, an empty line goes before it.
   if (!out.empty() && !OpensRecord(out, 0)) out.insert(0, "\r\n");
   // What is written must read back as these records; else the old file stays.
-  if (const int k = FirstRecordNotReadBack(out, records))
-    throw EEPDWriteError(FileName + " was not saved: its record " + std::to_string(k) +
-                         " would not read back as it stands.");
+  if (const int k = FirstRecordNotReadBack(out, records)) {
+    // A record too many comes of the last record's text.
+    const TSavedRecord& s = records[size_t(std::min(k, int(records.size())) - 1)];
+    throw EEPDWriteError(FileName, k, s.Rec, FieldNotReadBack(s));
+  }
   platform::WriteFileAtomic(FileName, out);
   Current = First;
 }

@@ -16,11 +16,6 @@ class EMajorEPDError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-// A save that would write a text its reader does not read back as the same records; nothing was written.
-class EEPDWriteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One EPD position. Text is bytes as in the file.
 struct TEPDRec {
@@ -51,6 +46,22 @@ struct TEPDRec {
   std::vector<std::string> Operations;
   std::string Counters;  // FEN-style half-move clock and move number behind the en passant field, e.g. "0 2"
   std::string ReadLine;
+};
+
+// A save that would write a text its reader does not read back as the same records; nothing was written.
+class EEPDWriteError : public std::runtime_error {
+ public:
+  // Record is the first record that would not come back, Index its place in the list (from 1), Field the
+  // name of its field at fault ("Description", "Best Move"), empty when the record as a whole is.
+  EEPDWriteError(const std::string& FileName, int Index, const TEPDRec* Record, std::string Field);
+  // The message, with the record called by Number (the window's number of the record).
+  static std::string Text(const std::string& FileName, int Number, const std::string& Field);
+  std::string Text(int Number) const { return Text(FileName, Number, Field); }
+
+  std::string FileName;
+  int Index;
+  const TEPDRec* Record;
+  std::string Field;
 };
 
 // The piece placement field of a record: ranks 8 down to 1 separated by "/", runs of empty squares as digits.

@@ -19,7 +19,7 @@
 namespace {
 
 // A record field: what is typed is bounded by the length, line breaks become blanks so the record stays on its
-// line, and Refused (the description's double quote, which nothing in a record escapes) cannot be typed.
+// line, and neither control characters nor Refused can be typed or pasted.
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength, const QString& refused = {}) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -48,7 +48,7 @@ TfrmPosData::TfrmPosData(QWidget* parent) : QDialog(parent) {
   grpPosInfo = new QGroupBox("Position Info:", this);
   grpPosInfo->setObjectName("grpPosInfo");
   lblGameId = new QLabel("&Game id:", grpPosInfo);
-  edtGameId = MakeEdit(grpPosInfo, "edtGameId", 28, "\"");
+  edtGameId = MakeEdit(grpPosInfo, "edtGameId", 28, DescriptionRefused);
   platform::SetHelpContext(edtGameId, 41000);
   lblGameId->setBuddy(edtGameId);
   chkWhiteToMove = MakeCheck(grpPosInfo, "chkWhiteToMove", "&White to Move", 41010);
@@ -73,7 +73,7 @@ TfrmPosData::TfrmPosData(QWidget* parent) : QDialog(parent) {
   connect(chkEnPassant, &QCheckBox::toggled, edtEnPassant, &QWidget::setEnabled);
 
   lblBestMove = new QLabel("&Best Move:", grpPosInfo);
-  edtBestMove = MakeEdit(grpPosInfo, "edtBestMove", 14);
+  edtBestMove = MakeEdit(grpPosInfo, "edtBestMove", 14, BestMoveRefused);
   platform::SetHelpContext(edtBestMove, 41080);
   lblBestMove->setBuddy(edtBestMove);
 

@@ -16,9 +16,15 @@ QValidator::State TTypedLength::validate(QString& input, int& pos) const {
   };
   for (qsizetype i = input.indexOf("\r\n"); i >= 0; i = input.indexOf("\r\n", i)) drop(i);
   for (QChar& c : input)
-    if (c == '\r' || c == '\n') c = ' ';
-  for (QChar c : refused_)
-    for (qsizetype i = input.indexOf(c); i >= 0; i = input.indexOf(c, i)) drop(i);
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  // No record field holds a control character (a Ctrl+Z even ends the file for its reader).
+  for (qsizetype i = 0; i < input.size();) {
+    const char16_t c = input[i].unicode();
+    if (c < 0x20 || c == 0x7F || refused_.contains(input[i]))
+      drop(i);
+    else
+      ++i;
+  }
   const int excess = int(input.size()) - allowed_;
   if (excess <= 0) return Acceptable;
   if (pos < excess) return Invalid;

@@ -8,8 +8,8 @@ class QLineEdit;
 // A length limit on what the user types. A text the window puts into the field is shown whole; the user may
 // shorten or change it, but typing or pasting never makes it longer than the limit or than the text was when
 // shown: what would go beyond is cut from the inserted text, as a maximum length does. Characters the field cannot
-// hold (Refused) are dropped from what is typed, and a pasted line break (CR LF, CR or LF) becomes one blank, as
-// the field has one line.
+// hold (control characters, and Refused) are dropped from what is typed or pasted, but a pasted line break (CR
+// LF, CR or LF) or tab becomes one blank, as the field has one line.
 class TTypedLength : public QValidator {
  public:
   TTypedLength(QLineEdit* edit, int limit, QString refused);
@@ -22,6 +22,11 @@ class TTypedLength : public QValidator {
   QString refused_;
   bool showing_ = false;
 };
+
+// What the record fields refuse besides control characters: nothing escapes a double quote in a description,
+// and a ";" or a double quote would end the best move's operand.
+inline const QString DescriptionRefused = QStringLiteral("\"");
+inline const QString BestMoveRefused = QStringLiteral(";\"");
 
 // Puts a TTypedLength on the field.
 void LimitTyping(QLineEdit* edit, int limit, const QString& refused = {});

@@ -276,7 +276,7 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   };
   edtGameInfo = new QLineEdit(gpbGameInfo);
   edtGameInfo->setObjectName("edtGameInfo");
-  LimitTyping(edtGameInfo, 28, "\"");  // nothing escapes a double quote in a description
+  LimitTyping(edtGameInfo, 28, DescriptionRefused);
   SetHelp(edtGameInfo, 41000);
   label("Description:", edtGameInfo);
   panel->addWidget(edtGameInfo);
@@ -317,7 +317,7 @@ TfrmEPD::TfrmEPD(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStays
   panel->addLayout(epRow);
   edtBestMove = new QLineEdit(gpbGameInfo);
   edtBestMove->setObjectName("edtBestMove");
-  LimitTyping(edtBestMove, 14);
+  LimitTyping(edtBestMove, 14, BestMoveRefused);
   SetHelp(edtBestMove, 41080);
   label("Best Move:", edtBestMove);
   panel->addWidget(edtBestMove);
@@ -677,6 +677,12 @@ bool TfrmEPD::FormClose() {
       if (answer == platform::mrYes) {
         try {
           EPD.SaveToFile(ShownPath);
+        } catch (const EEPDWriteError& ex) {
+          // The record as the list numbers it, so that it can be found there.
+          const int number = Model->Number(Model->RowOf(ex.Record));
+          platform::Services::Messages().MessageDlg(ex.Text(number > 0 ? number : ex.Index), platform::mtError,
+                                                    platform::mbOKOnly, 0);
+          return false;
         } catch (const std::exception& ex) {
           // The window stays open with its records, so nothing is lost.
           platform::Services::Messages().MessageDlg(ex.what(), platform::mtError, platform::mbOKOnly, 0);

@@ -133,9 +133,12 @@ TEST_F(EpdFile, OperationPieces) {
   EXPECT_EQ(r.Id, "say");
   EXPECT_EQ(r.RecordText, "8/8/8/8/8/8/8/K6k w - - bm e4;");
   EXPECT_EQ(r.EnPassantFile, 0);
-  // The id operand is read up to the 259th character of its piece.
+  // An id is read whole, however long, and the operands of several id operations are joined.
   ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(400, 'x') + "\";\n"));
-  EXPECT_EQ(Epd.First->Id, std::string(254, 'x'));
+  EXPECT_EQ(Epd.First->Id, std::string(400, 'x'));
+  ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(200, 'a') + "\"; id \"" + std::string(200, 'b') +
+                   "\";\n"));
+  EXPECT_EQ(Epd.First->Id, std::string(200, 'a') + std::string(200, 'b'));
 }
 
 TEST_F(EpdFile, LineEndsAndRecordSeparation) {
@@ -431,13 +434,44 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
   EXPECT_EQ(r[0]->Id, "Opening test");
   EXPECT_EQ(r[1]->Id, "He said no twice");
 
-  // Nothing escapes a double quote in a description: a record that would read back otherwise, or take in
-  // the records behind it, is not written, and the file stays as it was.
-  const std::string before = ReadBack(path);
-  for (const std::string& id : {std::string("He said \"no\" twice"), std::string("a\"; b"), std::string(300, 'x')}) {
+  // A long description is written whole; one longer than an operation may be goes as several operations,
+  // which the reader joins again.
+  for (const std::string& id : {std::string(300, 'x') + "END", std::string(1500, 'y') + " and " + std::string(900, 'z')}) {
     b->Id = id;
-    EXPECT_THROW(Epd.SaveToFile(path), EEPDWriteError) << id;
+    Epd.SaveToFile(path);
+    TEPD back3;
+    ASSERT_TRUE(back3.LoadFromFile(path));
+    ASSERT_EQ(back3.RecordCount(), 2);
+    EXPECT_EQ(back3.First->Next->Id, id);
+  }
+
+  // Nothing escapes a double quote in a description, and a best move longer than a piece does not read:
+  // a record that would read back otherwise, or take in the records behind it, is not written, the file
+  // stays as it was, and the error names the record and its field.
+  const std::string before = ReadBack(path);
+  const struct {
+    std::string TEPDRec::*Field;
+    std::string Value;
+    const char* Name;
+  } refused[] = {
+      {&TEPDRec::Id, "He said \"no\" twice", "Description"},
+      {&TEPDRec::Id, "a\"; b", "Description"},
+      {&TEPDRec::BestMove, std::string(1100, 'x'), "Best Move"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Value.substr(0, 20));
+    b->Id.clear();
+    b->*c.Field = c.Value;
+    try {
+      Epd.SaveToFile(path);
+      ADD_FAILURE() << "saved";
+    } catch (const EEPDWriteError& e) {
+      EXPECT_EQ(e.Record, b);
+      EXPECT_EQ(e.Field, c.Name);
+      EXPECT_EQ(e.Text(7), path + " was not saved: the " + c.Name + " of record Nr. 7 would not read back as it stands.");
+    }
     EXPECT_EQ(ReadBack(path), before);
+    b->BestMove.clear();
   }
 }
 
@@ -445,12 +479,13 @@ TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {
   const std::string withOps = "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"ops\"; ce 35; pv Kd2 Kd7; c0 \"a; b\";";
   const std::string counters = "4k3/8/8/8/8/8/8/4K3 b - - 0 1;";
   const std::string broken = "4k3/8/8/8/8/8/8/4K3 x - - bm Kd2;";
-  std::string path = Write(withOps + "\n" + counters + "\n" + broken + " \n");
+  // Blanks behind a record's last ";" are part of what it keeps.
+  std::string path = Write(withOps + " \n" + counters + "\n" + broken + " \t \n");
   ASSERT_TRUE(Epd.LoadFromFile(path));
   ASSERT_EQ(Epd.RecordCount(), 3);
   EXPECT_FALSE(Epd.First->Next->Next->Valid);
   Epd.SaveToFile(path);
-  EXPECT_EQ(ReadBack(path), withOps + "\r\n" + counters + "\r\n" + broken + "\r\n");
+  EXPECT_EQ(ReadBack(path), withOps + " \r\n" + counters + "\r\n" + broken + " \t \r\n");
 
   // Edited records are written from their fields, their other operations kept.
   Epd.First->BestMove = "Ke2";
@@ -459,7 +494,7 @@ TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {
   EXPECT_EQ(ReadBack(path),
             "4k3/8/8/8/8/8/8/4K3 w - - bm Ke2; id \"ops\"; ce 35; pv Kd2 Kd7; c0 \"a; b\";\r\n"
             "4k3/8/8/8/8/8/8/4K3 w - - 0 1;\r\n" +
-                broken + "\r\n");
+                broken + " \t \r\n");
   TEPD again;
   ASSERT_TRUE(again.LoadFromFile(path));
   ASSERT_EQ(again.RecordCount(), 3);

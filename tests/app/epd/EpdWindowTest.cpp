@@ -216,6 +216,9 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
   const std::string nul(1, '\0');
   const std::string invalid = "r1bq2rk/1p1p1p1/2p1p1pQ/8/8/8/8/4K3 w - - acd 5; id \"broken\";";
   const std::string k = "4k3/8/8/8/8/8/8/4K3";
+  const std::string longId = std::string(300, 'x') + "END", idA(600, 'a'), idB(600, 'b'), joined = idA + idB;
+  // What a paste brings: a Ctrl+Z (which ends a file for its reader), a DEL, a NUL, a tab.
+  const QString controls = QString::fromLatin1("a\x1A" "b\x7F" "c\0d\te", 9);
   // The last character deleted and typed again, or one typed and deleted again.
   auto typeNothing = [](QLineEdit* e) {
     const QString last = e->text().right(1);
@@ -268,6 +271,28 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
        1, [](TfrmEPD& w) { w.edtGameInfo->setText("lf"); }, "Kd2", "lf", false},
       {"a quoted operand over LF, untouched", k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n", 0,
        [&](TfrmEPD& w) { typeNothing(w.edtGameInfo); }, "Kd2", "", true},
+      {"blanks behind the last semicolon, an edit typed and taken back",
+       k + " w - - bm Kd2; id \"x\"; \r\n" + k + " b - -; \t\r\n", 0, [&](TfrmEPD& w) { typeNothing(w.edtGameInfo); },
+       "Kd2", "x", true},
+      {"a 303-character id, the side to move changed", k + " w - -; id \"" + longId + "\";\r\n" + k + " b - -;\r\n", 0,
+       [](TfrmEPD& w) { w.chkWhiteToMove->click(); }, "", longId.c_str(), false},
+      {"two id operations longer together than one may be, the side to move changed",
+       k + " w - - bm Kd2; id \"" + idA + "\"; id \"" + idB + "\";\r\n" + k + " b - -;\r\n", 0,
+       [](TfrmEPD& w) { w.chkWhiteToMove->click(); }, "Kd2", joined.c_str(), false},
+      {"control bytes pasted into the description and the best move", k + " w - - bm Kd2;\r\n" + k + " b - -;\r\n", 0,
+       [&](TfrmEPD& w) {
+         w.edtGameInfo->insert(controls);
+         w.edtBestMove->insert(QString::fromLatin1("\x1A Ke2\x01"));
+       },
+       "Kd2 Ke2", "abcd e", false},
+      {"a semicolon and a double quote typed and pasted into the best move", k + " w - - bm Kd2;\r\n" + k + " b - -;\r\n",
+       0,
+       [](TfrmEPD& w) {
+         w.edtBestMove->clear();
+         QTest::keyClicks(w.edtBestMove, "Qh7; Qg8\"+");
+         w.edtBestMove->insert(" \"Kd1;\"");
+       },
+       "Qh7 Qg8+ Kd1", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -624,6 +649,31 @@ TEST_F(EpdWindowTest, AFailingSaveOrDeleteIsShownAndTheWindowStaysOpen) {
     w.close();
     EXPECT_FALSE(w.isVisible());
   }
+}
+
+// A save that would not read back names the record by its number in the list, and the field at fault.
+TEST_F(EpdWindowTest, ARefusedSaveNamesTheRecordsNumberAndItsField) {
+  // Best move operations that together are longer than the record's first piece may be.
+  const std::string k = "4k3/8/8/8/8/8/8/4K3", moves(600, 'x');
+  TfrmEPD& w = Open(k + " w - -;\r\n" + k + " b - -;\r\n" + k + " w - - bm a; bm " + moves + "; bm " + moves + ";\r\n");
+  const std::string before = ReadAll(path_);
+  Choose(0);
+  w.mnpDelete->trigger();  // the others keep their numbers
+  Choose(1);
+  EXPECT_EQ(w.edtBestMove->text().toStdString(), "a" + moves + moves);
+  w.chkWhiteToMove->click();
+  messages_.Calls.clear();
+  messages_.Answers = {platform::mrYes};
+  w.close();
+  ASSERT_EQ(messages_.Calls.size(), 2u);
+  EXPECT_EQ(messages_.Calls[1].Type, platform::mtError);
+  EXPECT_EQ(messages_.Calls[1].Msg,
+            path_ + " was not saved: the Best Move of record Nr. 3 would not read back as it stands.");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(ReadAll(path_), before);
+  messages_.Answers = {platform::mrNo};
+  w.close();
+  EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(EpdWindowTest, QuittingWithEditsAsksThroughTheWindowFirst) {

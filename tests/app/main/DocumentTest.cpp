@@ -666,36 +666,44 @@ TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
   EXPECT_EQ(dialogs_.Asked.size(), 4u);
 }
 
-TEST_F(SaveEPDTest, TheDescriptionIsWrittenSoThatItReadsBackWhole) {
-  // A double quote would end the description early; typed or pasted, it never reaches the field. A pasted
-  // line break, CR LF included, is one blank.
+TEST_F(SaveEPDTest, TheFieldsTakeOnlyWhatTheRecordCanHold) {
+  // A double quote would end the description early, a ";" or a double quote the best move, and control
+  // characters have no place in a record (a Ctrl+Z ends the file for its reader): typed or pasted, none of
+  // them reaches its field. A pasted line break, CR LF included, or tab is one blank.
   TfrmCDravik& w = Start();
   w.qxChessBrd1->SetStartPosition();
   const struct {
+    QLineEdit* TfrmPosData::*Field;
     const char* Typed;
-    const char* Pasted;
+    QString Pasted;
     const char* Id;
+    const char* Best;
   } cases[] = {
-      {"say \"hi\"", "", "say hi"},
-      {"", "\"quoted\" text", "quoted text"},
-      {"a", "\r\nb\rc\nd", "a b c d"},
+      {&TfrmPosData::edtGameId, "say \"hi\"", "", "say hi", ""},
+      {&TfrmPosData::edtGameId, "", "\"quoted\" text", "quoted text", ""},
+      {&TfrmPosData::edtGameId, "a", "\r\nb\rc\nd", "a b c d", ""},
+      {&TfrmPosData::edtGameId, "a", QString::fromLatin1("\x1A" "b\x7F" "c\0d\te", 8), "abcd e", ""},
+      {&TfrmPosData::edtBestMove, "Qh7\";+", "", "", "Qh7+"},
+      {&TfrmPosData::edtBestMove, "", QString::fromLatin1("\x1AQg8;\"\x01"), "", "Qg8"},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Id);
-    const std::string path = dir_ / (std::string(c.Id) + ".epd");
+    SCOPED_TRACE(++n);
+    const std::string path = dir_ / (std::to_string(n) + ".epd");
     dialogs_.Files = {{true, {path}, 1}};
     OnModal<TfrmPosData>([&c](TfrmPosData& d) {
-      QTest::keyClicks(d.edtGameId, c.Typed);
-      d.edtGameId->insert(c.Pasted);  // as a paste does
+      QTest::keyClicks(d.*c.Field, c.Typed);
+      (d.*c.Field)->insert(c.Pasted);  // as a paste does
       d.btnOK->click();
     });
     w.mnuFileSaveEPDClick();
-    const std::string written = Read(path);
-    EXPECT_EQ(written, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -; id \"" + std::string(c.Id) + "\";\r\n");
+    const std::string best = *c.Best ? std::string(" bm ") + c.Best : "", id = *c.Id ? "; id \"" + std::string(c.Id) + "\"" : "";
+    EXPECT_EQ(Read(path), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -" + best + id + ";\r\n");
     TEPD epd;
     ASSERT_TRUE(epd.LoadFromFile(path));
     ASSERT_NE(epd.First, nullptr);
     EXPECT_EQ(epd.First->Id, c.Id);
+    EXPECT_EQ(epd.First->BestMove, c.Best);
   }
 }
 
