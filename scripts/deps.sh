@@ -8,7 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-d
 if [ "${1:-}" = "--test" ]; then
   pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev giflib-tools pgn-extract python3-pil poppler-utils
         gifsicle xvfb xauth xclip xdotool xdg-utils desktop-file-utils libglib2.0-bin shared-mime-info gtk-update-icon-cache ccache
-        cups-daemon cups-client cups-filters openbox)
+        cups-daemon cups-client cups-filters openbox
+        libfile-mimeinfo-perl)  # xdg-open's file types where no desktop is known, as a desktop install brings it
 fi
 # One query for all packages: each installed one prints its name (a package dpkg has never heard of prints
 # nothing, and makes dpkg-query fail, which is no error here).
@@ -24,5 +25,44 @@ done
 echo "Installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Another program may hold the package manager's locks: a fresh desktop often installs its updates right after
+# start, and apt-get fails at once on a held lock (apt-get update has no wait of its own; install waits with
+# DPkg::Lock::Timeout, which covers a lock taken between our look and its start). So we wait for them first,
+# with a line saying so, at most DRAVIK_APT_WAIT seconds (default 30 minutes).
+apt_wait="${DRAVIK_APT_WAIT:-1800}"
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+# "name (process N)" of a program that holds one of the locks; nothing when they are free. apt's locks are
+# fcntl locks, which flock(1) does not see: lslocks lists them (as root, with their files).
+lock_holder() {
+  command -v lslocks >/dev/null || return 0
+  $SUDO lslocks -n -r -o PID,COMMAND,PATH 2>/dev/null |
+    awk -v locks="${apt_locks[*]}" 'BEGIN { n = split(locks, l, " "); for (i = 1; i <= n; i++) held[l[i]] = 1 }
+                                    ($3 in held) { print $2 " (process " $1 ")"; exit }'
+}
+wait_for_package_manager() {
+  local holder said="" start=$SECONDS
+  while holder="$(lock_holder)"; [ -n "$holder" ]; do
+    if [ -z "$said" ]; then
+      echo "Waiting for the package manager: $holder holds its lock (at most $apt_wait s)..."
+      said=1
+    fi
+    if [ $((SECONDS - start)) -ge "$apt_wait" ]; then
+      echo "The package manager is still busy after $apt_wait s ($holder): try again when it has finished." >&2
+      exit 1
+    fi
+    sleep 1
+  done
+  [ -z "$said" ] || echo "The package manager is free; going on."
+}
+# apt-get after the wait; once more when it failed because another program took a lock meanwhile.
+apt_get() {
+  local tries=0
+  until wait_for_package_manager
+        $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$apt_wait" "$@"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 3 ] && [ -n "$(lock_holder)" ] || return 1
+  done
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
