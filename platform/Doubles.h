@@ -57,10 +57,14 @@ class FakeTiming : public ITimingService {
     Sleeps.push_back(ms);
     Now += ms;
   }
+  int Holds = 0;        // input holds now in force
+  int HeldPumps = 0;    // pumps that ran while input was held
   void ProcessMessages() override {
     ++Pumps;
+    if (Holds > 0) ++HeldPumps;
     if (OnProcessMessages) OnProcessMessages();
   }
+  void HoldInput(bool hold) override { Holds += hold ? 1 : -1; }
   uint32_t TickCount() override { return Now; }
 };
 

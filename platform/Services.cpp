@@ -37,6 +37,7 @@ class ThreadTiming : public ITimingService {
  public:
   void Sleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void ProcessMessages() override {}
+  void HoldInput(bool) override {}
   uint32_t TickCount() override {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());

@@ -59,6 +59,9 @@ class ITimingService {
   virtual void Sleep(unsigned ms) = 0;
   // Lets the application handle pending window messages (Application.ProcessMessages).
   virtual void ProcessMessages() = 0;
+  // While input is held (holds nest), ProcessMessages runs everything but the user's input: keys, mouse
+  // and the window manager's close requests wait in their queue and run in order once the last hold ends.
+  virtual void HoldInput(bool hold) = 0;
   // Milliseconds since some fixed point (GetTickCount).
   virtual uint32_t TickCount() = 0;
 };
@@ -117,6 +120,18 @@ class Services {
   static void SetPaths(IPathService* s);
   // The Qt layer installs its implementations as the defaults (called by platform/qt at start-up).
   static void SetDefaults(IMessageService* m, ISoundService* s, ITimingService* t);
+};
+
+// Holds the user's input for its lifetime (ITimingService::HoldInput), on the service it began with.
+class HoldInput {
+ public:
+  HoldInput() : timing_(Services::Timing()) { timing_.HoldInput(true); }
+  ~HoldInput() { timing_.HoldInput(false); }
+  HoldInput(const HoldInput&) = delete;
+  HoldInput& operator=(const HoldInput&) = delete;
+
+ private:
+  ITimingService& timing_;
 };
 
 }  // namespace platform

@@ -55,6 +55,7 @@ void TColorButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------------------
 // Helpers of the settings dialogs
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -62,22 +63,56 @@ void TColorButton::paintEvent(QPaintEvent*) {
 
 namespace {
 
+bool HoldsCp1252(QChar ch) {
+  if (ch.isSurrogate()) return false;
+  const std::string utf8 = QString(ch).toStdString();
+  return platform::Cp1252ToUtf8(platform::Utf8ToCp1252(utf8)) == utf8;
+}
+
 class Cp1252Validator : public QValidator {
  public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    for (QChar ch : input) {
-      const QString one(ch);
-      const std::string utf8 = one.toStdString();
-      if (platform::Cp1252ToUtf8(platform::Utf8ToCp1252(utf8)) != utf8) return Invalid;
+  Cp1252Validator(QLineEdit* edit, QLabel* note) : QValidator(edit), note_(note) {
+    if (!note_) return;
+    note_->setTextFormat(Qt::PlainText);
+    note_->hide();
+    // The edit's own change after a drop shows the kept text; any other text ends the note.
+    connect(edit, &QLineEdit::textChanged, note_, [this](const QString& text) {
+      if (text != kept_) note_->hide();
+    });
+  }
+
+  State validate(QString& input, int& pos) const override {
+    QString kept, left;
+    int keptPos = pos;
+    for (int i = 0; i < input.size(); ++i) {
+      if (HoldsCp1252(input[i])) {
+        kept += input[i];
+      } else {
+        left += input[i];
+        if (i < pos) --keptPos;
+      }
+    }
+    if (left.isEmpty()) return Acceptable;
+    input = kept;
+    pos = keptPos;
+    kept_ = kept;
+    if (note_) {
+      constexpr int kShown = 24;
+      if (left.size() > kShown) left = left.left(kShown) + QChar(0x2026);
+      note_->setText("Left out, not in the character set: " + left);
+      note_->show();
     }
     return Acceptable;
   }
+
+ private:
+  QLabel* note_;
+  mutable QString kept_;
 };
 
 }  // namespace
 
-void RestrictToCp1252(QLineEdit* edit, int maxLength) {
+void RestrictToCp1252(QLineEdit* edit, int maxLength, QLabel* note) {
   edit->setMaxLength(maxLength);
-  edit->setValidator(new Cp1252Validator(edit));
+  edit->setValidator(new Cp1252Validator(edit, note));
 }

@@ -34,8 +34,11 @@ class TColorButton : public QPushButton {
 };
 
 // ---- Helpers of the settings dialogs that use the button ----
+class QLabel;
 class QLineEdit;
 
 
-// Lets an edit take only characters that Windows-1252 can hold, at most maxLength of them.
-void RestrictToCp1252(QLineEdit* edit, int maxLength);
+// Lets an edit hold only characters that Windows-1252 can hold, at most maxLength of them. Whichever way a
+// text arrives (typed, pasted, set), the characters it can hold go in and the others are left out; Note, when
+// given, then names what was left out until the text changes again.
+void RestrictToCp1252(QLineEdit* edit, int maxLength, QLabel* note = nullptr);

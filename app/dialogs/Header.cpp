@@ -108,7 +108,11 @@ TfrmHeader::TfrmHeader(TfrmCDravik& main) : QDialog(&main), Main(main) {
   edtHeaderText = new QLineEdit(g);
   edtHeaderText->setObjectName("edtHeaderText");
   edtHeaderText->setGeometry(12, 64, 381, 22);
-  RestrictToCp1252(edtHeaderText, 64);
+  lblLeftOut = new QLabel(g);
+  lblLeftOut->setObjectName("lblLeftOut");
+  lblLeftOut->setGeometry(100, 47, 293, 16);
+  lblLeftOut->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  RestrictToCp1252(edtHeaderText, 64, lblLeftOut);
   lblHeaderText->setBuddy(edtHeaderText);
   platform::SetHelpContext(edtHeaderText, 40350);
 

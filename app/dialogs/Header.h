@@ -69,6 +69,7 @@ class TfrmHeader : public QDialog {
   QGroupBox* gpbHeaderSettings = nullptr;
   QCheckBox* chkEnable = nullptr;
   QLabel* lblHeaderText = nullptr;
+  QLabel* lblLeftOut = nullptr;  // names the characters of an insert that the text cannot hold
   QLineEdit* edtHeaderText = nullptr;
   QLabel* Label1 = nullptr;
   QComboBox* cmbAlignment = nullptr;

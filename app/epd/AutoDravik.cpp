@@ -20,6 +20,8 @@
 #include <memory>
 
 #include "app/capture/CaptureError.h"
+#include "app/capture/CapturePictures.h"
+#include "app/dialogs/ColorButton.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/QXProgressBar.h"
@@ -128,9 +130,7 @@ TfrmAutoDravik::TfrmAutoDravik(TfrmEPD& browser, QWidget* parent) : QDialog(pare
   auto* bevel = new QGroupBox(destPage);
   bevel->setObjectName("Bevel1");
   auto* bevelLayout = new QVBoxLayout(bevel);
-  imgDestination = new QLabel(bevel);
-  imgDestination->setObjectName("imgDestination");
-  imgDestination->setAlignment(Qt::AlignCenter);
+  imgDestination = NewPictureLabel(bevel, "imgDestination", CaptureDestinationPicture(*this, false));
   imgDestination->setMinimumSize(48, 48);
   bevelLayout->addWidget(imgDestination);
   destLayout->addWidget(bevel);
@@ -158,6 +158,11 @@ TfrmAutoDravik::TfrmAutoDravik(TfrmEPD& browser, QWidget* parent) : QDialog(pare
         edit->setObjectName(editName);
         row->addWidget(edit, 1);
         gl->addLayout(row);
+        // The text becomes the band's: it holds only what the band can.
+        auto* note = new QLabel(g);
+        note->setObjectName(QString(editName) + "LeftOut");
+        gl->addWidget(note);
+        RestrictToCp1252(edit, 32767, note);
       } else {
         gl->addWidget(radios[i]);
       }
@@ -247,22 +252,21 @@ void TfrmAutoDravik::FormShow() {
   adjustSize();
   const QRect b = browser_.frameGeometry();
   move(b.left() + (b.width() - frameGeometry().width()) / 2, b.top() + (b.height() - frameGeometry().height()) / 2);
-  imgDestination->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+  imgDestination->setPixmap(CaptureDestinationPicture(*this, false));
   (BoardSettings.Header.Enabled ? rbtHeader[0] : rbtHeader[4])->setChecked(true);
   (BoardSettings.Footer.Enabled ? rbtFooter[0] : rbtFooter[4])->setChecked(true);
 }
 
 void TfrmAutoDravik::rbtFileClick() {
   chkMultiple->setEnabled(false);
-  imgDestination->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+  imgDestination->setPixmap(CaptureDestinationPicture(*this, false));
   rbtImage->setEnabled(true);
   rbtDiagram->setEnabled(true);
 }
 
 void TfrmAutoDravik::rbtPrinterClick() {
   chkMultiple->setEnabled(true);
-  imgDestination->setPixmap(
-      QIcon::fromTheme("document-print", style()->standardIcon(QStyle::SP_ComputerIcon)).pixmap(32, 32));
+  imgDestination->setPixmap(CaptureDestinationPicture(*this, true));
   rbtImage->setEnabled(false);
   rbtDiagram->setEnabled(false);
 }

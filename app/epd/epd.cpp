@@ -535,12 +535,16 @@ void TfrmEPD::SetEPDInfo() {
 void TfrmEPD::ClearGameData() {
   EPD.Clear();
   Model->Clear();
+  ClearPanel();
+  pnlFields->setEnabled(true);
+}
+
+void TfrmEPD::ClearPanel() {
   edtGameInfo->clear();
   edtEP->clear();
   edtBestMove->clear();
   for (QCheckBox* b : {chkWhiteToMove, chkWhiteKS, chkWhiteQS, chkBlackKS, chkBlackQS, chkEP}) b->setChecked(false);
   lblInvalid->hide();
-  pnlFields->setEnabled(true);
 }
 
 // ---- Editing ----
@@ -617,9 +621,13 @@ void TfrmEPD::mnpDeleteClick() {
   Model->RemoveAt(row);
   ListReacts = reacts;
   Pump();
+  ShownRecord = nullptr;
   if (Model->Count() > 0) {
-    ShownRecord = nullptr;
     SelectRow(std::min(row, Model->Count() - 1));
+  } else {
+    // The last record went: the panel shows none and takes no edits.
+    ClearPanel();
+    pnlFields->setEnabled(false);
   }
   Modified = true;
 }

@@ -81,6 +81,8 @@ class TfrmEPD : public QWidget {
 
   // ---- Published methods ----
   void ClearGameData();
+  // Empties the panel's fields and hides the invalid-record note.
+  void ClearPanel();
   void SetEPDInfo();
   void ConfigureList(int mode);  // 0 check all, 1 invert, 2 uncheck all
   // ---- Used by the EPD capture ----

@@ -1113,24 +1113,21 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   if (watched == pnlBoard) {
-    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-      auto* d = static_cast<QDragMoveEvent*>(e);
-      if (d->mimeData()->hasUrls() && (d->possibleActions() & Qt::CopyAction)) {
-        d->setDropAction(Qt::CopyAction);
-        d->accept();
-      } else {
-        d->ignore();
-      }
-      return true;
-    }
-    if (e->type() == QEvent::Drop) {
+    // Only local files can be opened: a drag of web links alone is refused from the start (the pointer
+    // shows that it cannot drop), so nothing is taken and then ignored.
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
       auto* d = static_cast<QDropEvent*>(e);
       std::vector<std::string> files;
-      for (const QUrl& u : d->mimeData()->urls())
-        if (u.isLocalFile()) files.push_back(platform::ToPath(u.toLocalFile()));
+      if (d->possibleActions() & Qt::CopyAction)
+        for (const QUrl& u : d->mimeData()->urls())
+          if (u.isLocalFile()) files.push_back(platform::ToPath(u.toLocalFile()));
+      if (files.empty()) {
+        d->ignore();
+        return true;
+      }
       d->setDropAction(Qt::CopyAction);
       d->accept();
-      if (!files.empty()) DropFileTarget1Drop(files);
+      if (e->type() == QEvent::Drop) DropFileTarget1Drop(files);
       return true;
     }
     return false;

@@ -273,8 +273,8 @@ class TfrmCDravik : public QMainWindow {
   bool pieceButtonsPush_ = false;
   bool closing_ = false;
   // Lets pending events run (the board shows a placed piece, a browser window appears) while no other
-  // command can start: user input that arrives meanwhile is dropped. False when the window was closed or
-  // destroyed during the pump; then the caller must not touch it any more.
+  // command can start: user input that arrives meanwhile waits and runs afterwards. False when the window
+  // was closed or destroyed during the pump; then the caller must not touch it any more.
   bool PumpMessages();
   int pumping_ = 0;
 };

@@ -42,10 +42,15 @@ int Ask(const std::string& msg, platform::TMsgDlgType type, platform::TMsgDlgBut
 
 constexpr int kEPDList = 0, kPGNList = 1, kZDGList = 2;
 
-// Only a regular file can be opened: a missing path and a folder both count as missing.
+// Only a regular file can be opened.
 bool RegularFileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string UpperAscii(std::string s) {
@@ -78,7 +83,10 @@ QString DialogFolder(const std::string& folder) {
 bool TfrmCDravik::PumpMessages() {
   QPointer<TfrmCDravik> self(this);
   ++pumping_;
-  platform::Services::Timing().ProcessMessages();
+  {
+    platform::HoldInput hold;
+    platform::Services::Timing().ProcessMessages();
+  }
   if (!self) return false;
   --pumping_;
   return !closing_;
@@ -90,7 +98,8 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
   LastOpenedFile = path;
   const std::string ext = UpperAscii(platform::ExtractFileExt(path));
   if (!RegularFileExists(path)) {
-    Ask(path + "\r\n" + "does not exist.", platform::mtInformation, platform::mbOKOnly);
+    Ask(path + "\r\n" + (IsFolder(path) ? "is a folder, not a file." : "does not exist."), platform::mtInformation,
+        platform::mbOKOnly);
     RemoveRecentFile(path, false);
     RemoveRecentFile(path, true);
     return;

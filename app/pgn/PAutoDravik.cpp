@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <algorithm>
 
 #include "app/capture/CaptureError.h"
+#include "app/capture/CapturePictures.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
 #include "app/main/HourGlass.h"
@@ -109,6 +111,14 @@ void TfrmPAutoDravik::BuildComponents() {
   gDest->addWidget(rbtPrinter, 2, 0);
   gDest->addWidget(chkMultDiagrams, 3, 0);
   gDest->addWidget(chkNewPage, 4, 0);
+  // The destination picture shows a copy of the hidden file or printer picture.
+  imgFile = NewPictureLabel(this, "imgFile", CaptureDestinationPicture(*this, false));
+  imgPrinter = NewPictureLabel(this, "imgPrinter", CaptureDestinationPicture(*this, true));
+  imgFile->hide();
+  imgPrinter->hide();
+  imgDestination = NewPictureLabel(gpbTo, "imgDestination", imgFile->pixmap());
+  gDest->addWidget(imgDestination, 0, 1, 5, 1, Qt::AlignCenter);
+  gDest->setColumnStretch(0, 1);
   (new QVBoxLayout(pDest))->addWidget(gpbTo);
   PageControl1->addTab(pDest, "Destination");
   rbtFile->setChecked(true);
@@ -191,6 +201,12 @@ void TfrmPAutoDravik::BuildComponents() {
   btnCancel = new QPushButton("&Cancel");
   btnStart = new QPushButton("&Start");
   btnStart->setDefault(true);
+  bvlRight = new QFrame;
+  bvlRight->setObjectName("bvlRight");
+  bvlRight->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  imgIcon = NewPictureLabel(bvlRight, "imgIcon", CaptureIconPicture());
+  (new QVBoxLayout(bvlRight))->addWidget(imgIcon, 0, Qt::AlignHCenter);
+  right->addWidget(bvlRight);
   right->addWidget(btnStart);
   right->addWidget(btnCancel);
   right->addWidget(btnHelp);
@@ -292,12 +308,14 @@ void TfrmPAutoDravik::FormShow() {
   chkShowFooters->setChecked(BoardSettings.Footer.Enabled);
   chkShowHeadersClick();
   chkShowFootersClick();
+  imgDestination->setPixmap((rbtPrinter->isChecked() ? imgPrinter : imgFile)->pixmap());
 }
 
 void TfrmPAutoDravik::rbtFileClick() {
   if (!rbtFile->isChecked()) return;
   chkMultDiagrams->setEnabled(false);
   chkNewPage->setEnabled(false);
+  imgDestination->setPixmap(imgFile->pixmap());
   rbtImageFile->setEnabled(true);
   rbtChessFile->setEnabled(true);
 }
@@ -306,6 +324,7 @@ void TfrmPAutoDravik::rbtPrinterClick() {
   if (!rbtPrinter->isChecked()) return;
   chkMultDiagrams->setEnabled(true);
   chkNewPage->setEnabled(chkMultDiagrams->isChecked());
+  imgDestination->setPixmap(imgPrinter->pixmap());
   rbtImageFile->setEnabled(false);
   rbtChessFile->setEnabled(false);
 }

@@ -14,6 +14,7 @@
 #include "chess/PGNPos.h"
 
 class QCheckBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +75,8 @@ class TfrmPAutoDravik : public QDialog {
   QCheckBox* chkH[10] = {};
   QCheckBox* chkF[10] = {};
   QPushButton *btnHExample = nullptr, *btnHFont = nullptr, *btnFExample = nullptr, *btnFFont = nullptr;
+  QFrame* bvlRight = nullptr;  // the bevel at the head of the button column, holding imgIcon
+  QLabel *imgIcon = nullptr, *imgDestination = nullptr, *imgFile = nullptr, *imgPrinter = nullptr;
   QLabel *lblExample = nullptr, *lblGame = nullptr, *lblPos = nullptr, *lblPosition = nullptr, *lblStatus = nullptr;
   TQXProgressBar* mpbProgress = nullptr;
   QPushButton *btnHelp = nullptr, *btnCancel = nullptr, *btnStart = nullptr;

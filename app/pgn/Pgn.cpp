@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QTableView>
 #include <QTimer>
@@ -478,7 +479,9 @@ void TfrmPGN::BuildComponents() {
     const QModelIndexList rows = lvwPGN->selectionModel()->selectedRows();
     if (rows.size() == 1) lvwPGNChange(rows.front().row());
   });
-  btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+  // Escape closes as the button does; the button keeps its own Alt+C from "&Close".
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, btnCancel, &QPushButton::click);
   platform::SetHelpContext(this, 3010);
   platform::SetHelpContext(tbTimer, 40286);
   platform::SetHelpContext(chkOnTop, 40315);
@@ -747,34 +750,17 @@ bool TfrmPGN::eventFilter(QObject* watched, QEvent* e) {
     FormResize();
     return false;
   }
-  if (!stepping_) return false;
-  switch (e->type()) {
-    // While a step lets window messages through, input to the program's windows waits: nothing may
-    // change the game, the list or the board under the animation.
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-      return watched->isWidgetType() || watched->isWindowType();
-    case QEvent::Close:
-      if (watched->isWidgetType() && watched != this) {
-        auto* w = static_cast<QWidget*>(watched);
-        if (w->isWindow()) {
-          pendingCloses_.push_back(w);
-          e->ignore();
-          return true;
-        }
-      }
-      return false;
-    default:
-      return false;
+  // The user's input waits in its queue during a step (see RunAnimation); a close asked for by the
+  // program itself meanwhile is carried out once the step has ended.
+  if (stepping_ && e->type() == QEvent::Close && watched->isWidgetType() && watched != this) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow()) {
+      pendingCloses_.push_back(w);
+      e->ignore();
+      return true;
+    }
   }
+  return false;
 }
 
 bool TfrmPGN::RunAnimation(const std::function<void(TqxChessBrd&)>& animate) {
@@ -784,6 +770,9 @@ bool TfrmPGN::RunAnimation(const std::function<void(TqxChessBrd&)>& animate) {
   QPointer<TfrmPGN> self(this);
   stepping_ = true;
   qApp->installEventFilter(this);
+  // Clicks and keys that come while the piece slides wait and then run, in order: nothing changes the
+  // game, the list or the board under the animation, and nothing is lost.
+  platform::HoldInput hold;
   struct End {
     QPointer<TfrmPGN>& self;
     ~End() {

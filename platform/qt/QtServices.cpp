@@ -1,5 +1,6 @@
 #include "platform/qt/QtServices.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,11 +111,20 @@ class QtTiming : public ITimingService {
  public:
   QtTiming() { clock_.start(); }
   void Sleep(unsigned ms) override { QThread::msleep(ms); }
-  void ProcessMessages() override { QCoreApplication::processEvents(); }
+  void ProcessMessages() override {
+    QCoreApplication::processEvents(holds_ > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+  }
+  void HoldInput(bool hold) override {
+    holds_ += hold ? 1 : -1;
+    // The held input waits in the window system's queue: wake the event loop so that it runs at once.
+    if (holds_ == 0)
+      if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+  }
   uint32_t TickCount() override { return uint32_t(clock_.elapsed()); }
 
  private:
   QElapsedTimer clock_;
+  int holds_ = 0;
 };
 
 }  // namespace

@@ -171,6 +171,40 @@ TEST_F(HeaderDialogTest, TextIsTrimmedKeptToSixtyFourAndToWindows1252) {
   EXPECT_EQ(TrimBandText("  "), "");
 }
 
+// An insert (a paste, whichever way its text came) keeps what the band can hold, at the cursor, and the
+// dialog names what was left out until the text changes again.
+TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
+  struct Case {
+    const char *Before, *Inserted;
+    int Cursor;
+    const char *After, *LeftOut;
+    int CursorAfter;
+  } cases[] = {
+      {"", "Привет, Welt €", 0, ", Welt €",
+       "Привет", 8},
+      {"ab", "中文x", 1, "axb", "中文", 2},
+      {"ab", "😀", 2, "ab", "😀", 2},
+      {"ab", "cd", 1, "acdb", nullptr, 3},
+  };
+  auto d = Open(true);
+  QLineEdit* e = d->edtHeaderText;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Inserted);
+    e->setText(c.Before);
+    EXPECT_TRUE(d->lblLeftOut->isHidden());
+    e->setCursorPosition(c.Cursor);
+    e->insert(QString::fromUtf8(c.Inserted));
+    EXPECT_EQ(e->text(), QString::fromUtf8(c.After));
+    EXPECT_EQ(e->cursorPosition(), c.CursorAfter);
+    EXPECT_EQ(d->lblLeftOut->isHidden(), c.LeftOut == nullptr);
+    if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(QString::fromUtf8(c.LeftOut)));
+    QTest::keyClick(e, Qt::Key_Z);
+    EXPECT_TRUE(d->lblLeftOut->isHidden());
+  }
+  d->btnApply->click();
+  EXPECT_EQ(Band(true).Text, "acdzb");
+}
+
 TEST_F(HeaderDialogTest, DefaultsAloneDoNotEnableApply) {
   Band(true) = {false, "", 2, clWhite, {clRed, "Arial", 20, 0}};
   auto d = Open(true);

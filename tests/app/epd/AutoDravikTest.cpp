@@ -368,13 +368,19 @@ TEST_F(AutoDravikTest, BandsComeBackAfterEveryWayOut) {
 }
 
 TEST_F(AutoDravikTest, CustomHeaderIsWrittenAndAnEmptyOneSwitchesTheBandOff) {
-  for (const char* custom : {"Mine", ""}) {
+  // A text the band cannot hold whole keeps what it can; the dialog names the rest.
+  const std::pair<const char*, const char*> customs[] = {
+      {"Mine", "Mine"}, {"", ""}, {"\u041f\u0440\u0438 Caf\u00e9", "Caf\xE9"}};
+  for (const auto& [custom, stored] : customs) {
     SCOPED_TRACE(custom);
     fs::remove_all(out_);
     fs::create_directories(out_);
     TfrmAutoDravik& d = Prepare(1);
     d.rbtHeader[3]->setChecked(true);
-    d.edtHeaderText->setText(custom);
+    d.edtHeaderText->insert(QString::fromUtf8(custom));
+    auto* note = d.findChild<QLabel*>("edtHeaderTextLeftOut");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->isHidden(), std::string(custom) == stored);
     ToFiles(false, "C");
     d.btnStartClick();
     TqxChessBrd board;
@@ -382,7 +388,7 @@ TEST_F(AutoDravikTest, CustomHeaderIsWrittenAndAnEmptyOneSwitchesTheBandOff) {
     ASSERT_TRUE(board.LoadFromFile(out_ + "C001.ZDG", header, footer));
     EXPECT_EQ(header.Enabled, *custom != 0);
     if (*custom) {
-      EXPECT_EQ(header.Text, custom);
+      EXPECT_EQ(header.Text, stored);
     }
     ExpectBandsAsBefore();
     frmEPD->close();

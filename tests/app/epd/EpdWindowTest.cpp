@@ -482,10 +482,11 @@ TEST_F(EpdWindowTest, DeletingSelectsTheNextRecordAndKeepsTheNumbers) {
       {{3}, {"1", "2", "3"}, "Alpha"},
       {{1, 1}, {"1", "4"}, "Last"},
       {{0, 0, 0, 0}, {}, ""},
+      {{0, 0, 0, 0, 0}, {}, ""},  // the last one left is not a valid record
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deletes.size());
-    TfrmEPD& w = Open(four);
+    TfrmEPD& w = Open(c.deletes.size() < 5 ? four : four + "r1bq2rk/1p1p1p1/8/8/8/8/8/4K3 w - - acd 5; id \"broken\";\r\n");
     for (int row : c.deletes) {
       Choose(row);
       w.mnpDelete->trigger();
@@ -496,6 +497,14 @@ TEST_F(EpdWindowTest, DeletingSelectsTheNextRecordAndKeepsTheNumbers) {
     if (!c.shown.empty()) {
       EXPECT_EQ(w.edtGameInfo->text().toStdString(), c.shown);
       EXPECT_EQ(w.ShownRecord->Id, c.shown);
+    } else {
+      // Nothing left to show: the panel tells of no record.
+      EXPECT_EQ(w.ShownRecord, nullptr);
+      EXPECT_TRUE(w.lblInvalid->isHidden());
+      EXPECT_EQ(w.edtGameInfo->text(), "");
+      EXPECT_EQ(w.edtBestMove->text(), "");
+      EXPECT_FALSE(w.chkWhiteToMove->isChecked());
+      EXPECT_FALSE(w.pnlFields->isEnabled());
     }
     w.Modified = false;
     w.close();

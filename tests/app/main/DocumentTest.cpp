@@ -1,6 +1,8 @@
 // The document commands: the open dispatcher, New, Open, the close query, Save, Save As, Reopen, drops and
 // Save as EPD.
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -52,7 +54,7 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
       {"neither reader", "c.pgn", kJunk, "", false, {d + "c.pgn does not seem", d + "c.pgn does not seem"}, true,
        false, false},
       {"missing", "none.pgn", nullptr, "", false, {d + "none.pgn\r\ndoes not exist."}, true, false, false},
-      {"folder", "dir.zdg", "dir", "", false, {d + "dir.zdg\r\ndoes not exist."}, true, false, false},
+      {"folder", "dir.zdg", "dir", "", false, {d + "dir.zdg\r\nis a folder, not a file."}, true, false, false},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -430,6 +432,56 @@ TEST_F(DropTest, FirstDroppedFileOpensOrTheOpenBrowserIsNamed) {
     frmPGN->close();
     EXPECT_FALSE(ProgramSettings.ArchiveOpen);
     EXPECT_TRUE(w.spbOpenFile->isEnabled());
+  }
+}
+
+// What a drag carries decides at once whether the board panel takes it: only local files (a folder among
+// them) are taken, and of those the first is opened; web links alone are refused all the way to the drop.
+TEST_F(DropTest, OnlyLocalFilesAreTakenAtTheDrag) {
+  TfrmCDravik& w = Start();
+  WriteDiagram(dir_ / "one.zdg", 4);
+  fs::create_directory(dir_ / "games");
+  const QUrl web("https://example.org/one.zdg");
+  const QUrl file = QUrl::fromLocalFile(QString::fromStdString(dir_ / "one.zdg"));
+  const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(dir_ / "games"));
+  struct Case {
+    const char* Label;
+    QList<QUrl> Urls;
+    Qt::DropActions Actions;
+    bool Taken;
+    std::string Message;  // the message the drop shows, "" for none
+  } cases[] = {
+      {"web link", {web}, Qt::CopyAction, false, ""},
+      {"local file", {file}, Qt::CopyAction, true, ""},
+      {"web link, then a file", {web, file}, Qt::CopyAction, true, ""},
+      {"file that can only be moved", {file}, Qt::MoveAction, false, ""},
+      {"folder", {folder}, Qt::CopyAction, true, dir_ / "games" + "\r\nis a folder, not a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    ProgramSettings.Modified = false;
+    w.mnuFileNewClick();
+    messages_.Calls.clear();
+    QMimeData data;
+    data.setUrls(c.Urls);
+    QDragEnterEvent enter(QPoint(5, 5), c.Actions, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(!c.Taken);
+    QApplication::sendEvent(w.pnlBoard, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.Taken);
+    if (c.Taken) {
+      QDragMoveEvent move(QPoint(6, 6), c.Actions, &data, Qt::LeftButton, Qt::NoModifier);
+      move.setAccepted(false);
+      QApplication::sendEvent(w.pnlBoard, &move);
+      EXPECT_TRUE(move.isAccepted());
+    }
+    // A refused drag gets no drop; one that comes all the same opens nothing.
+    QDropEvent drop(QPointF(6, 6), c.Actions, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(w.pnlBoard, &drop);
+    if (c.Taken) EXPECT_TRUE(drop.isAccepted());
+    const bool opened = c.Taken && c.Message.empty();
+    EXPECT_EQ(ProgramSettings.CurrentFile, opened ? dir_ / "one.zdg" : "");
+    EXPECT_EQ(Messages(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
   }
 }
 

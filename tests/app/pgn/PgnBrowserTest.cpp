@@ -342,37 +342,40 @@ TEST_F(PgnBrowserTest, AnimatedStepsPlayTheMoveBothWays) {
   EXPECT_EQ(Nav(), "101101");
 }
 
-// While an animated step lets messages through, clicks and closes wait for the step to end.
+// While a piece slides, the user's input waits in its queue and runs once the slide is over, for every way
+// a slide runs; a close the program asks for meanwhile is carried out after the step.
 TEST_F(PgnBrowserTest, InputDuringAnAnimatedStepWaitsForTheStep) {
   BoardSettings.Animate = true;
   frmCDravik->qxChessBrd1->SetAnimate(true);
-  TfrmPGN& w = Open(Game(Tags("A", "B", "*"), "1. e4 e5 2. Nf3 *") + Game(Tags("C", "D", "*"), "1. d4 *"));
-  const TPGNRec* first = w.PGN.Current;
-  int pumps = 0;
-  bool closedMeanwhile = true, sameGame = true;
-  timing_.OnProcessMessages = [&] {
-    sameGame = sameGame && w.PGN.Current == first && w.PGNPos.PositionsBefore() == 1;
-    if (++pumps != 2) return;
-    ClickRow(1);
-    ClickCell(2, 1);
-    QTest::keyClick(w.lvwPGN, Qt::Key_Down);
-    w.close();
-    closedMeanwhile = !w.isVisible();
-    // The list and the grid did not move either.
-    EXPECT_EQ(w.lvwPGN->currentIndex().row(), 0);
-    EXPECT_EQ(Grid().Row(), 1);
-    EXPECT_EQ(Grid().Col(), 1);
+  const std::pair<const char*, void (*)(TfrmPGN&)> slides[] = {
+      {"Next", [](TfrmPGN& w) { w.spbForwardClick(); }},
+      {"Previous", [](TfrmPGN& w) { w.spbBackClick(); }},
+      {"autoplay", [](TfrmPGN& w) {
+         w.spbAutoMove->click();
+         w.Timer1Timer();
+       }},
   };
-  w.spbForwardClick();
-  timing_.OnProcessMessages = nullptr;
-  EXPECT_GT(pumps, 2);
-  EXPECT_FALSE(closedMeanwhile);
-  EXPECT_TRUE(sameGame);
-  // The step finished as asked, then the close was carried out.
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(ProgramSettings.ArchiveOpen);
-  EXPECT_EQ(w.PGN.GameCount(), 0);
-  EXPECT_EQ(Board(4, 3), pcWhitePawn);
+  for (const auto& [name, slide] : slides) {
+    SCOPED_TRACE(name);
+    TfrmPGN& w = Open(Game(Tags("A", "B", "*"), "1. e4 e5 2. Nf3 *"));
+    w.spbForwardClick();
+    w.spbForwardClick();
+    const int pumps = timing_.Pumps, held = timing_.HeldPumps;
+    bool closedMeanwhile = true;
+    timing_.OnProcessMessages = [&] {
+      if (timing_.Pumps - pumps != 2) return;
+      w.close();
+      closedMeanwhile = !w.isVisible();
+    };
+    slide(w);
+    timing_.OnProcessMessages = nullptr;
+    EXPECT_GT(timing_.Pumps - pumps, 2);
+    EXPECT_EQ(timing_.HeldPumps - held, timing_.Pumps - pumps);
+    EXPECT_EQ(timing_.Holds, 0);
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(ProgramSettings.ArchiveOpen);
+  }
 }
 
 // The autoplay tick, also animated, and a close asked for during it.
@@ -560,6 +563,22 @@ TEST_F(PgnBrowserTest, HelpAndButtonPlacement) {
   EXPECT_EQ(w.btnAutoDravik->x(), pw - 2 * 88);
   EXPECT_EQ(w.btnHelp->x(), pw - 3 * 88);
   EXPECT_TRUE(w.btnHelp->isVisible());
+}
+
+// Both keys the window shows for closing it work from the game list, which has the focus after show.
+TEST_F(PgnBrowserTest, EscapeAndAltCClose) {
+  const std::pair<const char*, QKeyCombination> keys[] = {{"Escape", QKeyCombination(Qt::Key_Escape)},
+                                                          {"Alt+C", QKeyCombination(Qt::AltModifier, Qt::Key_C)}};
+  for (const auto& [name, key] : keys) {
+    SCOPED_TRACE(name);
+    TfrmPGN& w = Open(Game(Tags("A", "B", "*"), "1. e4 *"));
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(w.lvwPGN->hasFocus());
+    QTest::keyClick(w.lvwPGN, key.key(), key.keyboardModifiers());
+    // A button's access key presses it as a short animated click.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+    EXPECT_FALSE(ProgramSettings.ArchiveOpen);
+  }
 }
 
 }  // namespace

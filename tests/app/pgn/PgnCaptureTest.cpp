@@ -463,6 +463,32 @@ TEST_F(PgnCaptureRun, LabelsAndItemBoxesCarryTheirNamesAndCaptions) {
     }
 }
 
+// The dialog's pictures: the icon at the head of the button column, centred in its bevel, and the
+// destination picture, a copy of the file or the printer picture as the destination radios choose.
+TEST_F(PgnCaptureRun, PicturesShowTheIconAndFollowTheDestination) {
+  TfrmPAutoDravik& d = Dialog(kThreePlies);
+  d.show();
+  Pump();
+  ASSERT_TRUE(d.imgIcon->isVisible());
+  EXPECT_FALSE(d.imgIcon->pixmap().isNull());
+  EXPECT_EQ(d.imgIcon->parentWidget(), d.bvlRight);
+  const QRect icon = d.imgIcon->geometry();
+  EXPECT_LE(std::abs(icon.center().x() - d.bvlRight->contentsRect().center().x()), 1);
+  EXPECT_FALSE(d.imgFile->isVisible());
+  EXPECT_FALSE(d.imgPrinter->isVisible());
+  ASSERT_NE(d.imgFile->pixmap().toImage(), d.imgPrinter->pixmap().toImage());
+  auto shows = [&](QLabel* source) { return d.imgDestination->pixmap().toImage() == source->pixmap().toImage(); };
+  EXPECT_TRUE(d.imgDestination->isVisible());
+  EXPECT_TRUE(shows(d.imgFile));
+  d.rbtPrinter->click();
+  EXPECT_TRUE(shows(d.imgPrinter));
+  d.rbtFile->click();
+  EXPECT_TRUE(shows(d.imgFile));
+  d.rbtPrinter->click();
+  d.FormShow();  // shown again with the printer chosen
+  EXPECT_TRUE(shows(d.imgPrinter));
+}
+
 TEST_F(PgnCaptureRun, BandTextsComeBackAndShowBoxesStay) {
   BoardSettings.Header.Enabled = true;
   BoardSettings.Header.Text = "My header";
