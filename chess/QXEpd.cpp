@@ -583,8 +583,9 @@ void TEPD::SaveToFile(const std::string& FileName) {
   // What is written must read back as these records; else the old file stays.
   if (const int k = FirstRecordNotReadBack(out, records)) {
     // A record too many comes of the last record's text.
-    const TSavedRecord& s = records[size_t(std::min(k, int(records.size())) - 1)];
-    throw EEPDWriteError(FileName, k, s.Rec, FieldNotReadBack(s));
+    const int index = std::min(k, int(records.size()));
+    const TSavedRecord& s = records[size_t(index - 1)];
+    throw EEPDWriteError(FileName, index, s.Rec, FieldNotReadBack(s));
   }
   platform::WriteFileAtomic(FileName, out);
   Current = First;
