@@ -34,6 +34,8 @@ namespace {
 const char kContextProperty[] = "helpContext";
 const char kContentsPage[] = "contents.html";
 const char kUsingHelpPage[] = "using-help.html";
+// The help window's size, and the smallest it becomes to fit a small screen or the room beside a dialog.
+const QSize kHelpSize(860, 620), kHelpMinimumSize(360, 280);
 
 QString ReadText(const QString& path) {
   QFile f(path);
@@ -166,8 +168,8 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   setObjectName("HelpWindow");
   setWindowTitle("Chess Dravik Help");
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(860, 620);
-  setMinimumSize(360, 280);  // so that it fits a small screen at a large scale
+  resize(kHelpSize);
+  setMinimumSize(kHelpMinimumSize);
   for (QKeySequence key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
     connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 
@@ -449,7 +451,7 @@ THelpWindow& QtHelp::Open() {
     QMargins frame = window_->windowHandle()->frameMargins();
     if (frame.isNull() && QGuiApplication::platformName() != "offscreen") frame = QMargins(8, 32, 8, 8);
     const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QRect r = PlaceBeside(QSize(860, 620) + extra, QSize(420, 320) + extra, area,
+    const QRect r = PlaceBeside(kHelpSize + extra, kHelpMinimumSize + extra, area,
                                 avoid ? near->frameGeometry() : QRect());
     window_->resize(r.size() - extra);
     window_->move(r.topLeft());
