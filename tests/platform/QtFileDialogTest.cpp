@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 
+#include "XvfbChild.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/QtServices.h"
 
@@ -72,58 +73,6 @@ TEST(QtDialogsChild, TheCompletionListClosesWithTheDialog) {
   }
 }
 
-bool Have(const QString& program) {
-  return QProcess::execute("sh", {"-c", "command -v " + program + " >/dev/null"}) == 0;
-}
-
-TEST(QtDialogs, TheCompletionListClosesWithTheDialog) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb missing";
-  std::vector<QString> managers = {QString()};
-  if (Have("openbox")) managers.push_back("openbox");
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  for (const QString& manager : managers) {
-    SCOPED_TRACE(manager.isEmpty() ? "no window manager" : manager.toStdString());
-    QProcess server;
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
-    ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb did not start";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    QProcess wm;
-    if (!manager.isEmpty()) {
-      wm.setProcessEnvironment(env);
-      wm.start(manager, {});
-      ASSERT_TRUE(wm.waitForStarted(10000));
-      QTest::qWait(500);  // it takes the screen before the dialog appears
-    }
-    // The X11 platform brings D-Bus along, whose library keeps a buffer to the end: not ours to report.
-    QTemporaryDir dir;
-    const QString suppressions = dir.filePath("lsan.supp");
-    QFile supp(suppressions);
-    ASSERT_TRUE(supp.open(QIODevice::WriteOnly));
-    supp.write("leak:libdbus\n");
-    supp.close();
-    env.insert("LSAN_OPTIONS", "suppressions=" + suppressions);
-    env.insert("DRAVIK_DIALOG_CHILD", "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QString::fromLocal8Bit(self), {"--gtest_filter=QtDialogsChild.*"});
-    const bool ended = child.waitForFinished(120000);
-    if (!ended) child.kill();
-    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-        << child.readAll().toStdString();
-    if (!manager.isEmpty()) {
-      wm.terminate();
-      if (!wm.waitForFinished(5000)) wm.kill();
-    }
-    server.terminate();
-    if (!server.waitForFinished(5000)) server.kill();
-  }
-}
+TEST(QtDialogs, TheCompletionListClosesWithTheDialog) { xvfbchild::Run("DRAVIK_DIALOG_CHILD", "QtDialogsChild.*"); }
 
 }  // namespace
