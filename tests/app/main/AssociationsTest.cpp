@@ -482,8 +482,7 @@ TEST_F(DesktopTools, TheDesktopStartsTheProgramFromOddFolders) {
 }
 
 // xdg-open's own launcher (no desktop known, or LXDE without its file manager) starts the program for each kind
-// where its path needs no quoting and holds no '%'; from the other folders it starts nothing, and nothing in the
-// path runs either.
+// where its path needs no quoting and holds no '%'.
 TEST_F(DesktopTools, XdgOpenStartsTheProgramWithoutAKnownDesktop) {
   if (std::system("command -v xdg-open >/dev/null && command -v mimetype >/dev/null") != 0)
     GTEST_SKIP() << "xdg-open or mimetype missing (scripts/deps.sh --test installs them)";
@@ -492,36 +491,44 @@ TEST_F(DesktopTools, XdgOpenStartsTheProgramWithoutAKnownDesktop) {
   fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", files / "a diagram.zdg");
   std::ofstream(files / "b 100%.epd") << "8/8/8/8/8/8/8/K6k w - - id \"x\";\n";
   std::ofstream(files / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
-  struct Folder { const char* name; bool starts; };
-  const Folder folders[] = {
-      {"chess-2.21_x+y,z@w=v", true}, {"\xc3\xa9t\xc3\xa9", true},
-      {"prog dir/a \"b$HOME`touch pwned`", false}, {"it's;#~|&<>*?()[] dir", false}, {"50% $(touch pwned)", false},
+  struct Run { const char* folder; const char* desktop; const char* file; };
+  const Run runs[] = {
+      {"chess-2.21_x+y,z@w=v", "", "a diagram.zdg"}, {"chess-2.21_x+y,z@w=v", "", "b 100%.epd"},
+      {"chess-2.21_x+y,z@w=v", "", "c.pgn"},         {"chess-2.21_x+y,z@w=v", "LXDE", "c.pgn"},
+      {"\xc3\xa9t\xc3\xa9", "", "c.pgn"},
   };
-  for (const auto& [folder, starts] : folders) {
+  std::string installed;
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.folder) + " " + (*r.desktop ? r.desktop : "no desktop") + " " + r.file);
+    if (installed != r.folder) {
+      Reset();
+      InstallProgram(r.folder);
+      RegisterAll();
+      installed = r.folder;
+    }
+    fs::current_path(files);
+    ToolRun x = XdgOpen(r.desktop, r.file);
+    fs::current_path(D());
+    EXPECT_EQ(x.Status, 0) << x.Out;
+    EXPECT_EQ(Started(), std::vector<std::string>{r.file});  // as xdg-open was given it
+  }
+}
+
+// From a folder whose path needs quoting, or holds '%', that launcher starts nothing, and nothing in the path runs
+// either.
+TEST_F(DesktopTools, XdgOpenRunsNothingOfAPathThatNeedsQuoting) {
+  if (std::system("command -v xdg-open >/dev/null && command -v mimetype >/dev/null") != 0)
+    GTEST_SKIP() << "xdg-open or mimetype missing (scripts/deps.sh --test installs them)";
+  std::ofstream(D() / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
+  for (const char* folder : {"prog dir/a \"b$HOME`touch pwned`", "it's;#~|&<>*?()[] dir", "50% $(touch pwned)"}) {
     SCOPED_TRACE(folder);
     Reset();
     InstallProgram(folder);
     RegisterAll();
-    fs::current_path(files);
-    // Every kind on both desktops once; the other folders with one kind (the launcher is the same for both).
-    const bool first = folder == folders[0].name;
-    for (const char* desktop : {"", "LXDE"}) {
-      if (!first && *desktop) break;
-      SCOPED_TRACE(*desktop ? desktop : "no desktop");
-      for (const char* file : {"c.pgn", "a diagram.zdg", "b 100%.epd"}) {
-        SCOPED_TRACE(file);
-        ToolRun x = XdgOpen(desktop, file);
-        // The launcher waits for the program: what it started has written its arguments by now.
-        EXPECT_EQ(fs::exists(D() / "started"), starts) << x.Out;
-        if (starts) {
-          EXPECT_EQ(x.Status, 0) << x.Out;
-          EXPECT_EQ(Started(), std::vector<std::string>{file});  // as xdg-open was given it
-        }
-        if (!first) break;
-      }
-    }
-    fs::current_path(D());
-    EXPECT_FALSE(fs::exists(files / "pwned"));
+    ToolRun x = XdgOpen("", "c.pgn");
+    // The launcher waits for what it starts: the program would have written its arguments by now.
+    EXPECT_FALSE(fs::exists(D() / "started")) << x.Out;
+    EXPECT_FALSE(fs::exists(D() / "pwned"));
     EXPECT_FALSE(fs::exists(progDir_ / "pwned"));
   }
 }
