@@ -265,10 +265,14 @@ std::string DesktopExec(const std::string& programPath) {
   if (programPath.empty() || !PrintableUtf8(programPath)) return std::string();
   const bool percent = programPath.find('%') != std::string::npos;
   if (percent && programPath.find('=') != std::string::npos) return std::string();
-  // First the quoting of the command line, then the escapes of a string value (a backslash doubled); a
-  // percent sign is doubled so that it is no field code.
+  // A path without reserved characters stands bare: xdg-open's own launcher (no desktop set, LXDE, unknown
+  // desktops) takes the first word of Exec as it stands, quotes included, and cannot start a quoted path.
+  // Otherwise first the quoting of the command line, then the escapes of a string value (a backslash doubled);
+  // a percent sign is doubled so that it is no field code. A '[' is quoted too: that launcher would take it for
+  // a pattern, and might start another program.
+  const bool reserved = programPath.find_first_of(" \t\n\"'\\><~|&;$*?#`()[") != std::string::npos;
   std::string value;
-  for (char c : QuoteArgument(programPath)) {
+  for (char c : reserved ? QuoteArgument(programPath) : programPath) {
     if (c == '\\') value += "\\\\";
     else if (c == '%') value += "%%";
     else value += c;
@@ -327,15 +331,30 @@ std::vector<std::string> DesktopExecArgs(const std::string& exec) {
   return words;
 }
 
-bool DesktopExecNamesProgram(const std::string& exec, const std::string& programFileName) {
+namespace {
+
+// The program an Exec value starts, after env and the variables it sets; "" when there is none.
+std::string DesktopExecProgram(const std::string& exec) {
   std::vector<std::string> words = DesktopExecArgs(exec);
   size_t i = 0;
-  // env and the variables it sets come before the program it starts.
   if (!words.empty() && PathNamesProgram(words[0], "env")) {
     i = 1;
     while (i < words.size() && words[i].find('=') != std::string::npos) ++i;
   }
-  return i < words.size() && PathNamesProgram(words[i], programFileName);
+  return i < words.size() ? words[i] : std::string();
+}
+
+// The Exec value of a desktop entry's text ("" when it has none).
+std::string EntryExec(const std::string& entry) {
+  for (const std::string& line : Lines(entry))
+    if (line.rfind("Exec=", 0) == 0) return line.substr(5);
+  return std::string();
+}
+
+}  // namespace
+
+bool DesktopExecNamesProgram(const std::string& exec, const std::string& programFileName) {
+  return PathNamesProgram(DesktopExecProgram(exec), programFileName);
 }
 
 std::string DesktopEntryText(const std::string& programPath) {
@@ -500,7 +519,30 @@ std::string WithoutApplication(const std::string& mimeappsText, const std::strin
   EditLists(lines, {kDefaultGroup, kAddedGroup}, "", [&desktop](std::vector<std::string>& apps) {
     apps.erase(std::remove(apps.begin(), apps.end(), desktop), apps.end());
   });
-  return lines == before ? mimeappsText : Joined(lines);
+  if (lines == before) return mimeappsText;
+  // A group that this leaves without lines goes too (the editor may have added it), and when it was the last
+  // one, the blank lines that then end the text.
+  auto filled = [](const std::vector<std::string>& ls) {  // the lines other than blank ones of each group
+    std::vector<int> n;
+    for (const std::string& l : ls)
+      if (IsSection(l)) n.push_back(0);
+      else if (!n.empty() && !Trim(l).empty()) ++n.back();
+    return n;
+  };
+  const std::vector<int> was = filled(before), now = filled(lines);
+  std::vector<std::string> kept;
+  int group = -1;
+  bool dropping = false;
+  for (const std::string& l : lines) {
+    if (IsSection(l)) {
+      ++group;
+      dropping = now[size_t(group)] == 0 && was[size_t(group)] > 0;
+    }
+    if (!dropping) kept.push_back(l);
+  }
+  if (dropping)
+    while (!kept.empty() && Trim(kept.back()).empty()) kept.pop_back();
+  return Joined(kept);
 }
 
 std::vector<std::string> MimeappsFiles(const TXdgFolders& folders) {
@@ -565,6 +607,15 @@ bool TDesktopAssociations::IsOurs(int kind) const {
   if (EffectiveDefaultApplication(folders_, kFileKinds[kind].Mime) != kDesktopFileName) return false;
   std::string entry = DesktopEntryText(program_);
   return !entry.empty() && ReadOrEmpty(folders_.DataHome + "/applications/" + kDesktopFileName) == entry;
+}
+
+void TDesktopAssociations::UpdateEntry() {
+  const std::string path = folders_.DataHome + "/applications/" + kDesktopFileName;
+  const std::string entry = DesktopEntryText(program_);
+  std::string old;
+  if (entry.empty() || ReadWholeFile(path, old) != 0 || old == entry) return;
+  if (DesktopExecProgram(EntryExec(old)) != program_) return;
+  if (WriteIfChanged(path, entry)) desktopChanged_ = true;
 }
 
 bool TDesktopAssociations::WriteIfChanged(const std::string& path, const std::string& text) {
@@ -650,6 +701,34 @@ void RemoveIcons(const std::string& iconsFolder) {
   if (RemoveEmptyFolder(hicolor)) RemoveEmptyFolder(iconsFolder);
 }
 
+// What update-mime-database makes of the packages below a mime folder, beside the types' own files.
+constexpr const char* kMimeDatabaseFiles[] = {"XMLnamespaces", "aliases", "generic-icons", "globs", "globs2",
+                                              "icons",         "magic",   "mime.cache",    "subclasses", "treemagic",
+                                              "types",         "version"};
+
+// Whether the folder holds anything but the named files; a missing folder holds nothing.
+bool HoldsOtherThan(const fs::path& folder, const std::set<std::string>& names) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (!names.count(e.path().filename().string())) return true;
+  return false;
+}
+
+// A mime folder without packages: its database describes nothing, so it goes, with the folders this leaves empty,
+// rather than being made again as a database of nothing.
+void RemoveEmptyMimeDatabase(const fs::path& mime) {
+  std::error_code ec;
+  for (const char* name : kMimeDatabaseFiles) fs::remove(mime / name, ec);
+  std::set<fs::path> mediaFolders;
+  for (int kind = 1; kind < kFileKindCount; ++kind) {  // the types of our package
+    const fs::path typeFile = mime / (std::string(kFileKinds[kind].Mime) + ".xml");
+    if (fs::remove(typeFile, ec)) mediaFolders.insert(typeFile.parent_path());
+  }
+  for (const fs::path& folder : mediaFolders) RemoveEmptyFolder(folder);
+  RemoveEmptyFolder(mime / "packages");
+  RemoveEmptyFolder(mime);
+}
+
 }  // namespace
 
 void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& programFileName) {
@@ -660,13 +739,7 @@ void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& pr
     bool desktopRemoved = false, mimeRemoved = false;
     if (!entry.empty()) {
       // The entry is ours when its command names the program; a file of that name from elsewhere stays.
-      std::string exec;
-      for (const std::string& line : Lines(entry))
-        if (line.rfind("Exec=", 0) == 0) {
-          exec = line.substr(5);
-          break;
-        }
-      if (!DesktopExecNamesProgram(exec, programFileName)) return;
+      if (!DesktopExecNamesProgram(EntryExec(entry), programFileName)) return;
       desktopRemoved = DeleteFile(desktop);
     }
     const std::string mime = folders.DataHome + "/mime";
@@ -676,7 +749,10 @@ void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& pr
     for (const std::string& list : UserMimeappsFiles(folders)) {
       std::string text = ReadOrEmpty(list);
       std::string kept = WithoutApplication(text, kDesktopFileName);
-      if (kept != text) WriteFileAtomic(list, kept);
+      if (kept == text) continue;
+      // A list left with nothing was the editor's alone.
+      if (kept.find_first_not_of(" \t\r\n") == std::string::npos) DeleteFile(list);
+      else WriteFileAtomic(list, kept);
     }
     // The caches are made again when they still know our types or our entry, also where an earlier run could
     // not make them.
@@ -684,9 +760,19 @@ void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& pr
     bool typesKnown = false;
     for (int kind = 1; kind < kFileKindCount; ++kind)  // the types of our package; PGN is the system's
       if (std::find(known.begin(), known.end(), kFileKinds[kind].Mime) != known.end()) typesKnown = true;
-    if (mimeRemoved || typesKnown) RunTool({"update-mime-database", mime});
-    if (desktopRemoved || AnyListNames(ReadOrEmpty(applications + "/mimeinfo.cache"), kDesktopFileName))
-      RunTool({"update-desktop-database", applications});
+    if (mimeRemoved || typesKnown) {
+      if (HoldsOtherThan(mime + "/packages", {})) RunTool({"update-mime-database", mime});
+      else RemoveEmptyMimeDatabase(mime);
+    }
+    // Likewise the applications folder: a cache of no entries goes with the folder it leaves empty.
+    if (desktopRemoved || AnyListNames(ReadOrEmpty(applications + "/mimeinfo.cache"), kDesktopFileName)) {
+      if (HoldsOtherThan(applications, {"mimeinfo.cache"})) {
+        RunTool({"update-desktop-database", applications});
+      } else {
+        DeleteFile(applications + "/mimeinfo.cache");
+        RemoveEmptyFolder(applications);
+      }
+    }
   } catch (const std::exception&) {
     // Nothing of the desktop side is worth stopping the clean-up for.
   }

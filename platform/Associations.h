@@ -57,11 +57,13 @@ struct TXdgFolders {
   static TXdgFolders FromEnvironment();
 };
 
-// The Exec value of the desktop entry for the program: the path quoted, then "%f", escaped for a desktop
-// entry's string value (so a path with blanks, quotes, '$', '`', '\' or '%' starts the program and nothing in it
-// runs). A path with '%' is started through env: GLib looks for the first word of Exec as it stands, "%%"
-// included, and drops an entry whose program it does not find. Empty when the path cannot be written in a
-// desktop entry (control characters, not UTF-8, or '%' together with '=', which env would take for a variable).
+// The Exec value of the desktop entry for the program: the path, then "%f", escaped for a desktop entry's
+// string value (so a path with blanks, quotes, '$', '`', '\' or '%' starts the program and nothing in it runs).
+// The path is quoted only where it holds a character that needs quoting, as xdg-open's own launcher cannot
+// start a quoted one. A path with '%' is started through env: GLib looks for the first word of Exec as it
+// stands, "%%" included, and drops an entry whose program it does not find. Empty when the path cannot be
+// written in a desktop entry (control characters, not UTF-8, or '%' together with '=', which env would take for
+// a variable).
 std::string DesktopExec(const std::string& programPath);
 // The words of an Exec value as a launcher reads them: the string escapes undone, the quoting rules applied,
 // "%%" made "%" and the field codes (%f, %U, ...) left out. Empty when the quotes do not close.
@@ -86,7 +88,8 @@ std::string DefaultApplication(const std::string& mimeappsText, const std::strin
 std::string WithDefaultApplication(const std::string& mimeappsText, const std::string& mime,
                                    const std::string& desktop);
 // The text without Desktop in any list of [Default Applications] and [Added Associations] (a line left empty is
-// dropped); the other applications keep their order and every other line is kept as it was.
+// dropped, and so is a group left without lines, with the blank lines that then end the text); the other
+// applications keep their order and every other line is kept as it was.
 std::string WithoutApplication(const std::string& mimeappsText, const std::string& desktop);
 
 // The mimeapps.list files the desktop reads, highest precedence first: for the configuration folders and then
@@ -132,8 +135,12 @@ class TDesktopAssociations {
   // as that one comes first). Files that are already as they should be are not touched. Throws
   // std::runtime_error when a write fails.
   void Register(int kind);
-  // Refreshes the desktop's caches for what Register wrote (once, and not at all when nothing was written),
-  // the icon theme's among them.
+  // Rewrites our desktop entry in the current form when it starts this program but was written otherwise (by an
+  // older version of the editor), so that the kinds it opens stay ours without a question. Throws
+  // std::runtime_error when the write fails.
+  void UpdateEntry();
+  // Refreshes the desktop's caches for what Register or UpdateEntry wrote (once, and not at all when nothing was
+  // written), the icon theme's among them.
   void Finish();
 
  private:
@@ -146,8 +153,9 @@ class TDesktopAssociations {
 
 // Removes what the editor wrote to the desktop: the desktop entry when its command names ProgramFileName, the
 // editor's types and icons with the icon folders left empty, and our entry from the user's mimeapps.list files
-// (the other programs kept in their lines); then regenerates the caches that still name our types or entry.
-// Failures are silent.
+// (the other programs kept in their lines; a list left empty goes); then regenerates the caches that still name
+// our types or entry, or, where nothing is left for them to describe, removes them with the folders that this
+// leaves empty. Failures are silent.
 void RemoveDesktopAssociations(const TXdgFolders& folders, const std::string& programFileName = kProgramFileName);
 
 }  // namespace platform

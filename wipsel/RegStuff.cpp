@@ -56,4 +56,12 @@ void RemoveAssociation(const std::string& ext, const std::string& programFileNam
   DeleteKeyTree(typeName, platform::HKEY_CLASSES_ROOT);
   DeleteKeyTree("Software\\Classes\\" + extKey, platform::HKEY_LOCAL_MACHINE);
   DeleteKeyTree("Software\\Classes\\" + typeName, platform::HKEY_LOCAL_MACHINE);
+  // The classes key that this leaves empty goes too: the editor made it with its first association.
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  if (!reg.OpenKey("Software\\Classes", false)) return;
+  std::vector<std::string> values;
+  reg.GetValueNames(values);
+  const bool empty = !reg.HasSubKeys() && values.empty();
+  reg.CloseKey();
+  if (empty) reg.DeleteKey("Software\\Classes");
 }

@@ -26,6 +26,10 @@ void TfrmCDravik::CheckAssociations() {
   platform::TDesktopAssociations desktop(platform::TXdgFolders::FromEnvironment(), paths.ProgramFile(),
                                          paths.ProgramDir() + "icons/hicolor");
   TProgramSettings& ps = ProgramSettings;
+  try {
+    desktop.UpdateEntry();
+  } catch (const std::exception&) {
+  }
   for (int kind = 0; kind < platform::kFileKindCount; ++kind) {
     try {
       if (StoreOpensWithEditor(kind) && desktop.IsOurs(kind)) continue;

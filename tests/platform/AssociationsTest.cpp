@@ -47,18 +47,22 @@ TEST(Associations, TheStoreCommandReadsBackToTheProgramPath) {
 TEST(Associations, DesktopExecEscapesForTheEntryAndRefusesWhatItCannotHold) {
   struct Case { const char* path; const char* exec; };
   const Case cases[] = {
-      {"/usr/bin/dravik", "\"/usr/bin/dravik\" %f"},
+      // Bare where nothing needs quoting: xdg-open's own launcher cannot start a quoted path.
+      {"/usr/bin/dravik", "/usr/bin/dravik %f"},
+      {"/opt/chess-2.21_x+y,z@w/dravik", "/opt/chess-2.21_x+y,z@w/dravik %f"},
       {"/home/a b/dravik", "\"/home/a b/dravik\" %f"},
       {"/x/\"q\"/dravik", "\"/x/\\\\\"q\\\\\"/dravik\" %f"},
       {"/x/$HOME/dravik", "\"/x/\\\\$HOME/dravik\" %f"},
       {"/x/`id`/dravik", "\"/x/\\\\`id\\\\`/dravik\" %f"},
       {"/x/back\\slash/dravik", "\"/x/back\\\\\\\\slash/dravik\" %f"},
-      {"/x/a=b/dravik", "\"/x/a=b/dravik\" %f"},
+      {"/x/a=b/dravik", "/x/a=b/dravik %f"},
       {"/x/it's;#~|&<>*?()/dravik", "\"/x/it's;#~|&<>*?()/dravik\" %f"},
+      {"/x/~/dravik", "\"/x/~/dravik\" %f"},
+      {"/x/[ab]/dravik", "\"/x/[ab]/dravik\" %f"},  // no pattern for a launcher that expands them
       // The program's own word may hold no '%' for GLib: env starts it.
-      {"/x/50%/dravik", "env \"/x/50%%/dravik\" %f"},
+      {"/x/50%/dravik", "env /x/50%%/dravik %f"},
       {"/x/odd %f dir/dravik", "env \"/x/odd %%f dir/dravik\" %f"},
-      {"/x/\xc3\xa9t\xc3\xa9/dravik", "\"/x/\xc3\xa9t\xc3\xa9/dravik\" %f"},
+      {"/x/\xc3\xa9t\xc3\xa9/dravik", "/x/\xc3\xa9t\xc3\xa9/dravik %f"},
       {"/x/50%=/dravik", ""},  // env would take it for a variable
       {"/x/new\nline/dravik", ""},
       {"/x/\xff/dravik", ""},
@@ -105,7 +109,13 @@ TEST(Associations, TakingOverPutsOursFirstAndTheCleanUpTakesOutOnlyOurs) {
       {"nothing", "", D + pgn + "chess-dravik.desktop;\n", ""},
       {"ours absent", D + pgn + "dravik-tools.desktop;\n", D + pgn + "chess-dravik.desktop;dravik-tools.desktop;\n",
        D + pgn + "dravik-tools.desktop;\n"},
-      {"ours alone", D + pgn + "chess-dravik.desktop;\n", D + pgn + "chess-dravik.desktop;\n", D},
+      {"ours alone", D + pgn + "chess-dravik.desktop;\n", D + pgn + "chess-dravik.desktop;\n", ""},
+      {"ours alone in a group between others",
+       A + "text/plain=gedit.desktop;\n\n" + D + pgn + "chess-dravik.desktop;\n\n" + R + pgn + "scid.desktop;\n",
+       A + "text/plain=gedit.desktop;\n\n" + D + pgn + "chess-dravik.desktop;\n\n" + R + pgn + "scid.desktop;\n",
+       A + "text/plain=gedit.desktop;\n\n" + R + pgn + "scid.desktop;\n"},
+      {"an empty group of others stays", D + "\n" + A + pgn + "chess-dravik.desktop;\n",
+       D + pgn + "chess-dravik.desktop;\n\n" + A + pgn + "chess-dravik.desktop;\n", D},
       {"ours first", D + pgn + "chess-dravik.desktop;scid.desktop;\n", D + pgn + "chess-dravik.desktop;scid.desktop;\n",
        D + pgn + "scid.desktop;\n"},
       {"ours later, others before and after", D + pgn + "a.desktop;b.desktop;chess-dravik.desktop;c.desktop\n",
@@ -145,8 +155,12 @@ TEST(Associations, TakingOverPutsOursFirstAndTheCleanUpTakesOutOnlyOurs) {
     EXPECT_EQ(WithoutApplication(c.before, kDesktopFileName), c.cleaned);
     // Nothing of ours left: the text without ours stays as it is.
     EXPECT_EQ(WithoutApplication(c.cleaned, kDesktopFileName), c.cleaned);
+    // Where ours was not listed before, taking over and cleaning up leave the text as it was.
+    if (c.cleaned == c.before) {
+      EXPECT_EQ(WithoutApplication(taken, kDesktopFileName), c.before);
+    }
   }
-  EXPECT_EQ(ListedApplications(cases[8].before, "Added Associations", "application/vnd.chess-pgn"),
+  EXPECT_EQ(ListedApplications(cases[10].before, "Added Associations", "application/vnd.chess-pgn"),
             (std::vector<std::string>{"scid.desktop", kDesktopFileName}));
 }
 

@@ -359,6 +359,19 @@ class DesktopTools : public Associations {
     if (first.rfind("Default application", 0) != 0) return "";
     return first.substr(first.rfind(": ") + 2);
   }
+  // xdg-open as it runs in a session with the given desktop ("": none known), where its own launcher reads our
+  // entry; the launcher runs the program and waits for it.
+  ToolRun XdgOpen(const std::string& desktop, const std::string& file) {
+    std::vector<std::string> argv = {"env"};
+    for (const char* var : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                            "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP", "WAYLAND_DISPLAY"})
+      argv.insert(argv.end(), {"-u", var});
+    if (!desktop.empty()) argv.push_back("XDG_CURRENT_DESKTOP=" + desktop);
+    // A display it only checks for; no session bus to ask; no browser to fall back on.
+    argv.insert(argv.end(), {"DISPLAY=:1999", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", "BROWSER=false",
+                             "xdg-open", file});
+    return Tool(argv);
+  }
   static std::string Text(const std::string& path) {
     std::string text;
     platform::ReadWholeFile(path, text);
@@ -443,7 +456,7 @@ TEST_F(DesktopTools, TheDesktopStartsTheProgramFromOddFolders) {
   std::ofstream(odd / game) << "[Event \"x\"]\n\n1. e4 *\n";
   const char* const folders[] = {
       "prog dir/a \"b$HOME`touch pwned`", "odd 100% dir", "odd %f %U %% dir", "it's;#~|&<>*?()[] dir",
-      "back\\slash \\\\$x dir", "a=b dir",
+      "back\\slash \\\\$x dir", "a=b dir", "50%", "chess-2.21_x+y,z@w=v", "\xc3\xa9t\xc3\xa9",
   };
   for (const char* folder : folders) {
     SCOPED_TRACE(folder);
@@ -464,6 +477,58 @@ TEST_F(DesktopTools, TheDesktopStartsTheProgramFromOddFolders) {
     fs::current_path(D());
     EXPECT_FALSE(fs::exists(D() / "pwned"));
     EXPECT_FALSE(fs::exists(odd / "pwned"));
+    EXPECT_FALSE(fs::exists(progDir_ / "pwned"));
+  }
+}
+
+// xdg-open's own launcher (no desktop known, or LXDE without its file manager) starts the program for each kind
+// where its path needs no quoting and holds no '%'.
+TEST_F(DesktopTools, XdgOpenStartsTheProgramWithoutAKnownDesktop) {
+  if (std::system("command -v xdg-open >/dev/null && command -v mimetype >/dev/null") != 0)
+    GTEST_SKIP() << "xdg-open or mimetype missing (scripts/deps.sh --test installs them)";
+  const fs::path files = D() / "my files";
+  fs::create_directories(files);
+  fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", files / "a diagram.zdg");
+  std::ofstream(files / "b 100%.epd") << "8/8/8/8/8/8/8/K6k w - - id \"x\";\n";
+  std::ofstream(files / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
+  struct Run { const char* folder; const char* desktop; const char* file; };
+  const Run runs[] = {
+      {"chess-2.21_x+y,z@w=v", "", "a diagram.zdg"}, {"chess-2.21_x+y,z@w=v", "", "b 100%.epd"},
+      {"chess-2.21_x+y,z@w=v", "", "c.pgn"},         {"chess-2.21_x+y,z@w=v", "LXDE", "c.pgn"},
+      {"\xc3\xa9t\xc3\xa9", "", "c.pgn"},
+  };
+  std::string installed;
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.folder) + " " + (*r.desktop ? r.desktop : "no desktop") + " " + r.file);
+    if (installed != r.folder) {
+      Reset();
+      InstallProgram(r.folder);
+      RegisterAll();
+      installed = r.folder;
+    }
+    fs::current_path(files);
+    ToolRun x = XdgOpen(r.desktop, r.file);
+    fs::current_path(D());
+    EXPECT_EQ(x.Status, 0) << x.Out;
+    EXPECT_EQ(Started(), std::vector<std::string>{r.file});  // as xdg-open was given it
+  }
+}
+
+// From a folder whose path needs quoting, or holds '%', that launcher starts nothing, and nothing in the path runs
+// either.
+TEST_F(DesktopTools, XdgOpenRunsNothingOfAPathThatNeedsQuoting) {
+  if (std::system("command -v xdg-open >/dev/null && command -v mimetype >/dev/null") != 0)
+    GTEST_SKIP() << "xdg-open or mimetype missing (scripts/deps.sh --test installs them)";
+  std::ofstream(D() / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
+  for (const char* folder : {"prog dir/a \"b$HOME`touch pwned`", "it's;#~|&<>*?()[] dir", "50% $(touch pwned)"}) {
+    SCOPED_TRACE(folder);
+    Reset();
+    InstallProgram(folder);
+    RegisterAll();
+    ToolRun x = XdgOpen("", "c.pgn");
+    // The launcher waits for what it starts: the program would have written its arguments by now.
+    EXPECT_FALSE(fs::exists(D() / "started")) << x.Out;
+    EXPECT_FALSE(fs::exists(D() / "pwned"));
     EXPECT_FALSE(fs::exists(progDir_ / "pwned"));
   }
 }
@@ -565,7 +630,7 @@ TEST_F(DesktopTools, TakingOverKeepsTheOtherProgramsAndTheCleanUpTakesOutOnlyOur
        {{"xdg-config/gnome-mimeapps.list", D_ + pgn + "scid.desktop;\n" + epd + ours + "scid.desktop;\n",
          D_ + pgn + ours + "scid.desktop;\n" + epd + ours + "scid.desktop;\n",
          D_ + pgn + "scid.desktop;\n" + epd + "scid.desktop;\n"},
-        {"xdg-config/mimeapps.list", "", D_ + pgn + ours + "\n" + epd + ours + "\n" + zdg + ours + "\n", D_}}},
+        {"xdg-config/mimeapps.list", "", D_ + pgn + ours + "\n" + epd + ours + "\n" + zdg + ours + "\n", ""}}},
       {"lists the editor does not write",
        {{"xdg-config/kde-mimeapps.list", D_ + zdg + "dravik-tools.desktop;" + ours + "\n",
          D_ + zdg + "dravik-tools.desktop;" + ours + "\n", D_ + zdg + "dravik-tools.desktop;\n"},
@@ -688,6 +753,63 @@ TEST_F(DesktopTools, IconsComeWithAFreshThemeCache) {
   ToolRun w = Tool({WIPSEL_PATH, "/q"});
   EXPECT_EQ(w.Status, 0) << w.Out;
   EXPECT_FALSE(fs::exists(cache));
+}
+
+// A profile that held nothing of the desktop's before the first start holds nothing after the clean-up: no
+// database made again of nothing, no folder left empty, no empty group or list, no empty classes key.
+TEST_F(DesktopTools, WipselLeavesAFreshProfileAsItWas) {
+  Reset();
+  fs::create_directories(Xdg().DataHome);
+  fs::create_directories(Xdg().ConfigHome);
+  // Every file and folder below the two, caches included.
+  auto tree = [this] {
+    std::map<std::string, std::string> r;
+    for (const fs::path& root : {D() / "xdg-data", D() / "xdg-config"})
+      for (auto& e : fs::recursive_directory_iterator(root))
+        r[fs::relative(e.path(), D()).string()] = e.is_directory() ? "folder" : Text(e.path().string());
+    return r;
+  };
+  RegisterAll();
+  EXPECT_TRUE(fs::exists(Xdg().DataHome + "/mime/mime.cache"));
+  EXPECT_TRUE(fs::exists(Xdg().DataHome + "/applications/mimeinfo.cache"));
+  ToolRun w = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(w.Status, 0) << w.Out;
+  EXPECT_EQ(tree(), (std::map<std::string, std::string>{}));
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(reg.KeyExists("Software\\Classes"));
+  EXPECT_TRUE(reg.KeyExists("Software\\Orvanex\\Chess Dravik"));  // the settings' parents stay
+  // Where others have classes of their own, the key stays with them.
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(reg.OpenKey(".txt", true));
+  reg.WriteString("", "txtfile");
+  reg.CloseKey();
+  RegisterAll();
+  w = Tool({WIPSEL_PATH, "/q"});
+  EXPECT_EQ(w.Status, 0) << w.Out;
+  EXPECT_TRUE(reg.KeyExists(".txt"));
+  EXPECT_FALSE(reg.KeyExists(".PGN"));
+}
+
+// An entry that an older version wrote for this program is brought up to date at start-up, and the kinds it opens
+// stay ours without a question.
+TEST_F(DesktopTools, AnOlderEntryOfThisProgramIsRewrittenWithoutAQuestion) {
+  Reset();
+  InstallProgram("plain");
+  RegisterAll();
+  const std::string entry = Xdg().DataHome + "/applications/chess-dravik.desktop";
+  std::string current = Text(entry), older = current;
+  const std::string exec = "Exec=" + paths_.File + " %f\n";
+  ASSERT_NE(older.find(exec), std::string::npos) << older;
+  older.replace(older.find(exec), exec.size(), "Exec=\"" + paths_.File + "\" %f\n");
+  Put(entry, older);
+  questions_.clear();
+  runs_.clear();
+  frmCDravik->CheckAssociations();
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(Text(entry), current);
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0][0], "update-desktop-database");
 }
 
 TEST_F(DesktopTools, WipselLeavesAnEntryOfTheSameNameThatStartsAnotherProgram) {
