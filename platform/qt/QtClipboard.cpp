@@ -83,7 +83,9 @@ class QtClipboard : public IClipboardService {
     auto give = [once, alive](std::optional<std::string> answer) {
       if (once->Given || alive.expired()) return;
       once->Given = true;
-      once->Done(std::move(answer));
+      // Taken out, so that what Done holds goes on this thread, whichever copy of it goes last.
+      const TTextDone done = std::move(once->Done);
+      done(std::move(answer));
     };
     QTimer::singleShot(Bound() + std::chrono::milliseconds(100), QCoreApplication::instance(),
                        [give] { give(std::nullopt); });
