@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/dialogs/Preview.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/QXProgressBar.h"
@@ -428,6 +429,8 @@ void TfrmAutoDravik::Run() {
   band(footerChoice, BoardSettings.Footer);
 
   bool jobOpen = false;
+  platform::TPrintRun run;  // the printed jobs go together: to a file, they make one file
+  bool printed = false;
   try {
     TqxChessBrd* board = main ? main->qxChessBrd1.get() : nullptr;
     if (!board) throw std::runtime_error("No board.");
@@ -443,6 +446,10 @@ void TfrmAutoDravik::Run() {
       const int pw = printer->PageWidth(), ph = printer->PageHeight();
       if (!Layout.Fits(pw, ph)) throw EDiagramTooLarge("Diagram will not fit on the paper!");
       Layout.SetPage(pw, ph);
+      // A file that Print to File would write over, only when the user says so.
+      if (!MayPrintOverFile()) return;
+      run.Begin(*printer);
+      printed = true;
     }
 
     lblGame->setText(QString("0 / %1").arg(checkedCount));
@@ -537,6 +544,7 @@ void TfrmAutoDravik::Run() {
         }
       }
     }
+    run.End();
     EnableSettings(true);
     lblGame->setText("0 / 0");
     mpbProgress->SetValue(0);
@@ -553,10 +561,16 @@ void TfrmAutoDravik::Run() {
       } catch (...) {
       }
     }
+    // The jobs printed before stay.
+    try {
+      run.End();
+    } catch (...) {
+    }
     EnableSettings(true);
     lblGame->setText("0 / 0");
     mpbProgress->SetValue(0);
     SetStatus("Error!");
     CaptureCancelled = true;
   }
+  if (printed) ReportPrintWaiting();
 }
