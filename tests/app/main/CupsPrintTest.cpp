@@ -365,15 +365,7 @@ TEST_F(CupsPrintTest, TheMoveListPrintsWhatItsDialogChose) {
 TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
   if (!Runs("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
   const std::string file = dir_ / "diagram.pdf";
-  bool seen = false;
-  AnswerPrinterDialog(
-      [&file](QPrintDialog& d) {
-        Choose(d, "Print to File (PDF)");
-        d.findChild<QLineEdit*>("filename")->setText(QString::fromStdString(file));
-      },
-      &seen);
-  frmCDravik->mnuFilePrintSetupClick();
-  ASSERT_TRUE(seen);
+  SetUpPrintToFile(file);
   frmCDravik->spbPrintClick();
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
