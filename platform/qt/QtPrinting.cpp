@@ -244,6 +244,7 @@ void CopyChoice(QPrinter& from, QPrinter& to) {
   if (from.outputFormat() == QPrinter::PdfFormat) {
     to.setOutputFormat(QPrinter::PdfFormat);
     to.setOutputFileName(from.outputFileName());
+    to.setOutputFormat(QPrinter::PdfFormat);  // an empty name makes the printer a queue again
   } else {
     to.setOutputFileName(QString());
     to.setOutputFormat(QPrinter::NativeFormat);
