@@ -33,8 +33,10 @@ class IMessageService {
  public:
   using Interface = IMessageService;
   virtual ~IMessageService() = default;
-  // The standard message dialog: text (Windows-1252 bytes), kind, buttons, help context; returns the modal
-  // result of the button pressed (mrCancel when the dialog is closed otherwise).
+  // The standard message dialog: text, kind, buttons, help context; returns the modal result of the button
+  // pressed (mrCancel when the dialog is closed otherwise). The text is the program's (Windows-1252) or
+  // carries the system's names and words (file paths, printer queues, the spooler's reasons) in UTF-8: it is
+  // shown as UTF-8 when it is valid UTF-8, else as Windows-1252.
   virtual int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
   // A plain message box with an OK button and the program's title.
   virtual void ShowMessage(const std::string& msg) = 0;

@@ -34,9 +34,31 @@ TRect DiagramPrintRect(const TBitmap& picture) {
   return TRect(10, 10, RoundAway(picture.Width() * f) + 10, RoundAway(picture.Height() * f) + 10);
 }
 
+bool MayPrintOverFile() {
+  const std::string file = platform::Printer().FileToReplace();
+  return file.empty() ||
+         BeepMessageDlg(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?",
+                        platform::mtWarning, platform::mbYesNo, 0) == platform::mrYes;
+}
+
+void ReportDiagramSent() {
+  const std::string sent = "The diagram has been sent to the printer.";
+  const std::string waiting = platform::Printer().Waiting();
+  if (waiting.empty())
+    BeepMessageDlg(sent, platform::mtInformation, platform::mbOKOnly, 0);
+  else
+    BeepMessageDlg(sent + "\r\n\r\n" + waiting, platform::mtWarning, platform::mbOKOnly, 0);
+}
+
+void ReportPrintWaiting() {
+  const std::string waiting = platform::Printer().Waiting();
+  if (!waiting.empty()) BeepMessageDlg(waiting, platform::mtWarning, platform::mbOKOnly, 0);
+}
+
 bool PrintDiagramJob(const TBitmap& picture) {
   platform::IPrinter& printer = platform::Printer();
   if (printer.Printing()) return false;
+  if (!MayPrintOverFile()) return false;
   const TRect r = DiagramPrintRect(picture);
   try {
     printer.BeginDoc();
@@ -182,8 +204,7 @@ void TfrmPreview::spbPrintClick() {
   HourGlass wait;
   // The title is the printer's own: the main window's print sets "Chess Dravik".
   // A dialog closed while the job let events run gets no message.
-  if (PrintDiagramJob(PreviewBitmap) && isVisible())
-    BeepMessageDlg("The diagram has been sent to the printer.", platform::mtInformation, platform::mbOKOnly, 0);
+  if (PrintDiagramJob(PreviewBitmap) && isVisible()) ReportDiagramSent();
 }
 
 void TfrmPreview::mnuFileSetupClick() {

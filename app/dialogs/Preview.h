@@ -17,9 +17,20 @@ class QAction;
 TRect DiagramPrintRect(const TBitmap& picture);
 
 // One print job of a composed picture at the print rectangle: begin, stretch, let pending events run, wait
-// 25 ms, end. A job already running (started from those events) is not joined: nothing is printed then and
-// false is returned. Errors are thrown with the job aborted.
+// 25 ms, end. A job already running (started from those events) is not joined, nor is a file written over
+// that the user wants kept: nothing is printed then and false is returned. Errors are thrown with the job
+// aborted.
 bool PrintDiagramJob(const TBitmap& picture);
+
+// Before a job or run: a file that Print to File would write over is written over only when the user says
+// so. True to go on.
+bool MayPrintOverFile();
+
+// What the printer says once a diagram has gone to it: sent, and when the job waits (a stopped queue), why.
+void ReportDiagramSent();
+
+// Tells the user why printed jobs wait (a stopped queue), when they do.
+void ReportPrintWaiting();
 
 class TfrmPreview : public QDialog {
   Q_OBJECT

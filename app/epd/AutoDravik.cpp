@@ -22,6 +22,7 @@
 #include "app/capture/CaptureError.h"
 #include "app/capture/CapturePictures.h"
 #include "app/dialogs/ColorButton.h"
+#include "app/dialogs/Preview.h"
 #include "app/main/CDravik.h"
 #include "app/main/GenUtil.h"
 #include "app/dialogs/QXProgressBar.h"
@@ -433,6 +434,8 @@ void TfrmAutoDravik::Run() {
   band(footerChoice, BoardSettings.Footer);
 
   bool jobOpen = false;
+  platform::TPrintRun run;  // the printed jobs go together: to a file, they make one file
+  bool printed = false;
   try {
     TqxChessBrd* board = main ? main->qxChessBrd1.get() : nullptr;
     if (!board) throw std::runtime_error("No board.");
@@ -448,6 +451,10 @@ void TfrmAutoDravik::Run() {
       const int pw = printer->PageWidth(), ph = printer->PageHeight();
       if (!Layout.Fits(pw, ph)) throw EDiagramTooLarge("Diagram will not fit on the paper!");
       Layout.SetPage(pw, ph);
+      // A file that Print to File would write over, only when the user says so.
+      if (!MayPrintOverFile()) return;
+      run.Begin(*printer);
+      printed = true;
     }
 
     lblGame->setText(QString("0 / %1").arg(checkedCount));
@@ -542,6 +549,7 @@ void TfrmAutoDravik::Run() {
         }
       }
     }
+    run.End();
     EnableSettings(true);
     lblGame->setText("0 / 0");
     mpbProgress->SetValue(0);
@@ -559,6 +567,11 @@ void TfrmAutoDravik::Run() {
       } catch (...) {
       }
     }
+    // The jobs printed before stay.
+    try {
+      run.End();
+    } catch (...) {
+    }
     EnableSettings(true);
     lblGame->setText("0 / 0");
     mpbProgress->SetValue(0);
@@ -566,4 +579,5 @@ void TfrmAutoDravik::Run() {
     CaptureCancelled = true;
     ReportCaptureError(error);
   }
+  if (printed) ReportPrintWaiting();
 }

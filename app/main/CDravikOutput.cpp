@@ -214,7 +214,7 @@ void TfrmCDravik::spbPrintClick() {
     if (!PrintDiagramJob(picture)) return;
     // A window closed while the job let events run gets no message.
     if (closing_ || !isVisible()) return;
-    BeepMessageDlg("The diagram has been sent to the printer.", platform::mtInformation, platform::mbOKOnly, 0);
+    ReportDiagramSent();
   } catch (const std::exception& e) {
     if (printer.Printing()) printer.Abort();
     platform::Services::Messages().ShowMessage(e.what());

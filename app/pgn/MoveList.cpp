@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/main/CDravik.h"
+#include "app/dialogs/Preview.h"
 #include "app/main/HourGlass.h"
 #include "app/pgn/Pgn.h"
 #include "app/pgn/uPNGPrint.h"
@@ -334,7 +335,7 @@ std::string WithoutPeriods(std::string s) {
 void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
   if (!gameRec || !pgn_) return;
   const TPGNRec game = *gameRec;
-  if (!platform::PrintDialog().Execute(this)) return;
+  if (!platform::PrintDialog().Execute(this) || !MayPrintOverFile()) return;
   platform::IPrinter& printer = platform::Printer();
   try {
     int x = 100, y = 120;
@@ -485,5 +486,8 @@ void TfrmMoveList::PrintGame(const TPGNRec* gameRec) {
     // As for a diagram print: the job is dropped and the error's own text shown.
     if (printer.Printing()) printer.Abort();
     platform::Services::Messages().ShowMessage(e.what());
+    return;
   }
+  // The game goes to the printer without a word, unless it waits there.
+  ReportPrintWaiting();
 }

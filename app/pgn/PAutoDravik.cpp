@@ -28,6 +28,7 @@
 #include "app/main/GenUtil.h"
 #include "app/main/HourGlass.h"
 #include "app/pgn/Pgn.h"
+#include "app/dialogs/Preview.h"
 #include "app/dialogs/QXProgressBar.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "board/QXChessBrd.h"
@@ -610,6 +611,11 @@ void TfrmPAutoDravik::btnStartClick() {
                        platform::mtConfirmation, platform::mbYesNo, 0) != platform::mrYes)
       return;
   }
+  // A file that Print to File would write over, only when the user says so; the run's jobs go together.
+  if (Destination > 0) {
+    if (!MayPrintOverFile()) return;
+    printRun_.Begin(platform::Printer());
+  }
   GameNumber = 0;
   if (!LoadNextCaptureGame(first)) {
     FailRun();
@@ -940,13 +946,22 @@ void TfrmPAutoDravik::Timer1Timer() {
 void TfrmPAutoDravik::EndRun(const std::string& status) {
   Timer1->stop();
   CapturePos.ClearPositions();
-  SetStatus(status);
+  // The printed jobs' file is written now; a file that cannot be written fails the run.
+  std::string end = status;
+  const bool printed = printRun_.Open();
+  try {
+    printRun_.End();
+  } catch (...) {
+    end = "Error!";
+  }
+  SetStatus(end);
   lblGame->setText("0 / 0");
   lblPos->hide();
   lblPosition->clear();
   mpbProgress->SetValue(mpbProgress->GetMinValue());
   running_ = false;
   EnableSettings();
+  if (printed) ReportPrintWaiting();
 }
 
 void TfrmPAutoDravik::FinishRun() { EndRun("Done."); }

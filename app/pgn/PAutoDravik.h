@@ -12,6 +12,7 @@
 #include "app/pgn/PGNCapture.h"
 #include "board/HeaderFooter.h"
 #include "chess/PGNPos.h"
+#include "platform/qt/Printing.h"
 
 class QCheckBox;
 class QFrame;
@@ -139,6 +140,7 @@ class TfrmPAutoDravik : public QDialog {
   bool running_ = false;     // between Start and the end of the run
   bool inTick_ = false;      // a tick is working
   bool closePending_ = false;  // a close asked for during a tick
+  platform::TPrintRun printRun_;  // a run to the printer: its jobs printed to a file make one file
 };
 
 // Opens the capture dialog for the PGN browser's checked games; true when the header's or footer's show box

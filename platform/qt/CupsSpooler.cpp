@@ -1,6 +1,6 @@
 // The system's spooler: the CUPS module (platform/qt/modules/CupsModule.cpp), loaded at the first job for a
 // queue. Without the module no queue takes jobs, and the user is told why. CUPS speaks UTF-8: the job's
-// title goes to it so, and its words (its reasons, the queue's name in them) come back as program text.
+// title goes to it so, and its words (its reasons, the queue's name in them) come back as they are.
 #include "platform/Modules.h"
 #include "platform/Text.h"
 #include "platform/qt/Spooler.h"
@@ -18,28 +18,20 @@ ISpooler* ModuleSpooler() {
   return spooler;
 }
 
-std::string Missing() { return "The print spooler cannot be used: " + Utf8ToCp1252(ModuleError(kModule)); }
+std::string Missing() { return "The print spooler cannot be used: " + ModuleError(kModule); }
 
 class CupsSpooler : public ISpooler {
  public:
   std::string Refusal(const std::string& queue) override {
     ISpooler* s = ModuleSpooler();
     if (!s) return Missing();
-    try {
-      return Utf8ToCp1252(s->Refusal(queue));
-    } catch (const EPrinter& e) {
-      throw EPrinter(Utf8ToCp1252(e.what()));
-    }
+    return s->Refusal(queue);
   }
-  int Submit(const std::string& queue, const std::string& title, const std::string& file,
-             const TSpoolOptions& options) override {
+  TSpoolJob Submit(const std::string& queue, const std::string& title, const std::string& file,
+                   const TSpoolOptions& options) override {
     ISpooler* s = ModuleSpooler();
     if (!s) throw EPrinter(Missing());
-    try {
-      return s->Submit(queue, Cp1252ToUtf8(title), file, options);
-    } catch (const EPrinter& e) {
-      throw EPrinter(Utf8ToCp1252(e.what()));
-    }
+    return s->Submit(queue, Cp1252ToUtf8(title), file, options);
   }
 };
 

@@ -21,6 +21,10 @@ class NoPrinter : public IPrinter {
   bool Printing() override { return false; }
   int PageNumber() override { return 0; }
   IPrinterCanvas& Canvas() override { throw EPrinter(kNoPrinter); }
+  std::string Waiting() override { return {}; }
+  void BeginRun() override {}
+  void EndRun() override {}
+  std::string FileToReplace() override { return {}; }
   bool SetupDialog(QWidget*) override { return false; }
   bool PrintDialog(QWidget*) override { return false; }
 

@@ -3,8 +3,10 @@
 // printable area; the canvas origin is its top-left corner), jobs with a title and pages, and a canvas
 // that draws text, lines and bitmaps at device resolution. The Qt printer (platform/qt/QtPrinting.cpp)
 // runs at 300 dpi and hands a job for a system queue to the spooler (platform/qt/Spooler.h), or writes it
-// to the file chosen in a printer dialog; DRAVIK_PRINT_PDF=DIR makes every job the next numbered PDF file
-// in DIR. Tests install FakePrinter (platform/qt/QtDoubles.h).
+// to the file chosen in a printer dialog ("Print to File"); the jobs of a run (a capture) make one file of
+// all their pages there. DRAVIK_PRINT_PDF=DIR makes every job the next numbered PDF file in DIR. Texts that
+// come from the printer (its name, its errors, why a job waits) are UTF-8. Tests install FakePrinter
+// (platform/qt/QtDoubles.h).
 #include <stdexcept>
 #include <string>
 
@@ -47,7 +49,7 @@ class IPrinter {
   virtual ~IPrinter() = default;
   // Whether a printer (or the PDF folder) is there to print on.
   virtual bool HasPrinter() = 0;
-  virtual std::string PrinterName() = 0;
+  virtual std::string PrinterName() = 0;  // the queue, or the file that Print to File writes
   // The printable area in device pixels, and the device resolution.
   virtual int PageWidth() = 0;
   virtual int PageHeight() = 0;
@@ -67,11 +69,55 @@ class IPrinter {
   virtual int PageNumber() = 0;
   // The canvas of the current page; only while Printing.
   virtual IPrinterCanvas& Canvas() = 0;
-  // The printer setup dialog (printer, paper, orientation); true when confirmed.
+  // After EndDoc, or EndRun: empty when the jobs went on to be printed or written, else why they wait (a
+  // stopped queue, a held job), in words for the user.
+  virtual std::string Waiting() = 0;
+  // The jobs between BeginRun and EndRun are one run: printed to a file, they make one file of all their
+  // pages, written over the file when the run ends (EPrinter when it cannot be). Outside a run each job
+  // writes the file itself.
+  virtual void BeginRun() = 0;
+  virtual void EndRun() = 0;
+  // The file that the next job or run would write over without the user's say: the existing file that
+  // Print to File writes, unless the dialog that chose it has confirmed it and no job has written it
+  // since. Empty otherwise: the caller asks before it prints when it is not.
+  virtual std::string FileToReplace() = 0;
+  // The printer setup dialog (printer, paper, orientation, and the copies every job makes); true when
+  // confirmed. Cancelled, it leaves the printer as it was.
   virtual bool SetupDialog(QWidget* parent) = 0;
-  // The print dialog before a job of several pages, on this same printer: what it sets (printer, copies,
-  // page range, print to file) holds for the next job; true when the user chose to print.
+  // The print dialog before a job of several pages, on this same printer: the printer and paper chosen
+  // there stay the printer's, the copies, their collation, the sides and the pages hold for the next job
+  // only; true when the user chose to print. Cancelled, it leaves the printer as it was.
   virtual bool PrintDialog(QWidget* parent) = 0;
+};
+
+// Holds the printer's jobs together as one run while it is open; ending it (or its end of life) ends the run.
+class TPrintRun {
+ public:
+  TPrintRun() = default;
+  TPrintRun(const TPrintRun&) = delete;
+  TPrintRun& operator=(const TPrintRun&) = delete;
+  ~TPrintRun() {
+    try {
+      End();
+    } catch (...) {
+    }
+  }
+  void Begin(IPrinter& printer) {
+    End();
+    printer.BeginRun();
+    printer_ = &printer;
+  }
+  // Writes the run's file; EPrinter when that fails. Nothing when no run is open.
+  void End() {
+    if (!printer_) return;
+    IPrinter* p = printer_;
+    printer_ = nullptr;
+    p->EndRun();
+  }
+  bool Open() const { return printer_ != nullptr; }
+
+ private:
+  IPrinter* printer_ = nullptr;
 };
 
 template <>

@@ -84,6 +84,7 @@ class FakePrinter : public IPrinter {
     std::string Title;
     std::vector<std::vector<Op>> Pages;
     bool Ended = false, Aborted = false, Refused = false;
+    int Run = 0;  // the run it belongs to (1, 2, ... in order), 0 outside a run
   };
   bool Present = true;
   std::string Name = "Fake printer";
@@ -92,7 +93,11 @@ class FakePrinter : public IPrinter {
   std::string RefuseJobs;            // non-empty: the spooler refuses every job, EndDoc throws this text
   bool SetupAnswer = false;          // what the setup dialog answers
   int SetupRuns = 0;
+  std::string Hold;                  // non-empty: every ended job waits, and Waiting says this
+  std::string Replace;               // what FileToReplace answers
   std::vector<Job> Jobs;
+  int Runs = 0;                      // runs begun
+  bool InRun = false;
 
   bool HasPrinter() override { return Present; }
   std::string PrinterName() override { return Name; }
@@ -105,7 +110,8 @@ class FakePrinter : public IPrinter {
   void BeginDoc() override {
     if (printing_) throw EPrinter("Printing in progress");
     if (!FailBeginDoc.empty()) throw EPrinter(FailBeginDoc);
-    Jobs.push_back({title_, {{}}, false, false, false});
+    if (!InRun) waiting_.clear();
+    Jobs.push_back({title_, {{}}, false, false, false, InRun ? Runs : 0});
     printing_ = true;
   }
   void NewPage() override {
@@ -120,6 +126,7 @@ class FakePrinter : public IPrinter {
       throw EPrinter(RefuseJobs);
     }
     Jobs.back().Ended = true;
+    if (!Hold.empty()) waiting_ = Hold;
   }
   void Abort() override {
     if (!printing_) return;
@@ -132,6 +139,14 @@ class FakePrinter : public IPrinter {
     if (!printing_) throw EPrinter("Printer is not currently printing");
     return canvas_;
   }
+  std::string Waiting() override { return waiting_; }
+  void BeginRun() override {
+    ++Runs;
+    InRun = true;
+    waiting_.clear();
+  }
+  void EndRun() override { InRun = false; }
+  std::string FileToReplace() override { return Replace; }
   bool SetupDialog(QWidget*) override {
     ++SetupRuns;
     return SetupAnswer;
@@ -173,6 +188,7 @@ class FakePrinter : public IPrinter {
     TPoint pos_;
   };
   std::string title_;
+  std::string waiting_;
   bool printing_ = false;
   Canvas_ canvas_{*this};
 };

@@ -1,16 +1,20 @@
-// The printer over QPrinter at a fixed 300 dpi. A job for a system queue is drawn into a private PDF file
-// that the spooler takes as one job, so that a queue that refuses it is reported; a job for the file chosen
-// in a dialog ("Print to File") is written there. With DRAVIK_PRINT_PDF=DIR set, every job becomes the next
-// free numbered PDF file in DIR ("print-0001.pdf", ...), created exclusively, on a US Letter page (8.5 x 11 inches:
-// whole pixels at 300 dpi, so a picture lands on the pixel grid of a 300 dpi rendering) with 12-point
-// (50-pixel) margins.
+// The printer over QPrinter at a fixed 300 dpi. A job's pages are kept as drawn and written out when the job
+// ends, so that an aborted job leaves nothing behind: a job for a system queue becomes a private PDF file that
+// the spooler takes as one job, so that a queue that refuses it is reported; a job for the file chosen in a
+// dialog ("Print to File") is written over that file as every file of the program is (a temporary file
+// renamed over it), and the jobs of a run make one file of all their pages there. With DRAVIK_PRINT_PDF=DIR
+// set, every job becomes the next free numbered PDF file in DIR ("print-0001.pdf", ...), created exclusively,
+// on a US Letter page (8.5 x 11 inches: whole pixels at 300 dpi, so a picture lands on the pixel grid of a
+// 300 dpi rendering) with 12-point (50-pixel) margins.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPageSize>
@@ -24,8 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/Files.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/Spooler.h"
@@ -37,60 +45,76 @@ constexpr int kDpi = 300;
 const char* const kNoPrinter = "There is no default printer currently selected";
 const char* const kNotPrinting = "Printer is not currently printing";
 const char* const kInProgress = "Printing in progress";
+// The dialogs keep the queue's options (number-up, job-sheets, the properties page) on the print engine.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 std::string PdfFolder() {
   const char* dir = std::getenv("DRAVIK_PRINT_PDF");
   return dir ? std::string(dir) : std::string();
 }
 
+// One page of a job as drawn: the steps that paint it, each with all it needs (font, pen, colour, picture).
+using TPageSteps = std::vector<std::function<void(QPainter&)>>;
+
 class QtPrinterCanvas : public IPrinterCanvas {
  public:
-  QPainter* Painter = nullptr;
-  QPaintDevice* Measure = nullptr;  // what text is measured against: the job's own device on every page
+  bool Active = false;              // a job runs
+  TPageSteps* Page = nullptr;       // the page that gets the steps; null on a page that is not printed
+  QPaintDevice* Measure = nullptr;  // what the job is drawn on: text is measured against it on every page
 
   int TextWidth(const std::string& text) override { return Metrics().horizontalAdvance(QString::fromStdString(text)); }
   int TextHeight(const std::string&) override { return Metrics().height(); }
   void TextOut(int x, int y, const std::string& text) override {
-    QPainter& p = Use();
     const QString s = QString::fromStdString(text);
     QFontMetrics fm = Metrics();
-    if (Brush.Style != bsClear) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(Brush.Color));
-    p.setFont(PrinterFont());
-    p.setPen(ToQColor(Font.Color));
-    p.drawText(x, y + fm.ascent(), s);
-    pos_ = TPoint(x + fm.horizontalAdvance(s), y);
+    const QRect cell(x, y, fm.horizontalAdvance(s), fm.height());
+    const bool fill = Brush.Style != bsClear;
+    const QColor back = ToQColor(Brush.Color), ink = ToQColor(Font.Color);
+    const QFont font = PrinterFont();
+    const int baseline = y + fm.ascent();
+    Add([=](QPainter& p) {
+      if (fill) p.fillRect(cell, back);
+      p.setFont(font);
+      p.setPen(ink);
+      p.drawText(x, baseline, s);
+    });
+    pos_ = TPoint(x + cell.width(), y);
   }
   void MoveTo(int x, int y) override { pos_ = TPoint(x, y); }
   void LineTo(int x, int y) override {
-    QPainter& p = Use();
+    Check();
     if (Pen.Style != psClear && (x != pos_.X || y != pos_.Y)) {
-      p.setPen(QPen(ToQColor(Pen.Color), std::max(1, Pen.Width), Qt::SolidLine, Qt::FlatCap));
+      const QPen pen(ToQColor(Pen.Color), std::max(1, Pen.Width), Qt::SolidLine, Qt::FlatCap);
       // The end point is not drawn: stop one pixel short along the longer axis.
       int dx = x - pos_.X, dy = y - pos_.Y;
       double len = std::max(std::abs(dx), std::abs(dy));
       double f = (len - 1) / len;
-      p.drawLine(QPointF(pos_.X + 0.5, pos_.Y + 0.5), QPointF(pos_.X + dx * f + 0.5, pos_.Y + dy * f + 0.5));
+      const QPointF from(pos_.X + 0.5, pos_.Y + 0.5), to(pos_.X + dx * f + 0.5, pos_.Y + dy * f + 0.5);
+      Add([=](QPainter& p) {
+        p.setPen(pen);
+        p.drawLine(from, to);
+      });
     }
     pos_ = TPoint(x, y);
   }
   void FillRect(const TRect& r) override {
+    Check();
     if (Brush.Style == bsClear || r.IsEmpty()) return;
-    Use().fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(Brush.Color));
+    Fill(QRect(r.Left, r.Top, r.Width(), r.Height()), ToQColor(Brush.Color));
   }
   void Rectangle(const TRect& r) override {
-    QPainter& p = Use();
     FillRect(r);
     if (Pen.Style == psClear || r.IsEmpty()) return;
     const int w = std::max(1, Pen.Width);
     const QColor c = ToQColor(Pen.Color);
-    p.fillRect(QRect(r.Left, r.Top, r.Width(), w), c);
-    p.fillRect(QRect(r.Left, r.Bottom - w, r.Width(), w), c);
-    p.fillRect(QRect(r.Left, r.Top, w, r.Height()), c);
-    p.fillRect(QRect(r.Right - w, r.Top, w, r.Height()), c);
+    Fill(QRect(r.Left, r.Top, r.Width(), w), c);
+    Fill(QRect(r.Left, r.Bottom - w, r.Width(), w), c);
+    Fill(QRect(r.Left, r.Top, w, r.Height()), c);
+    Fill(QRect(r.Right - w, r.Top, w, r.Height()), c);
   }
   void StretchDraw(const TRect& dest, const TBitmap& bmp) override {
-    QPainter& p = Use();
-    if (dest.IsEmpty() || bmp.Empty()) return;
+    Check();
+    if (dest.IsEmpty() || bmp.Empty() || !Page) return;
     TBitmap sized;
     const TBitmap* src = &bmp;
     if (bmp.Width() != dest.Width() || bmp.Height() != dest.Height()) {
@@ -99,24 +123,33 @@ class QtPrinterCanvas : public IPrinterCanvas {
                               TRect(0, 0, bmp.Width(), bmp.Height()));
       src = &sized;
     }
-    // One device pixel per picture pixel, stored without loss (else the PDF engine may choose JPEG).
-    p.save();
-    p.setRenderHint(QPainter::LosslessImageRendering, true);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Drawn exactly onto its pixel rectangle, a PDF rasteriser that counts the pixel its right and bottom
     // edges touch sees one pixel more than the picture has and resamples it. Kept a sixteenth of a pixel
     // inside on every side, the picture covers exactly its own pixels in any 300 dpi rendering.
     const QImage image = src->ToQImage();
     constexpr double kInset = 1.0 / 16;
-    p.drawImage(QRectF(dest.Left + kInset, dest.Top + kInset, image.width() - 2 * kInset, image.height() - 2 * kInset),
-                image, QRectF(0, 0, image.width(), image.height()));
-    p.restore();
+    const QRectF to(dest.Left + kInset, dest.Top + kInset, image.width() - 2 * kInset, image.height() - 2 * kInset);
+    Add([=](QPainter& p) {
+      // One device pixel per picture pixel, stored without loss (else the PDF engine may choose JPEG).
+      p.save();
+      p.setRenderHint(QPainter::LosslessImageRendering, true);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(to, image, QRectF(0, 0, image.width(), image.height()));
+      p.restore();
+    });
   }
 
  private:
-  QPainter& Use() {
-    if (!Painter) throw EPrinter(kNotPrinting);
-    return *Painter;
+  // Keeps a step for the page; a page that is not printed drops it. Outside a job, an error.
+  void Add(std::function<void(QPainter&)> step) {
+    Check();
+    if (Page) Page->push_back(std::move(step));
+  }
+  void Check() const {
+    if (!Active) throw EPrinter(kNotPrinting);
+  }
+  void Fill(const QRect& r, const QColor& c) {
+    Add([=](QPainter& p) { p.fillRect(r, c); });
   }
   QFont PrinterFont() const {
     QFont f = Font.ToQFont();
@@ -124,18 +157,114 @@ class QtPrinterCanvas : public IPrinterCanvas {
     return f;
   }
   QFontMetrics Metrics() {
-    QPainter& p = Use();
-    return QFontMetrics(PrinterFont(), Measure ? Measure : p.device());
+    if (!Active || !Measure) throw EPrinter(kNotPrinting);
+    return QFontMetrics(PrinterFont(), Measure);
   }
   TPoint pos_;
 };
 
+// A PDF file being written at 300 dpi: the pages of one job, or of every job of a run.
+struct TPdfOut {
+  std::unique_ptr<QPrinter> Device;
+  std::unique_ptr<QPainter> Painter;  // from the first page on
+  std::string File;
+  int Pages = 0;
+
+  TPdfOut(const std::string& file, QPrinter& like, const std::string& title) : File(file) {
+    Device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    Device->setOutputFormat(QPrinter::PdfFormat);
+    Device->setOutputFileName(FromPath(file));
+    Device->setPageLayout(like.pageLayout());
+    Device->setColorMode(like.colorMode());
+    Device->setResolution(kDpi);
+    Device->setFullPage(false);
+    Device->setDocName(FromCp1252(title));
+  }
+  ~TPdfOut() {
+    if (Painter && Painter->isActive()) Painter->end();
+  }
+  // Draws the pages after those already there.
+  void Add(const std::deque<TPageSteps>& pages) {
+    for (const TPageSteps& page : pages) {
+      if (!Painter) {
+        auto painter = std::make_unique<QPainter>();
+        if (!painter->begin(Device.get())) throw EPrinter("Cannot write the print file " + File);
+        Painter = std::move(painter);
+      } else if (!Device->newPage()) {
+        throw EPrinter("Cannot start a new page");
+      }
+      ++Pages;
+      for (const auto& step : page) step(*Painter);
+    }
+  }
+  // Finishes the file.
+  void Close() {
+    if (!Painter) return;
+    const bool ok = Painter->end();
+    Painter.reset();
+    if (!ok) throw EPrinter("The print job could not be finished");
+  }
+};
+
+// What a print dialog sets for its job only: the copies and their collation, the sides, the pages, and the
+// queue's job options (pages per sheet, banners, hold).
+struct TJobSettings {
+  int Copies = 1;
+  bool Collate = true;
+  QPrinter::DuplexMode Duplex = QPrinter::DuplexNone;
+  QPrinter::PrintRange Range = QPrinter::AllPages;
+  QPageRanges Pages;
+  QVariant Options;
+};
+
+TJobSettings JobOf(QPrinter& p) {
+  TJobSettings j;
+  j.Copies = p.copyCount();
+  j.Collate = p.collateCopies();
+  j.Duplex = p.duplex();
+  j.Range = p.printRange();
+  j.Pages = p.pageRanges();
+  if (p.printEngine()) j.Options = p.printEngine()->property(kCupsOptions);
+  return j;
+}
+
+void SetJob(QPrinter& p, const TJobSettings& j) {
+  p.setCopyCount(j.Copies);
+  p.setCollateCopies(j.Collate);
+  p.setDuplex(j.Duplex);
+  p.setPrintRange(j.Range);
+  p.setPageRanges(j.Pages);
+  if (j.Options.isValid() && p.printEngine()) p.printEngine()->setProperty(kCupsOptions, j.Options);
+}
+
+bool PrintsToFile(QPrinter& dev) { return dev.outputFormat() == QPrinter::PdfFormat && !dev.outputFileName().isEmpty(); }
+
+// The printer's own choice: where it prints (a queue or a file), the paper and the colour.
+void CopyChoice(QPrinter& from, QPrinter& to) {
+  if (from.outputFormat() == QPrinter::PdfFormat) {
+    to.setOutputFormat(QPrinter::PdfFormat);
+    to.setOutputFileName(from.outputFileName());
+    to.setOutputFormat(QPrinter::PdfFormat);  // an empty name makes the printer a queue again
+  } else {
+    to.setOutputFileName(QString());
+    to.setOutputFormat(QPrinter::NativeFormat);
+    to.setPrinterName(from.printerName());
+  }
+  to.setPageLayout(from.pageLayout());
+  to.setColorMode(from.colorMode());
+  to.setResolution(kDpi);  // whatever a dialog chose, the program draws at 300 dpi
+  to.setFullPage(false);
+}
+
 // The printer's dialogs open above the window that opened them, also while a window that stays on top is
 // shown; the dialogs they open in turn (the printer's properties) are their transients, which the window
-// manager keeps above them. The confirming button keeps the caption given here.
+// manager keeps above them. The confirming button keeps the caption given here. The dialog opens on the
+// printer's current choice: built, Qt's dialog shows its list's first queue, also for a printer that
+// prints to a file; that choice is made again as it is shown. Print to File proposes the file given.
 class DialogOnTop : public QObject {
  public:
-  DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption) : dialog_(dialog), ok_(okCaption) {
+  DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption, QString file, QString proposal)
+      : dialog_(dialog), ok_(okCaption), file_(std::move(file)), proposal_(std::move(proposal)) {
     KeepAboveWindowsOnTop(dialog, parent);
     Caption();
     dialog.installEventFilter(this);
@@ -143,8 +272,13 @@ class DialogOnTop : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
-    // The dialog may name its button again as it is shown: the caption is set once more after that.
-    if (e->type() == QEvent::Show) QMetaObject::invokeMethod(this, [this] { Caption(); }, Qt::QueuedConnection);
+    if (e->type() == QEvent::Show) {
+      // The list of printers is complete (Print to File included) once the dialog is being shown.
+      if (!shown_) OpenOnChoice();
+      shown_ = true;
+      // The dialog may name its button again as it is shown: the caption is set once more after that.
+      QMetaObject::invokeMethod(this, [this] { Caption(); }, Qt::QueuedConnection);
+    }
     return false;
   }
 
@@ -154,33 +288,47 @@ class DialogOnTop : public QObject {
     if (auto* box = dialog_.findChild<QDialogButtonBox*>())
       if (QPushButton* b = box->button(QDialogButtonBox::Ok)) b->setText(ok_);
   }
+  void OpenOnChoice() {
+    auto* printers = dialog_.findChild<QComboBox*>("printers");
+    auto* name = dialog_.findChild<QLineEdit*>("filename");
+    if (!printers || !name) return;
+    if (!file_.isEmpty()) {
+      int i = printers->findText("Print to File (PDF)");
+      if (i < 0) i = printers->count() - 1;
+      printers->setCurrentIndex(i);
+      name->setText(file_);
+    } else {
+      // Qt proposes a file in the current folder, which is the program's TEMP folder.
+      name->setText(proposal_);
+    }
+  }
   QDialog& dialog_;
   const char* ok_;
+  QString file_, proposal_;
+  bool shown_ = false;
 };
 
 // The IPP options a job for a system queue carries: the queue's own options as the dialogs set them, the
 // copies, collation and sides. The page range is not among them: the program prints only those pages.
-TSpoolOptions QueueOptions(QPrinter& dev) {
+TSpoolOptions QueueOptions(QPrinter& dev, const TJobSettings& job) {
   TSpoolOptions options;
   auto has = [&](const std::string& n) {
     for (const auto& o : options)
       if (o.first == n) return true;
     return false;
   };
-  // The dialogs keep the queue's options (number-up, job-sheets, the properties page) on the print engine.
-  constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-  const QStringList pairs = dev.printEngine() ? dev.printEngine()->property(kCupsOptions).toStringList() : QStringList();
+  const QStringList pairs = job.Options.toStringList();
   for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
     const std::string name = pairs[i].toStdString();
     if (name == "page-ranges" || name.empty()) continue;
     options.emplace_back(name, pairs[i + 1].toStdString());
   }
-  if (dev.copyCount() > 1 && !has("copies")) {
-    options.emplace_back("copies", std::to_string(dev.copyCount()));
-    options.emplace_back("Collate", dev.collateCopies() ? "True" : "False");
+  if (job.Copies > 1 && !has("copies")) {
+    options.emplace_back("copies", std::to_string(job.Copies));
+    options.emplace_back("Collate", job.Collate ? "True" : "False");
   }
   if (!has("sides")) {
-    switch (dev.duplex()) {
+    switch (job.Duplex) {
       case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
       case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
       case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
@@ -193,14 +341,48 @@ TSpoolOptions QueueOptions(QPrinter& dev) {
   return options;
 }
 
+// A private file for a job's pages: created exclusively in the temporary folder.
+std::string PrivateFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dravik-print-XXXXXX.pdf";
+  const int fd = ::mkstemps(path.data(), 4);
+  if (fd < 0) throw EPrinter("Cannot create the print file " + path + ": " + std::strerror(errno));
+  ::close(fd);
+  return path;
+}
+
+// Creates the next free "print-NNNN.pdf" of the folder exclusively, so two jobs never share a file.
+std::string NextPdfFile(const std::string& dir) {
+  std::string base = dir;
+  if (!base.empty() && base.back() != '/') base += '/';
+  for (int n = 1; n < 100000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "print-%04d.pdf", n);
+    std::string path = base + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) throw EPrinter("Cannot create the print file " + path + ": " + std::strerror(errno));
+  }
+  throw EPrinter("No free print file name in " + dir);
+}
+
 class QtPrinter : public IPrinter {
  public:
+  ~QtPrinter() override {
+    try {
+      EndRun();
+    } catch (...) {
+    }
+  }
   bool HasPrinter() override { return HasPrinter(Device()); }
   std::string PrinterName() override {
     if (!PdfFolder().empty()) return "PDF";
     QPrinter& dev = Device();
-    if (PrintsToFile(dev)) return ToCp1252(dev.outputFileName());
-    return ToCp1252(dev.printerName());
+    if (PrintsToFile(dev)) return ToPath(dev.outputFileName());
+    return dev.printerName().toStdString();
   }
   int PageWidth() override { return PaintRect().width(); }
   int PageHeight() override { return PaintRect().height(); }
@@ -210,62 +392,73 @@ class QtPrinter : public IPrinter {
   void SetTitle(const std::string& t) override { title_ = t; }
 
   void BeginDoc() override {
-    if (painter_) throw EPrinter(kInProgress);
+    if (canvas_.Active) throw EPrinter(kInProgress);
+    // What the print dialog set holds for this one job, whether it prints or not.
+    const std::optional<TJobSettings> chosen = std::move(nextJob_);
+    nextJob_.reset();
     QPrinter& dev = Device();
     if (!HasPrinter(dev)) throw EPrinter(kNoPrinter);
-    file_.clear();
-    spoolFile_.clear();
+    if (!inRun_) waiting_.clear();
+    job_ = chosen ? *chosen : JobOf(dev);
     queue_.clear();
-    QPrinter* target = &dev;
-    if (!pdf_.empty()) {
-      file_ = NextPdfFile(pdf_);
-    } else if (!PrintsToFile(dev)) {
-      // A system queue: the pages go to a PDF file that the spooler then takes as one job.
-      queue_ = dev.printerName().toStdString();  // the system's name, exactly
-      const std::string refusal = Spooler().Refusal(queue_);
-      if (!refusal.empty()) throw EPrinter(refusal);
-      spoolFile_ = SpoolFile();
-      spool_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      spool_->setOutputFormat(QPrinter::PdfFormat);
-      spool_->setOutputFileName(FromPath(spoolFile_));
-      spool_->setPageLayout(dev.pageLayout());
-      spool_->setColorMode(dev.colorMode());
-      spool_->setResolution(kDpi);
-      spool_->setFullPage(false);
-      target = spool_.get();
-    }
-    target->setDocName(FromCp1252(title_));
-    // The pages chosen in the print dialog; the others are laid out alike but drawn nowhere.
-    ranges_ = dev.printRange() == QPrinter::PageRange ? dev.pageRanges() : QPageRanges();
-    auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(target)) {
-      // Said before Finish clears the job's queue and files.
-      const std::string why =
-          !queue_.empty() || PrintsToFile(dev) || !file_.empty()
-              ? "Cannot write the print file " + (file_.empty() ? ToPath(target->outputFileName()) : file_)
-              : std::string("Printer is not ready");
-      if (!file_.empty()) ::unlink(file_.c_str());
+    QPrinter* measure = nullptr;
+    try {
+      if (!pdf_.empty()) {
+        out_ = std::make_unique<TPdfOut>(NextPdfFile(pdf_), dev, title_);
+      } else if (PrintsToFile(dev)) {
+        const std::string target = ToPath(dev.outputFileName());
+        if (inRun_) {
+          if (!runOut_) {
+            runOut_ = std::make_unique<TPdfOut>(PrivateFile(), dev, title_);
+            runTarget_ = target;
+          }
+          measure = runOut_->Device.get();
+        } else {
+          out_ = std::make_unique<TPdfOut>(PrivateFile(), dev, title_);
+          target_ = target;
+        }
+      } else {
+        // A system queue: the pages go to a PDF file that the spooler then takes as one job.
+        queue_ = dev.printerName().toStdString();  // the system's name, exactly
+        const std::string refusal = Spooler().Refusal(queue_);
+        if (!refusal.empty()) throw EPrinter(refusal);
+        out_ = std::make_unique<TPdfOut>(PrivateFile(), dev, title_);
+      }
+    } catch (...) {
       Finish();
-      throw EPrinter(why);
+      throw;
     }
-    target_ = target;
-    painter_ = std::move(painter);
-    pagesOut_ = 0;
+    if (out_) measure = out_->Device.get();
+    // The pages chosen in the print dialog; the others are laid out alike but drawn nowhere.
+    ranges_ = job_.Range == QPrinter::PageRange ? job_.Pages : QPageRanges();
+    canvas_.Measure = measure;
+    canvas_.Active = true;
+    pages_.clear();
     page_ = 1;
     EnterPage();
   }
   void NewPage() override {
-    if (!painter_) throw EPrinter(kNotPrinting);
+    if (!canvas_.Active) throw EPrinter(kNotPrinting);
     ++page_;
     EnterPage();
   }
   void EndDoc() override {
-    if (!painter_) throw EPrinter(kNotPrinting);
-    const bool ok = painter_->end();
-    const bool any = pagesOut_ > 0;
+    if (!canvas_.Active) throw EPrinter(kNotPrinting);
     try {
-      if (!ok) throw EPrinter("The print job could not be finished");
-      if (!queue_.empty() && any) Spooler().Submit(queue_, title_, spoolFile_, QueueOptions(Device()));
+      TPdfOut& out = out_ ? *out_ : *runOut_;
+      out.Add(pages_);
+      pages_.clear();
+      if (out_) {
+        out_->Close();
+        if (!queue_.empty() && out_->Pages > 0) {
+          const TSpoolJob job = Spooler().Submit(queue_, title_, out_->File, QueueOptions(Device(), job_));
+          if (!job.Waiting.empty()) waiting_ = job.Waiting;
+        } else if (!target_.empty() && out_->Pages > 0) {
+          WriteOver(target_, out_->File);
+        } else if (queue_.empty() && target_.empty()) {
+          kept_ = true;  // a numbered file of the PDF folder: the job itself
+        }
+      }
     } catch (...) {
       Finish();
       throw;
@@ -273,52 +466,106 @@ class QtPrinter : public IPrinter {
     Finish();
   }
   void Abort() override {
-    if (!painter_) return;
-    target_->abort();
-    painter_->end();
-    if (!file_.empty()) ::unlink(file_.c_str());
+    if (!canvas_.Active) return;
     Finish();
   }
-  bool Printing() override { return painter_ != nullptr; }
-  int PageNumber() override { return painter_ ? page_ : 0; }
+  bool Printing() override { return canvas_.Active; }
+  int PageNumber() override { return canvas_.Active ? page_ : 0; }
   IPrinterCanvas& Canvas() override {
-    if (!painter_) throw EPrinter(kNotPrinting);
+    if (!canvas_.Active) throw EPrinter(kNotPrinting);
     return canvas_;
   }
-  bool SetupDialog(QWidget* parent) override {
-    if (painter_) throw EPrinter(kInProgress);
+  std::string Waiting() override { return waiting_; }
+  void BeginRun() override {
+    EndRun();
+    inRun_ = true;
+    waiting_.clear();
+  }
+  void EndRun() override {
+    inRun_ = false;
+    if (canvas_.Active && !out_) Abort();  // a job of the run still open is dropped
+    if (!runOut_) return;
+    std::unique_ptr<TPdfOut> out = std::move(runOut_);
+    const std::string target = runTarget_;
+    runTarget_.clear();
+    struct Remove {
+      std::string file;
+      ~Remove() { ::unlink(file.c_str()); }
+    } remove{out->File};
+    out->Close();
+    if (out->Pages > 0) WriteOver(target, out->File);
+  }
+  std::string FileToReplace() override {
+    if (!PdfFolder().empty() || inRun_) return {};
     QPrinter& dev = Device();
-    QPrintDialog dialog(&dev, parent);
+    if (!PrintsToFile(dev)) return {};
+    const std::string file = ToPath(dev.outputFileName());
+    if (confirmed_ == file || !FileExists(file)) return {};
+    return file;
+  }
+  bool SetupDialog(QWidget* parent) override {
+    if (canvas_.Active) throw EPrinter(kInProgress);
+    QPrinter& dev = Device();
+    QPrinter copy(QPrinter::HighResolution);
+    CopyChoice(dev, copy);
+    SetJob(copy, JobOf(dev));
+    QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrinterSetupDialog1");
     dialog.setWindowTitle("Printer Setup");
-    // Setting up chooses the printer and its paper; copies and pages belong to a print dialog.
+    // Setting up chooses the printer and its paper; pages belong to a print dialog.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    return RunDialog(dialog, parent, "&OK");
+    if (!RunDialog(dialog, dev, parent, "&OK")) return false;
+    CopyChoice(copy, dev);
+    SetJob(dev, JobOf(copy));
+    Chosen(dev);
+    return true;
   }
   bool PrintDialog(QWidget* parent) override {
-    if (painter_) throw EPrinter(kInProgress);
+    if (canvas_.Active) throw EPrinter(kInProgress);
     QPrinter& dev = Device();
-    QPrintDialog dialog(&dev, parent);
+    QPrinter copy(QPrinter::HighResolution);
+    CopyChoice(dev, copy);
+    SetJob(copy, JobOf(dev));
+    QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrintDialog1");
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
-    return RunDialog(dialog, parent, nullptr);
+    if (!RunDialog(dialog, dev, parent, nullptr)) return false;
+    CopyChoice(copy, dev);
+    nextJob_ = JobOf(copy);
+    Chosen(dev);
+    return true;
   }
 
  private:
-  bool RunDialog(QPrintDialog& dialog, QWidget* parent, const char* okCaption) {
-    QPrinter& dev = Device();
-    bool ok;
-    {
-      DialogOnTop onTop(dialog, parent, okCaption);
-      ok = dialog.exec() == QDialog::Accepted;
-    }
-    dev.setResolution(kDpi);  // whatever the dialog chose, the program draws at 300 dpi
-    if (ok) chosen_ = true;
-    return ok;
+  bool RunDialog(QPrintDialog& dialog, QPrinter& dev, QWidget* parent, const char* okCaption) {
+    const QString file = PrintsToFile(dev) ? dev.outputFileName() : QString();
+    const std::string folder = !lastFolder_.empty() ? lastFolder_ : HomeFolder();
+    DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeSlash(folder) + "print.pdf"));
+    return dialog.exec() == QDialog::Accepted;
   }
-  static bool PrintsToFile(QPrinter& dev) {
-    return dev.outputFormat() == QPrinter::PdfFormat && !dev.outputFileName().isEmpty();
+  // A dialog chose where to print: a file it names is the user's to write over (the dialog asked when it was
+  // there), for the next job or run.
+  void Chosen(QPrinter& dev) {
+    chosen_ = true;
+    confirmed_.clear();
+    if (!PrintsToFile(dev)) return;
+    confirmed_ = ToPath(dev.outputFileName());
+    lastFolder_ = ExtractFilePath(ExpandFileName(confirmed_));
+  }
+  static std::string IncludeSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+  }
+  // The finished private file becomes the chosen file, written as every file of the program is.
+  void WriteOver(const std::string& target, const std::string& file) {
+    try {
+      WriteFileAtomic(target, ReadWholeFileOrThrow(file));
+    } catch (const std::exception& e) {
+      throw EPrinter(std::string("Cannot write the print file ") + target + ": " + e.what());
+    }
+    if (confirmed_ == target) confirmed_.clear();
+    lastFolder_ = ExtractFilePath(ExpandFileName(target));
   }
   // The printer, set up for the PDF folder or the system's printer as DRAVIK_PRINT_PDF says now. A printer
   // made while the system had no queue (the spooler not yet running) is made again once one appears, unless
@@ -326,7 +573,7 @@ class QtPrinter : public IPrinter {
   QPrinter& Device() {
     const std::string pdf = PdfFolder();
     bool remake = !printer_ || pdf != pdf_;
-    if (!remake && !painter_ && pdf_.empty() && !chosen_ && printer_->printerName().isEmpty() &&
+    if (!remake && !canvas_.Active && pdf_.empty() && !chosen_ && printer_->printerName().isEmpty() &&
         !QPrinterInfo::availablePrinterNames().isEmpty())
       remake = true;
     if (remake) {
@@ -350,82 +597,57 @@ class QtPrinter : public IPrinter {
     if (!HasPrinter(dev)) throw EPrinter(kNoPrinter);
     return dev.pageLayout().paintRectPixels(kDpi);
   }
-  // Points the canvas at the current page: the target's next page when the page is to be printed, else a
-  // scratch picture of the same resolution, so that text measures the same on every page.
+  // Points the canvas at the current page: a page of its own when the page is to be printed, else none, so
+  // that its steps are measured alike but dropped.
   void EnterPage() {
     const bool shown = ranges_.isEmpty() || ranges_.contains(page_);
     if (shown) {
-      if (pagesOut_ > 0 && !target_->newPage()) throw EPrinter("Cannot start a new page");
-      ++pagesOut_;
-      canvas_.Painter = painter_.get();
+      pages_.emplace_back();
+      canvas_.Page = &pages_.back();
     } else {
-      if (!scratchPainter_) {
-        scratch_ = QImage(1, 1, QImage::Format_RGB32);
-        scratch_.setDotsPerMeterX(int(kDpi / 0.0254 + 0.5));
-        scratch_.setDotsPerMeterY(int(kDpi / 0.0254 + 0.5));
-        scratchPainter_ = std::make_unique<QPainter>(&scratch_);
-      }
-      canvas_.Painter = scratchPainter_.get();
+      canvas_.Page = nullptr;
     }
-    canvas_.Measure = target_;
   }
-  // A private file for the job the spooler takes: created exclusively in the temporary folder.
-  static std::string SpoolFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/dravik-print-XXXXXX.pdf";
-    const int fd = ::mkstemps(path.data(), 4);
-    if (fd < 0) throw EPrinter("Cannot create the print file " + path + ": " + std::strerror(errno));
-    ::close(fd);
-    return path;
-  }
-  // Creates the next free "print-NNNN.pdf" of the folder exclusively, so two jobs never share a file.
-  std::string NextPdfFile(const std::string& dir) {
-    std::string base = dir;
-    if (!base.empty() && base.back() != '/') base += '/';
-    for (int n = 1; n < 100000; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "print-%04d.pdf", n);
-      std::string path = base + name;
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        printer_->setOutputFileName(FromPath(path));
-        return path;
-      }
-      if (errno != EEXIST) throw EPrinter("Cannot create the print file " + path + ": " + std::strerror(errno));
-    }
-    throw EPrinter("No free print file name in " + dir);
-  }
+  // Ends the job, ended or not: its pages and private file go, and a numbered file that it did not finish.
   void Finish() {
-    canvas_.Painter = nullptr;
+    canvas_.Active = false;
+    canvas_.Page = nullptr;
     canvas_.Measure = nullptr;
-    scratchPainter_.reset();
-    painter_.reset();
-    target_ = nullptr;
-    spool_.reset();
-    if (!spoolFile_.empty()) ::unlink(spoolFile_.c_str());
-    spoolFile_.clear();
+    pages_.clear();
+    if (out_) {
+      const std::string file = out_->File;
+      out_.reset();
+      if (!kept_) ::unlink(file.c_str());
+    }
+    kept_ = false;
     queue_.clear();
-    file_.clear();
-    // A page range holds for the one job after the print dialog that chose it.
-    if (printer_) printer_->setPrintRange(QPrinter::AllPages);
+    target_.clear();
+    job_ = TJobSettings();
   }
 
   std::unique_ptr<QPrinter> printer_;   // the printer the dialogs show and set up
-  std::unique_ptr<QPrinter> spool_;     // during a job for a queue: the PDF the spooler takes
-  QPrinter* target_ = nullptr;          // what the running job draws on
-  std::unique_ptr<QPainter> painter_;
-  QImage scratch_;
-  std::unique_ptr<QPainter> scratchPainter_;
   QtPrinterCanvas canvas_;
+  // The running job.
+  std::deque<TPageSteps> pages_;        // its printed pages as drawn
+  std::unique_ptr<TPdfOut> out_;        // the file it goes to, unless it is part of a run's file
+  bool kept_ = false;                   // out_ is a numbered file of the PDF folder that the job wrote
+  std::string queue_;                   // UTF-8, as the spooler names it; empty: not for a queue
+  std::string target_;                  // the file that Print to File writes, for a job outside a run
+  TJobSettings job_;
+  QPageRanges ranges_;                  // the pages the running job prints; empty: all
+  int page_ = 0;
+  // The run.
+  bool inRun_ = false;
+  std::unique_ptr<TPdfOut> runOut_;     // every page of the run's jobs for Print to File
+  std::string runTarget_;
+  // What stays from job to job.
+  std::optional<TJobSettings> nextJob_; // what the print dialog set for the next job
+  std::string waiting_;
+  std::string confirmed_;               // the file that a dialog's confirmation lets the next job write over
+  std::string lastFolder_;              // where Print to File last wrote or was chosen
   std::string title_;
   std::string pdf_;
-  std::string file_;
-  std::string spoolFile_;
-  std::string queue_;  // UTF-8, as the spooler names it
   bool chosen_ = false;  // a dialog chose where to print
-  QPageRanges ranges_;   // the pages the running job prints; empty: all
-  int page_ = 0, pagesOut_ = 0;
 };
 
 }  // namespace

@@ -58,7 +58,7 @@ class QtMessages : public IMessageService {
     }
     // The text names files, tags and records: shown as it stands, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(FromCp1252(msg));
+    box.setText(FromGameText(msg));
     struct B { TMsgDlgBtn btn; const char* text; int result; QMessageBox::ButtonRole role; };
     static const B kButtons[] = {
         {mbYes, "&Yes", mrYes, QMessageBox::YesRole},       {mbNo, "&No", mrNo, QMessageBox::NoRole},

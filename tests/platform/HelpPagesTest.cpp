@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -164,6 +166,23 @@ TEST(HelpPages, TheWindowOpensTheQuickStartAndFindsIndexEntries) {
   help.HelpOnHelp();
   EXPECT_EQ(help.Window()->CurrentTarget(), "using-help.html");
   EXPECT_FALSE(help.Window()->Browser->toPlainText().isEmpty());
+  help.Quit();
+}
+
+// The Index leads the words of printing into a PDF file, and of printing without a printer, to the printing
+// page, as typing them into its filter finds them.
+TEST(HelpPages, TheIndexFindsPrintingToAPdfFile) {
+  platform::QtHelp help(kFolder);
+  help.Index();
+  ASSERT_NE(help.Window(), nullptr);
+  for (const char* key : {"pdf", "Print to File", "no printer", "stopped"}) {
+    SCOPED_TRACE(key);
+    help.Window()->IndexFilter->setText(key);
+    QListWidgetItem* hit = help.Window()->IndexList->currentItem();
+    ASSERT_NE(hit, nullptr);
+    EXPECT_FALSE(hit->isHidden());
+    EXPECT_TRUE(hit->data(Qt::UserRole).toString().startsWith("printing.html#")) << hit->text().toStdString();
+  }
   help.Quit();
 }
 

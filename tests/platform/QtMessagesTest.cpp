@@ -46,28 +46,37 @@ TEST(QtMessages, EscapeAndEnterGiveTheExpectedButtons) {
 }
 
 // Text that names files, tags and records shows as it stands: markup in it is neither rendered nor followed
-// (an <img> would be loaded from disk).
-TEST(QtMessages, TextShowsAsPlainText) {
+// (an <img> would be loaded from disk). The program's own text is Windows-1252; names and words that come
+// from the system (paths, printer queues, the spooler's reasons) are UTF-8, and each keeps every letter.
+TEST(QtMessages, TextShowsAsPlainTextAndWhole) {
   InstallQtServices();
-  const std::string text = "<h1>x.pgn</h1><font color=red>y</font><img src=\"/tmp/no-such.png\">";
-  for (bool dlg : {true, false}) {
-    SCOPED_TRACE(dlg);
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-      QWidget* box = QApplication::activeModalWidget();
-      ASSERT_NE(box, nullptr);
-      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-      ASSERT_NE(label, nullptr);
-      EXPECT_EQ(label->textFormat(), Qt::PlainText);
-      EXPECT_EQ(label->text().toStdString(), text);
-      seen = true;
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-      QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
-    });
-    if (dlg) Services::Messages().MessageDlg(text, mtError, mbOKOnly, 0);
-    else Services::Messages().ShowMessage(text);
-    EXPECT_TRUE(seen);
-  }
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"<h1>x.pgn</h1><font color=red>y</font><img src=\"/tmp/no-such.png\">",
+       "<h1>x.pgn</h1><font color=red>y</font><img src=\"/tmp/no-such.png\">"},
+      {"B\xFCro \x80", "B\xC3\xBCro \xE2\x82\xAC"},                               // Windows-1252
+      {"The printer \"\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\" is stopped", "The printer \"\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\" is stopped"},  // UTF-8
+  };
+  for (const Case& c : cases)
+    for (bool dlg : {true, false}) {
+      SCOPED_TRACE(c.text + (dlg ? " (dialog)" : " (plain)"));
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text().toStdString(), c.shown);
+        seen = true;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+      });
+      if (dlg) Services::Messages().MessageDlg(c.text, mtError, mbOKOnly, 0);
+      else Services::Messages().ShowMessage(c.text);
+      EXPECT_TRUE(seen);
+    }
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class CupsSpooler : public ISpooler {
     return {};
   }
 
-  int Submit(const std::string& queue, const std::string& title, const std::string& file,
-             const TSpoolOptions& options) override {
+  TSpoolJob Submit(const std::string& queue, const std::string& title, const std::string& file,
+                   const TSpoolOptions& options) override {
     Http http = Connect();
     cups_option_t* opts = nullptr;
     int n = 0;
@@ -103,7 +103,32 @@ class CupsSpooler : public ISpooler {
       if (m) why += std::string(": ") + m;
       throw EPrinter(why);
     }
-    return id;
+    TSpoolJob job;
+    job.Id = id;
+    if (s == IPP_JSTATE_HELD) {
+      job.Waiting = "The print job " + std::to_string(id) + " on \"" + queue +
+                    "\" is held: it waits in the queue until it is released.";
+      return job;
+    }
+    // A queue that is stopped takes the job and keeps it until the printer is started again.
+    job.Waiting = Stopped(http.get(), queue);
+    return job;
+  }
+
+ private:
+  // Empty when the queue prints, else that it is stopped, with the reason its administrator gave.
+  static std::string Stopped(http_t* http, const std::string& queue) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri("printers", queue).c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-state-message"};
+    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+    Ipp resp(cupsDoRequest(http, req, "/"));
+    if (!resp || Failed()) return {};
+    ipp_attribute_t* state = ippFindAttribute(resp.get(), "printer-state", IPP_TAG_ENUM);
+    if (!state || ippGetInteger(state, 0) != IPP_PSTATE_STOPPED) return {};
+    std::string why = "The printer \"" + queue + "\" is stopped";
+    if (const char* m = Text(resp.get(), "printer-state-message")) why += std::string(" (") + m + ")";
+    return why + ": the job waits in its queue until the printer is started again.";
   }
 };
 

@@ -582,6 +582,31 @@ TEST_F(AutoDravikTest, APrintJobThatDoesNotStartOrIsRefusedIsAnError) {
   }
 }
 
+// A run to a file that Print to File would write over starts only when the user says so; its jobs go
+// together, and when they wait in a stopped queue the run ends as done and says why.
+TEST_F(AutoDravikTest, APrintedRunAsksBeforeReplacingAFileAndTellsOfWaitingJobs) {
+  TfrmAutoDravik& d = Prepare(3);
+  ToPrinter(false);
+  printer_.Replace = "/home/u/cap_file.pdf";
+  messages_.Answers = {platform::mrNo};
+  d.btnStartClick();
+  EXPECT_TRUE(printer_.Jobs.empty());
+  EXPECT_EQ(printer_.Runs, 0);
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Msg, "/home/u/cap_file.pdf\r\nThis file already exists.\r\n\r\nReplace existing file?");
+
+  messages_.Answers = {platform::mrYes};
+  printer_.Hold = "The printer \"PDF\" is stopped: the job waits in its queue until the printer is started again.";
+  d.btnStartClick();
+  EXPECT_EQ(Status(), "Done.");
+  ASSERT_EQ(printer_.Jobs.size(), 3u);
+  for (const auto& job : printer_.Jobs) EXPECT_EQ(job.Run, 1);
+  EXPECT_FALSE(printer_.InRun);
+  ASSERT_EQ(messages_.Calls.size(), 3u);
+  EXPECT_EQ(messages_.Calls[2].Msg, printer_.Hold);
+  EXPECT_EQ(messages_.Calls[2].Type, platform::mtWarning);
+}
+
 TEST_F(AutoDravikTest, ARealPrintRunMakesOnePdfAPage) {
   if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";
   const std::string pdfDir = dir_ / "pdf";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include "PgnTestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/dialogs/Preview.h"
+#include "app/pgn/PAutoDravik.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
@@ -152,15 +154,23 @@ QRect InkBox(const TBitmap& picture) {
   return box;
 }
 
-// Answers the next printer dialog (setup or print) as the steps say, then confirms it.
-void AnswerPrinterDialog(std::function<void(QPrintDialog&)> steps, bool* seen) {
-  QTimer::singleShot(0, [steps, seen] {
+// Answers the next printer dialog (setup or print) as the steps say, then confirms it (or cancels it).
+void AnswerPrinterDialog(std::function<void(QPrintDialog&)> steps, bool* seen, bool confirm = true) {
+  QTimer::singleShot(0, [steps, seen, confirm] {
     auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     *seen = d != nullptr;
     if (!d) return;
     steps(*d);
-    d->accept();
+    if (confirm) d->accept();
+    else d->reject();
   });
+}
+
+// What the printer dialog shows: the printer chosen, and the file named when that is Print to File.
+std::string Shown(QPrintDialog& d) {
+  const std::string printer = d.findChild<QComboBox*>("printers")->currentText().toStdString();
+  if (printer != "Print to File (PDF)") return printer;
+  return printer + " " + d.findChild<QLineEdit*>("filename")->text().toStdString();
 }
 
 void Choose(QPrintDialog& d, const QString& printer) {
@@ -220,6 +230,31 @@ class CupsPrintTest : public pgntest::PgnBrowserTest {
     std::vector<std::string> r;
     for (auto& c : messages_.Calls) r.push_back(c.Msg);
     return r;
+  }
+
+  // Printer Setup chooses Print to File into the file.
+  void SetUpPrintToFile(const std::string& file) {
+    bool seen = false;
+    AnswerPrinterDialog(
+        [&file](QPrintDialog& d) {
+          Choose(d, "Print to File (PDF)");
+          d.findChild<QLineEdit*>("filename")->setText(QString::fromStdString(file));
+        },
+        &seen);
+    frmCDravik->mnuFilePrintSetupClick();
+    ASSERT_TRUE(seen);
+  }
+  // Captures the final positions of every game of the file to the printer, one diagram a job.
+  void CaptureFinalPositions() {
+    frmPGN->ConfigureList(0);
+    TfrmPAutoDravik d(frmPGN);
+    d.FormShow();
+    d.rbtPrinter->setChecked(true);
+    d.chkMultDiagrams->setChecked(false);
+    d.rbtFixedPos->setChecked(true);
+    d.btnStartClick();
+    for (int ticks = 0; d.Running() && ticks < 100; ++ticks) d.Timer1Timer();
+    EXPECT_EQ(d.lblStatus->text().toStdString(), "Done.");
   }
 
   std::unique_ptr<PrivateCups> cups_;
@@ -330,15 +365,7 @@ TEST_F(CupsPrintTest, TheMoveListPrintsWhatItsDialogChose) {
 TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
   if (!Runs("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
   const std::string file = dir_ / "diagram.pdf";
-  bool seen = false;
-  AnswerPrinterDialog(
-      [&file](QPrintDialog& d) {
-        Choose(d, "Print to File (PDF)");
-        d.findChild<QLineEdit*>("filename")->setText(QString::fromStdString(file));
-      },
-      &seen);
-  frmCDravik->mnuFilePrintSetupClick();
-  ASSERT_TRUE(seen);
+  SetUpPrintToFile(file);
   frmCDravik->spbPrintClick();
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
@@ -349,22 +376,166 @@ TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
 }
 
 // A queue is named as the system names it (UTF-8), whatever the program's own text is: a queue named
-// "Büro" takes the job, and its refusal reads in the program's text.
+// "Офис" takes the job, and its name and the reason it refuses jobs read whole in the message.
 TEST_F(CupsPrintTest, AQueueWithANameBeyondAsciiTakesItsJobs) {
-  const std::string queue = "B\xC3\xBCro";  // UTF-8
+  const std::string queue = "\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81";  // Офис
   if (!StartCups({queue.c_str()})) GTEST_SKIP() << skip_;
-  EXPECT_EQ(printer_->PrinterName(), "B\xFCro");  // shown in the program's text
+  EXPECT_EQ(printer_->PrinterName(), queue);
   frmCDravik->spbPrintClick();
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
   ASSERT_TRUE(cups_->Settle(queue)) << cups_->Log();
   EXPECT_EQ(PdfField(cups_->Output(queue), "Pages"), "1");
 
-  ASSERT_TRUE(Runs("cupsreject -h '" + cups_->Socket + "' -r 'Out of toner' '" + queue + "'"));
+  const std::string reason = "\xD0\x9D\xD0\xB5\xD1\x82 \xD0\xB1\xD1\x83\xD0\xBC\xD0\xB0\xD0\xB3\xD0\xB8";  // Нет бумаги
+  ASSERT_TRUE(Runs("cupsreject -h '" + cups_->Socket + "' -r '" + reason + "' '" + queue + "'"));
   frmCDravik->spbPrintClick();
   ASSERT_EQ(messages_.Shown.size(), 1u);
-  EXPECT_NE(messages_.Shown[0].find("The printer \"B\xFCro\" is not accepting jobs: Out of toner"), std::string::npos)
+  EXPECT_NE(messages_.Shown[0].find("The printer \"" + queue + "\" is not accepting jobs: " + reason), std::string::npos)
       << messages_.Shown[0];
+}
+
+// Print to File keeps every diagram of a capture run, one page each, in the one file; a later job that
+// would write over that file asks first, and replaces it only when the user says so.
+TEST_F(CupsPrintTest, ACaptureToAFileKeepsEveryDiagramAndALaterJobAsks) {
+  if (!Runs("command -v pdfinfo")) GTEST_SKIP() << "pdfinfo missing";
+  const std::string file = dir_ / "cap_file.pdf";
+  SetUpPrintToFile(file);
+  Open(pgntest::Game(pgntest::Tags("A", "B", "*"), "1. e4 *") + pgntest::Game(pgntest::Tags("C", "D", "*"), "1. d4 *") +
+       pgntest::Game(pgntest::Tags("E", "F", "*"), "1. c4 *"));
+  CaptureFinalPositions();
+  EXPECT_EQ(PdfField(file, "Pages"), "3");
+  EXPECT_TRUE(messages_.Calls.empty());  // the file was new: nothing to ask
+
+  const std::string ask = file + "\r\nThis file already exists.\r\n\r\nReplace existing file?";
+  messages_.Answers = {platform::mrNo};
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(Infos(), std::vector<std::string>{ask});
+  EXPECT_EQ(PdfField(file, "Pages"), "3");
+  messages_.Calls.clear();
+  messages_.Answers = {platform::mrYes};
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(Infos(), (std::vector<std::string>{ask, kSent}));
+  EXPECT_EQ(PdfField(file, "Pages"), "1");
+  // A second capture asks before it starts.
+  messages_.Calls.clear();
+  messages_.Answers = {platform::mrYes};
+  CaptureFinalPositions();
+  EXPECT_EQ(Infos(), std::vector<std::string>{ask});
+  EXPECT_EQ(PdfField(file, "Pages"), "3");
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+}
+
+// Print to File proposes a file in the home folder, never in the program's TEMP folder, which is the
+// current folder.
+TEST_F(CupsPrintTest, PrintToFileProposesAFileInTheHomeFolder) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  const std::string newHome = dir_ / "home";
+  fs::create_directories(newHome + "/.cache/chess-dravik/TEMP");
+  setenv("HOME", newHome.c_str(), 1);
+  fs::current_path(newHome + "/.cache/chess-dravik/TEMP");
+  std::string proposed;
+  bool seen = false;
+  AnswerPrinterDialog(
+      [&proposed](QPrintDialog& d) {
+        Choose(d, "Print to File (PDF)");
+        proposed = d.findChild<QLineEdit*>("filename")->text().toStdString();
+      },
+      &seen, false);
+  frmCDravik->mnuFilePrintSetupClick();
+  setenv("HOME", savedHome.c_str(), 1);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(proposed, newHome + "/print.pdf");
+}
+
+// Cancel leaves the printer as it was, the queue or Print to File with its file, and each printer dialog
+// opens on that choice.
+TEST_F(CupsPrintTest, CancelLeavesThePrinterAsItWasAndTheDialogsOpenOnIt) {
+  if (!StartCups({"PDF", "Second"})) GTEST_SKIP() << skip_;
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
+  const std::string file = dir_ / "x.pdf";
+  SetUpPrintToFile(file);
+  EXPECT_EQ(printer_->PrinterName(), file);
+  bool seen = false;
+  std::string shown;
+  const auto look = [&shown](QPrintDialog& d) { shown = Shown(d); };
+  struct Dialog {
+    const char* Name;
+    std::function<void()> Open;
+  } dialogs[] = {{"Printer Setup", [] { frmCDravik->mnuFilePrintSetupClick(); }},
+                 {"the move list's print dialog", [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}};
+  for (const char* queue : {"", "Second"}) {
+    if (*queue) {
+      AnswerPrinterDialog([queue](QPrintDialog& d) { Choose(d, queue); }, &seen);
+      frmCDravik->mnuFilePrintSetupClick();
+    }
+    const std::string expect = *queue ? std::string(queue) : "Print to File (PDF) " + file;
+    for (const Dialog& dlg : dialogs) {
+      SCOPED_TRACE(std::string(dlg.Name) + " on " + expect);
+      AnswerPrinterDialog(look, &seen, false);
+      dlg.Open();
+      ASSERT_TRUE(seen);
+      EXPECT_EQ(shown, expect);
+      EXPECT_EQ(printer_->PrinterName(), *queue ? std::string(queue) : file);
+    }
+  }
+  // The next job goes where the printer stands.
+  frmCDravik->spbPrintClick();
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+  ASSERT_TRUE(cups_->Settle("Second")) << cups_->Log();
+  EXPECT_EQ(cups_->Completed("Second"), 1);
+  EXPECT_EQ(cups_->Completed("PDF"), 0);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// The copies chosen in a game's print dialog make that job's copies; the next job prints one.
+TEST_F(CupsPrintTest, CopiesChosenForAJobHoldForThatJobOnly) {
+  if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
+  bool seen = false;
+  AnswerPrinterDialog([](QPrintDialog& d) { d.findChild<QSpinBox*>("copies")->setValue(2); }, &seen);
+  frmPGN->MoveListForm->mnuPtrPrint->trigger();
+  ASSERT_TRUE(seen);
+  ASSERT_TRUE(cups_->Settle("PDF")) << cups_->Log();
+  EXPECT_EQ(PdfField(cups_->Output("PDF"), "Pages"), "2");  // one page, twice
+  frmCDravik->spbPrintClick();
+  ASSERT_TRUE(cups_->Settle("PDF")) << cups_->Log();
+  EXPECT_EQ(cups_->Completed("PDF"), 2);
+  EXPECT_EQ(PdfField(cups_->Output("PDF"), "Pages"), "1");
+  int copies = 0;
+  AnswerPrinterDialog([&copies](QPrintDialog& d) { copies = d.findChild<QSpinBox*>("copies")->value(); }, &seen,
+                      false);
+  frmPGN->MoveListForm->mnuPtrPrint->trigger();
+  EXPECT_EQ(copies, 1);
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+}
+
+// A queue that is stopped takes the jobs and keeps them: the main window, the move list and a capture say
+// that they wait, and why; the capture ends as done.
+TEST_F(CupsPrintTest, AStoppedQueueKeepsTheJobsAndSaysSo) {
+  if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
+  ASSERT_TRUE(Runs("cupsdisable -h '" + cups_->Socket + "' -r 'Paper jam' PDF"));
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
+  const std::string wait =
+      "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(Infos(), std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait});
+  platform::FakePrintDialog answer;
+  answer.Answers = {true};
+  {
+    platform::ScopedService<platform::IPrintDialogService> use(answer);
+    frmPGN->MoveListForm->mnuPtrPrint->trigger();
+  }
+  CaptureFinalPositions();
+  EXPECT_EQ(Infos(), (std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait, wait, wait}));
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+  EXPECT_EQ(cups_->Completed("PDF"), 0);
+  EXPECT_NE(cups_->Unfinished("PDF"), "");
+  // Started again, the queue prints them.
+  ASSERT_TRUE(Runs("cupsenable -h '" + cups_->Socket + "' PDF"));
+  ASSERT_TRUE(cups_->Settle("PDF")) << cups_->Log();
+  EXPECT_EQ(cups_->Completed("PDF"), 3);
 }
 
 }  // namespace

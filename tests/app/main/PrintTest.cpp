@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "WindowTestSupport.h"
 #include "app/main/CDravik.h"
@@ -140,6 +141,45 @@ TEST_F(PrintTest, ARefusedJobIsAnErrorAndNeverSent) {
   EXPECT_FALSE(printer_.Printing());
   EXPECT_TRUE(InfoMessages().empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Both diagram prints: a file that Print to File would write over is kept unless the user says to replace
+// it, and a job that waits in a stopped queue is not reported as simply sent.
+TEST_F(PrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingJobIsTold) {
+  platform::ScopedService use(printer_);
+  TfrmPreview preview(&W());
+  preview.show();
+  const std::pair<const char*, std::function<void()>> paths[] = {{"main window", [&] { W().spbPrintClick(); }},
+                                                                 {"preview", [&] { preview.spbPrintClick(); }}};
+  const std::string ask = "/home/u/cap_file.pdf\r\nThis file already exists.\r\n\r\nReplace existing file?";
+  const std::string wait = "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
+  for (const auto& [name, print] : paths) {
+    SCOPED_TRACE(name);
+    printer_.Jobs.clear();
+    printer_.Replace = "/home/u/cap_file.pdf";
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrNo};
+    print();
+    EXPECT_TRUE(printer_.Jobs.empty());
+    EXPECT_EQ(InfoMessages(), std::vector<std::string>{ask});
+    EXPECT_EQ(messages_.Calls[0].Type, platform::mtWarning);
+
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes};
+    print();
+    ASSERT_EQ(printer_.Jobs.size(), 1u);
+    EXPECT_TRUE(printer_.Jobs[0].Ended);
+    EXPECT_EQ(InfoMessages(), (std::vector<std::string>{ask, kSent}));
+
+    printer_.Replace.clear();
+    printer_.Hold = wait;
+    messages_.Calls.clear();
+    print();
+    printer_.Hold.clear();
+    EXPECT_EQ(InfoMessages(), std::vector<std::string>{kSent + std::string("\r\n\r\n") + wait});
+    EXPECT_EQ(messages_.Calls[0].Type, platform::mtWarning);
+  }
+  EXPECT_TRUE(messages_.Shown.empty());
 }
 
 TEST_F(PrintTest, EventsDuringTheJobStartNoSecondJobNorTalkToAClosedWindow) {

@@ -320,10 +320,12 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
     Run(d);
     EXPECT_EQ(d.lblStatus->text().toStdString(), "Done.");
     ASSERT_EQ(printer_.Jobs.size(), c.Jobs);
+    EXPECT_FALSE(printer_.InRun);
     size_t diagrams = 0;
     for (auto& job : printer_.Jobs) {
       EXPECT_EQ(job.Title, "Chess Dravik");
       EXPECT_TRUE(job.Ended);
+      EXPECT_EQ(job.Run, printer_.Runs);  // the jobs of the run go together (one file for Print to File)
       for (auto& page : job.Pages)
         for (auto& op : page) {
           diagrams += op.Kind == "bitmap";
@@ -334,6 +336,31 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
     dlg_.reset();
     frmPGN->close();
   }
+}
+
+// A run to a file that Print to File would write over starts only when the user says so; a run whose jobs
+// wait in a stopped queue ends as done, and says why they wait.
+TEST_F(PgnCaptureRun, APrintedRunAsksBeforeReplacingAFileAndTellsOfWaitingJobs) {
+  TfrmPAutoDravik& d = Dialog(kThreePlies);
+  d.rbtPrinter->setChecked(true);
+  d.chkMultDiagrams->setChecked(false);
+  d.rbtEntire->setChecked(true);
+  printer_.Replace = "/home/u/cap_file.pdf";
+  messages_.Answers = {platform::mrNo};
+  d.btnStartClick();
+  EXPECT_FALSE(d.Running());
+  EXPECT_EQ(printer_.Runs, 0);
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Msg, "/home/u/cap_file.pdf\r\nThis file already exists.\r\n\r\nReplace existing file?");
+
+  messages_.Answers = {platform::mrYes};
+  printer_.Hold = "The printer \"PDF\" is stopped: the job waits in its queue until the printer is started again.";
+  Run(d);
+  EXPECT_EQ(d.lblStatus->text().toStdString(), "Done.");
+  EXPECT_EQ(printer_.Jobs.size(), 6u);
+  ASSERT_EQ(messages_.Calls.size(), 3u);  // the question, then once at the end why the jobs wait
+  EXPECT_EQ(messages_.Calls[2].Msg, printer_.Hold);
+  EXPECT_EQ(messages_.Calls[2].Type, platform::mtWarning);
 }
 
 // A job that cannot start, and one that the spooler refuses, end the run with "Error!" at the first job.

@@ -197,6 +197,30 @@ TEST_F(PgnPrintTest, FailuresAbortTheJobAndShowTheirText) {
   EXPECT_EQ(messages_.Shown.back(), "Paper jam");
 }
 
+// A game printed over a file that Print to File writes only when the user says so; a game that waits in a
+// stopped queue is told, where a printed one goes without a word.
+TEST_F(PgnPrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingGameIsTold) {
+  Open(Game(Tags("Anna", "Ben", "*"), "1. e4 *"));
+  printer_.Replace = "/home/u/game.pdf";
+  messages_.Answers = {platform::mrNo};
+  Print(0);
+  EXPECT_TRUE(printer_.Jobs.empty());
+  ASSERT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_EQ(messages_.Calls[0].Msg, "/home/u/game.pdf\r\nThis file already exists.\r\n\r\nReplace existing file?");
+  messages_.Answers = {platform::mrYes};
+  Print(0);
+  EXPECT_EQ(printer_.Jobs.size(), 1u);
+  EXPECT_EQ(messages_.Calls.size(), 2u);  // printed: nothing more is said
+
+  printer_.Replace.clear();
+  printer_.Hold = "The printer \"PDF\" is stopped: the job waits in its queue until the printer is started again.";
+  Print(0);
+  ASSERT_EQ(messages_.Calls.size(), 3u);
+  EXPECT_EQ(messages_.Calls[2].Msg, printer_.Hold);
+  EXPECT_EQ(messages_.Calls[2].Type, platform::mtWarning);
+  EXPECT_TRUE(messages_.Shown.empty());
+}
+
 // A game without positions prints its header, never the moves the grid still shows of the game before.
 TEST_F(PgnPrintTest, UnbuildableGamePrintsItsHeaderOnly) {
   TfrmPGN& w = Open(Game(Tags("Anna", "Ben", "*"), "1. e4 e5 *") +
