@@ -17,6 +17,7 @@
 
 #include "platform/Files.h"
 #include "platform/qt/JpegRead.h"
+#include "tests/common/JpegScans.h"
 #include "tests/common/PictureFixtures.h"
 
 namespace {
@@ -252,6 +253,36 @@ TEST(JpegRead, DecoderWorkingMemoryIsBoundToo) {
   EXPECT_EQ(bmp.Width(), 256);
   platform::LoadJpegFromBytes(Encode(256, 256, JCS_GRAYSCALE, true, true), bmp, small);
   EXPECT_EQ(bmp.Width(), 256);
+}
+
+TEST(JpegRead, PicturesOfMoreScansThanTheLimitAreInvalid) {
+  // Every repeated scan is one more pass over the whole picture: past the limit the reading ends as the scan
+  // beyond starts, whatever the scale, and the bitmap keeps its content.
+  const std::string twoScans = picturetest::TwoScanJpeg(64, 48);
+  struct Case {
+    int scans;
+    bool read;
+  } cases[] = {{2, true}, {platform::JpegScanLimit, true}, {platform::JpegScanLimit + 1, false}, {3000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scans << " scans");
+    const std::string bytes = picturetest::WithScans(twoScans, c.scans);
+    ASSERT_FALSE(bytes.empty());
+    for (int cover : {0, 8}) {
+      TBitmap bmp(3, 2);
+      bmp.SetPixel(1, 1, clRed);
+      try {
+        platform::LoadJpegFromBytes(bytes, bmp, SquareBound, cover, cover * 3 / 4);
+        EXPECT_TRUE(c.read);
+        EXPECT_EQ(bmp.Width(), cover ? 8 : 64);
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_FALSE(c.read) << e.what();
+        EXPECT_NE(std::string(e.what()).find("scans"), std::string::npos) << e.what();
+        EXPECT_EQ(bmp.GetPixel(1, 1), clRed);
+      }
+    }
+    // The header tells the size whatever follows.
+    EXPECT_EQ(platform::ReadJpegSize(bytes, SquareBound).Width, 64);
+  }
 }
 
 TEST(JpegRead, MissingFileIsAFileError) {
