@@ -1,9 +1,10 @@
 #pragma once
-// Progressive JPEG pictures of a chosen number of scans, written with libjpeg, for the reader's tests and the
-// square picture benchmark: a grey picture in two scans (DC, then all AC coefficients), and the same picture
+// JPEG pictures written with libjpeg for the reader's tests and the square picture benchmark: any pixels in any
+// colour space, a grey picture in two progressive scans (DC, then all AC coefficients), and the same picture
 // with its last scan repeated, as a crafted file does to cost many pictures in few bytes.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 
 namespace picturetest {
 
-// W × H grey pixels with soft gradients, in two progressive scans.
-inline std::string TwoScanJpeg(int w, int h) {
+// Compresses W x H pixels of the colour space with libjpeg: RowAt(y) gives row y, Set adjusts the settings
+// after their defaults.
+inline std::string Compress(int w, int h, J_COLOR_SPACE space, int comps,
+                            const std::function<const unsigned char*(int)>& rowAt,
+                            const std::function<void(jpeg_compress_struct&)>& set) {
   jpeg_compress_struct ci;
   jpeg_error_mgr err;
   ci.err = jpeg_std_error(&err);
@@ -22,26 +26,37 @@ inline std::string TwoScanJpeg(int w, int h) {
   jpeg_mem_dest(&ci, &out, &size);
   ci.image_width = JDIMENSION(w);
   ci.image_height = JDIMENSION(h);
-  ci.input_components = 1;
-  ci.in_color_space = JCS_GRAYSCALE;
+  ci.input_components = comps;
+  ci.in_color_space = space;
   jpeg_set_defaults(&ci);
-  jpeg_set_quality(&ci, 90, TRUE);
-  static jpeg_scan_info script[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
-  ci.scan_info = script;
-  ci.num_scans = 2;
+  set(ci);
   jpeg_start_compress(&ci, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(w));
   while (ci.next_scanline < ci.image_height) {
-    const int y = int(ci.next_scanline);
-    for (int x = 0; x < w; ++x) row[size_t(x)] = (unsigned char)((x * 3 + y * 5) / 8 + ((x ^ y) & 7));
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&ci, &r, 1);
+    JSAMPROW row = const_cast<unsigned char*>(rowAt(int(ci.next_scanline)));
+    jpeg_write_scanlines(&ci, &row, 1);
   }
   jpeg_finish_compress(&ci);
   std::string bytes(reinterpret_cast<char*>(out), size);
   jpeg_destroy_compress(&ci);
   std::free(out);
   return bytes;
+}
+
+// W × H grey pixels with soft gradients, in two progressive scans.
+inline std::string TwoScanJpeg(int w, int h) {
+  std::vector<unsigned char> row(static_cast<size_t>(w));
+  return Compress(
+      w, h, JCS_GRAYSCALE, 1,
+      [&](int y) {
+        for (int x = 0; x < w; ++x) row[size_t(x)] = (unsigned char)((x * 3 + y * 5) / 8 + ((x ^ y) & 7));
+        return row.data();
+      },
+      [](jpeg_compress_struct& ci) {
+        jpeg_set_quality(&ci, 90, TRUE);
+        static jpeg_scan_info script[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+        ci.scan_info = script;
+        ci.num_scans = 2;
+      });
 }
 
 // The picture with its last scan (from its start-of-scan marker to the end-of-image marker) repeated until it

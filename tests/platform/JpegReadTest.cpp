@@ -22,35 +22,7 @@
 
 namespace {
 
-// Compresses W x H pixels of the colour space with libjpeg: RowAt(y) gives row y, Set adjusts the settings
-// after their defaults.
-std::string Compress(int w, int h, J_COLOR_SPACE space, int comps,
-                     const std::function<const unsigned char*(int)>& rowAt,
-                     const std::function<void(jpeg_compress_struct&)>& set) {
-  jpeg_compress_struct ci;
-  jpeg_error_mgr err;
-  ci.err = jpeg_std_error(&err);
-  jpeg_create_compress(&ci);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&ci, &out, &size);
-  ci.image_width = w;
-  ci.image_height = h;
-  ci.input_components = comps;
-  ci.in_color_space = space;
-  jpeg_set_defaults(&ci);
-  set(ci);
-  jpeg_start_compress(&ci, TRUE);
-  while (ci.next_scanline < ci.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(rowAt(int(ci.next_scanline)));
-    jpeg_write_scanlines(&ci, &row, 1);
-  }
-  jpeg_finish_compress(&ci);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  jpeg_destroy_compress(&ci);
-  free(out);
-  return bytes;
-}
+using picturetest::Compress;
 
 // A test picture in the given colour space, written with libjpeg (quality 95). Pixels follow a pattern
 // with edges and gradients so a wrong channel order or row stride shows.
