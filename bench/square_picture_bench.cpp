@@ -170,27 +170,30 @@ int main(int argc, char** argv) {
 
   {
     // A crafted progressive picture: the same grey picture in 2 scans and with its last scan repeated to 3,000
-    // (a few bytes each); the reader stops at its scan limit, so the second costs a few times the first.
+    // (a few bytes each), chosen with Yes and No to the shrink question; the reader stops at its scan limit.
     const std::string twin = (dir / "scans2.jpg").string(), crafted = (dir / "scans3000.jpg").string();
-    const std::string two = picturetest::TwoScanJpeg(width, height);
+    const std::string two = picturetest::TwoScanJpeg(width, height, true);
     platform::WriteFileAtomic(twin, two);
     platform::WriteFileAtomic(crafted, picturetest::WithScans(two, 3000));
-    double seconds[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-      const std::string& file = i ? crafted : twin;
-      TfrmBrdSettings dialog(*frmCDravik);
-      dialog.show();
-      QCoreApplication::processEvents();
-      dialogs.Files.push_back({true, {file}, 0});
-      messages.Answer = platform::mrYes;
-      messages.Errors = 0;
-      messages.Start = bench::Now();
-      dialog.btnChangeLS->click();
-      seconds[i] = bench::Seconds(messages.Start);
-      std::printf("%s scans, %.0f KB: chosen in %7.1f ms, %s\n", i ? "3000" : "   2", double(fs::file_size(file)) / 1e3,
-                  seconds[i] * 1e3, messages.Errors ? "refused" : "taken");
+    for (int answer : {platform::mrYes, platform::mrNo}) {
+      double seconds[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const std::string& file = i ? crafted : twin;
+        TfrmBrdSettings dialog(*frmCDravik);
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialogs.Files.push_back({true, {file}, 0});
+        messages.Answer = answer;
+        messages.Errors = 0;
+        messages.Start = bench::Now();
+        dialog.btnChangeLS->click();
+        seconds[i] = bench::Seconds(messages.Start);
+        std::printf("%-4s %s scans, %.0f KB: chosen in %7.1f ms, %s\n", answer == platform::mrYes ? "Yes:" : "No:",
+                    i ? "3000" : "   2", double(fs::file_size(file)) / 1e3, seconds[i] * 1e3,
+                    messages.Errors ? "refused" : "taken");
+      }
+      std::printf("     3000 scans cost %.2f x the 2-scan twin (at most 3 x)\n", seconds[1] / std::max(seconds[0], 1e-6));
     }
-    std::printf("3000 scans cost %.2f x the 2-scan twin (at most 3 x)\n", seconds[1] / std::max(seconds[0], 1e-6));
   }
 
   FreeApplicationWindows();

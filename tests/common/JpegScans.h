@@ -42,13 +42,14 @@ inline std::string Compress(int w, int h, J_COLOR_SPACE space, int comps,
   return bytes;
 }
 
-// W × H grey pixels with soft gradients, in two progressive scans.
-inline std::string TwoScanJpeg(int w, int h) {
+// W × H grey pixels with soft gradients (or one flat grey, whose second scan takes a few bytes), in two
+// progressive scans.
+inline std::string TwoScanJpeg(int w, int h, bool flat = false) {
   std::vector<unsigned char> row(static_cast<size_t>(w));
   return Compress(
       w, h, JCS_GRAYSCALE, 1,
       [&](int y) {
-        for (int x = 0; x < w; ++x) row[size_t(x)] = (unsigned char)((x * 3 + y * 5) / 8 + ((x ^ y) & 7));
+        for (int x = 0; x < w; ++x) row[size_t(x)] = flat ? 200 : (unsigned char)((x * 3 + y * 5) / 8 + ((x ^ y) & 7));
         return row.data();
       },
       [](jpeg_compress_struct& ci) {
