@@ -2,7 +2,8 @@
 // here (smooth shapes with grain, written with the program's own JPEG writer, quality 90) and chosen through
 // the dialog's Change button with the picture dialog doubled; the bench times the shrink question from the
 // click, the picture from the answer, and the peak memory the choice takes. Beside it, in the same run,
-// ImageMagick's `convert in.jpg -resize WxH out.bmp` on the same file when it is installed.
+// ImageMagick's `convert in.jpg -resize WxH out.bmp` on the same file when it is installed. Then a crafted
+// progressive picture of 3,000 repeated scans beside its 2-scan twin, each chosen the same way.
 //   bench_square_picture [width height]   (default 4000 × 3000; 6000 × 4000 is a 24-megapixel camera)
 #include <QApplication>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "platform/qt/JpegRead.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtDoubles.h"
+#include "tests/common/JpegScans.h"
 
 namespace {
 
@@ -164,6 +166,34 @@ int main(int argc, char** argv) {
     };
     run("", "");
     run("-define jpeg:size=" + std::to_string(sw) + "x" + std::to_string(sh), "-define jpeg:size=... ");
+  }
+
+  {
+    // A crafted progressive picture: the same grey picture in 2 scans and with its last scan repeated to 3,000
+    // (a few bytes each), chosen with Yes and No to the shrink question; the reader stops at its scan limit.
+    const std::string twin = (dir / "scans2.jpg").string(), crafted = (dir / "scans3000.jpg").string();
+    const std::string two = picturetest::TwoScanJpeg(width, height, true);
+    platform::WriteFileAtomic(twin, two);
+    platform::WriteFileAtomic(crafted, picturetest::WithScans(two, 3000));
+    for (int answer : {platform::mrYes, platform::mrNo}) {
+      double seconds[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const std::string& file = i ? crafted : twin;
+        TfrmBrdSettings dialog(*frmCDravik);
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialogs.Files.push_back({true, {file}, 0});
+        messages.Answer = answer;
+        messages.Errors = 0;
+        messages.Start = bench::Now();
+        dialog.btnChangeLS->click();
+        seconds[i] = bench::Seconds(messages.Start);
+        std::printf("%-4s %s scans, %.0f KB: chosen in %7.1f ms, %s\n", answer == platform::mrYes ? "Yes:" : "No:",
+                    i ? "3000" : "   2", double(fs::file_size(file)) / 1e3, seconds[i] * 1e3,
+                    messages.Errors ? "refused" : "taken");
+      }
+      std::printf("     3000 scans cost %.2f x the 2-scan twin (at most 3 x)\n", seconds[1] / std::max(seconds[0], 1e-6));
+    }
   }
 
   FreeApplicationWindows();

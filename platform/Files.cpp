@@ -183,6 +183,13 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
   ::closedir(d);
 }
 
+// A folder of this user's alone, reached without a link (relative to Parent when it is a descriptor).
+bool PrivateFolderAt(int parent, const char* name) {
+  struct stat st {};
+  return ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0777) == 0700;
+}
+
 // Follows symbolic links from Path to the file they lead to (which need not exist yet).
 std::string FollowLinks(const std::string& path, int& err) {
   std::string p = path;
@@ -373,6 +380,50 @@ std::string ExpandFileName(const std::string& path) {
   auto abs = std::filesystem::absolute(path, ec);
   if (ec) return path;
   return abs.lexically_normal().string();
+}
+
+std::string MakeProcessFolder(const std::string& parent, const std::string& prefix) {
+  std::string templ = parent;
+  while (templ.size() > 1 && templ.back() == '/') templ.pop_back();
+  templ += "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) return std::string();
+  return buf.data();
+}
+
+bool IsPrivateFolder(const std::string& path) { return !path.empty() && PrivateFolderAt(AT_FDCWD, path.c_str()); }
+
+void RemoveFoldersOfEndedProcesses(const std::string& parent, const std::string& prefix) {
+  DIR* d = ::opendir(parent.empty() ? "/" : parent.c_str());
+  if (!d) return;
+  const int dfd = ::dirfd(d);
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // Prefix<pid>-XXXXXX
+    const size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) continue;
+    const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!DeadProcess(pid_t(std::stol(pid))) || !PrivateFolderAt(dfd, name.c_str())) continue;
+    // Only the files inside are removed, each without following a link, then the folder.
+    const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    if (DIR* inner = ::fdopendir(sub)) {
+      while (dirent* f = ::readdir(inner)) {
+        struct stat st {};
+        if (std::strcmp(f->d_name, ".") == 0 || std::strcmp(f->d_name, "..") == 0) continue;
+        if (::fstatat(sub, f->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+          ::unlinkat(sub, f->d_name, 0);
+      }
+      ::closedir(inner);  // closes sub too
+    } else {
+      ::close(sub);
+    }
+    ::unlinkat(dfd, name.c_str(), AT_REMOVEDIR);
+  }
+  ::closedir(d);
 }
 
 }  // namespace platform

@@ -50,6 +50,16 @@ bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 
+// Folders of one process's own: Parent/Prefix<pid>-XXXXXX, mode 0700. MakeProcessFolder makes a new one
+// (mkdtemp never follows a link planted in its place) and returns its path, "" when it cannot (errno tells
+// why). IsPrivateFolder: Path is a real folder (not a link) of this user's alone, mode 0700.
+// RemoveFoldersOfEndedProcesses removes the folders Parent/Prefix<pid>-* of this user's processes that no
+// longer run, with the files in them, never following a link; a folder of a running process, or one not made
+// private, stays.
+std::string MakeProcessFolder(const std::string& parent, const std::string& prefix);
+bool IsPrivateFolder(const std::string& path);
+void RemoveFoldersOfEndedProcesses(const std::string& parent, const std::string& prefix);
+
 // File name parts in the Delphi way: ExtractFileExt gives the extension with its dot ("" when none),
 // ExtractFileName the part after the last '/', ExtractFilePath the part up to and including the last '/'.
 std::string ExtractFileExt(const std::string& path);

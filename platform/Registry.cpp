@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -765,6 +765,44 @@ struct TRegistry::Impl {
     return done;
   }
 };
+
+std::string KeepDamagedStoreAside(const std::string& path) {
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  FileLock lock(path);
+  if (lock.Error()) FileFail("lock", path, lock.Error());
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    // Renamed without replacing a file that is there; where the file system cannot rename so, a hard link
+    // (which never replaces one either) and the store's own name removed.
+    int r = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL) {
+      r = ::link(path.c_str(), aside.c_str());
+      if (r == 0 && ::unlink(path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(aside.c_str());
+        FileFail("keep aside", path, e);
+      }
+    }
+    if (r != 0) {
+      if (errno == EEXIST) continue;
+      FileFail("keep aside", path, errno);
+    }
+    const std::string dir = ExtractFilePath(path);
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    if (c.Path == path) {
+      c.Data.reset();
+      c.Id = FileId{};
+      c.Unsaved = false;
+    }
+    return aside;
+  }
+  FileFail("keep aside", path, EEXIST);
+}
 
 void SetUnsavedSettingsHandler(std::function<void(const std::string&)> handler) {
   Cache& c = TheCache();

@@ -25,6 +25,12 @@ class ERegistryException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Keeps a store file that cannot be used (damaged, unreadable, a value of the wrong type) aside: renames it,
+// under the store's lock, to the first free name of Path + ".damaged", Path + ".damaged-2", ... beside it
+// (never over another file, never deleting it) and returns that name; the store then reads as empty. Raises
+// ERegistryException with the reason when it cannot be renamed.
+std::string KeepDamagedStoreAside(const std::string& path);
+
 // A change that cannot be saved to the store file (its folder cannot be written, the disk is full) raises no
 // error: it is kept in memory for the rest of the run, so the program goes on with the settings it has, and
 // Handler is called once, with the reason, the first time it happens. Setting a handler arms it again.

@@ -758,12 +758,10 @@ void TfrmBrdSettings::ChangePicture(bool light) {
     if (platform::Dialogs().ExecFile(*OpenPictureDialog1, files, filterIndex) && !files.empty()) {
       const std::string& chosen = files.front();
       ProgramSettings.BackGroundPath = FolderOf(chosen);
+      // The copy's name is this editor's alone: its own folder, made before the picture is read.
+      const std::string folder = SquarePictureFolder();
       std::string& copy = light ? ProgramSettings.LightBackgroundFile : ProgramSettings.DarkBackgroundFile;
-      if (copy.empty()) {
-        std::string temp = platform::Services::Paths().ProgramTempDir();
-        while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
-        copy = UniqueBackgroundFileName(light, temp);
-      }
+      if (copy.empty()) copy = UniqueBackgroundFileName(light, folder);
       LoadSquarePicture(chosen, bitmap);
       (light ? bviLightSquare : bviDarkSquare)->SetBitmap(&bitmap);
       bitmap.SaveToFile(copy);  // written beside and renamed over the old copy

@@ -1022,8 +1022,7 @@ void TfrmCDravik::FormClose() {
     platform::Services::Timing().Sleep(200);
   }
   reg.CloseKey();
-  for (const std::string& f : {ps.LightBackgroundFile, ps.DarkBackgroundFile})
-    if (!f.empty() && platform::FileExists(f)) platform::DeleteFile(f);
+  RemoveSquarePictureCopies();
 }
 
 bool TfrmCDravik::event(QEvent* e) {

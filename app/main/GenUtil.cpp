@@ -2,6 +2,7 @@
 #include "app/main/GenUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -71,11 +72,56 @@ TWindowBounds FitOnScreen(const QWidget& w, const TWindowBounds& bounds) {
                          w.minimumWidth(), w.minimumHeight());
 }
 
-void PrepareTempFolder() {
+namespace {
+
+const char kSquarePictureFolderPrefix[] = "dravik-squares-";
+
+std::string ProgramTempFolder() {
   std::string dir = platform::Services::Paths().ProgramTempDir();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string& SquarePictureFolderPath() {
+  static std::string path;
+  return path;
+}
+
+}  // namespace
+
+void PrepareTempFolder() {
+  const std::string dir = ProgramTempFolder();
   if (dir.empty()) return;
   if (::chdir(dir.c_str()) != 0) platform::ForceDirectories(dir);
+  platform::RemoveFoldersOfEndedProcesses(dir, kSquarePictureFolderPrefix);
+}
+
+std::string SquarePictureFolder() {
+  std::string& folder = SquarePictureFolderPath();
+  const std::string dir = ProgramTempFolder();
+  if (folder.compare(0, dir.size() + 1, dir + "/") == 0 && platform::IsPrivateFolder(folder)) return folder;
+  if (!platform::DirectoryExists(dir)) platform::ForceDirectories(dir);
+  std::string made = platform::MakeProcessFolder(dir, kSquarePictureFolderPrefix);
+  if (made.empty()) {
+    const int code = platform::FileErrorCode(errno);
+    throw platform::EInOutError(code, "Cannot create the folder for square picture copies in \"" + dir + "\": " +
+                                          platform::FileErrorText(code));
+  }
+  // The copies named in the old folder are gone with it.
+  for (std::string* copy : {&ProgramSettings.LightBackgroundFile, &ProgramSettings.DarkBackgroundFile})
+    if (!folder.empty() && copy->compare(0, folder.size() + 1, folder + "/") == 0) copy->clear();
+  folder = std::move(made);
+  return folder;
+}
+
+void RemoveSquarePictureCopies() {
+  std::string& folder = SquarePictureFolderPath();
+  for (std::string* copy : {&ProgramSettings.LightBackgroundFile, &ProgramSettings.DarkBackgroundFile}) {
+    if (!copy->empty() && platform::FileExists(*copy)) platform::DeleteFile(*copy);
+    copy->clear();
+  }
+  if (platform::IsPrivateFolder(folder)) ::rmdir(folder.c_str());
+  folder.clear();
 }
 
 namespace {

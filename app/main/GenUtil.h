@@ -87,8 +87,15 @@ extern TProgramSettings ProgramSettings;
 extern TBoardSettings BoardSettings;
 
 // The program's TEMP folder: made the current directory, or created when that fails (then the current
-// directory stays as it was). Failures are ignored.
+// directory stays as it was). The square-picture copies of this user's editors that no longer run are
+// removed from it. Failures are ignored.
 void PrepareTempFolder();
+// The folder of this editor's square-picture copies: a private folder of its own (mode 0700, named after the
+// process) inside the TEMP folder, so that two editors never share a copy; made at the first call, and made
+// anew when it is gone. Raises EInOutError when it cannot be made.
+std::string SquarePictureFolder();
+// Deletes this editor's square-picture copies and their folder (at exit).
+void RemoveSquarePictureCopies();
 // Fills both records from the settings store (except the recent lists, the header and the footer); missing or
 // invalid values get their defaults, most of them written back at once. The main window must exist: a missing
 // width or height takes its present size.

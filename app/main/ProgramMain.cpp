@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <unistd.h>
@@ -172,6 +173,28 @@ void CreateMainWindow(const std::vector<std::string>& args) {
   LoadSettings();
 }
 
+bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
+  for (;;) {
+    std::string question;
+    std::string store;
+    try {
+      CreateMainWindow(args);
+      return true;
+    } catch (const platform::ERegistryException& e) {
+      store = platform::TRegistry::StorePath();
+      struct stat st {};
+      if (::lstat(store.c_str(), &st) != 0) throw;  // nothing to keep aside: the error is not the file's
+      question = std::string(e.what()) + "\n\nDo you want to keep the settings file \"" + store +
+                 "\" aside and start with the default settings? It is renamed to \"" + store +
+                 ".damaged\" (\".damaged-2\" and so on when that name is taken), never deleted. No ends the editor "
+                 "and leaves the file as it is.";
+    }
+    FreeApplicationWindows();
+    if (BeepMessageDlg(question, platform::mtError, platform::mbYesNo, 0) != platform::mrYes) return false;
+    platform::KeepDamagedStoreAside(store);
+  }
+}
+
 void CreateHiddenWindows() {
   frmEPD = new TfrmEPD;
   frmPGN = new TfrmPGN;
@@ -212,7 +235,10 @@ int ProgramMain(int argc, char** argv) {
     return 1;
   };
   try {
-    CreateMainWindow(args);
+    if (!CreateMainWindowOrKeepStoreAside(args)) {
+      FreeApplicationWindows();
+      return 1;
+    }
   } catch (const std::exception& e) {
     return failed(e);
   }

@@ -7,6 +7,11 @@
 // command-line arguments after the program name; the first is made absolute here, before anything changes
 // folders.
 void CreateMainWindow(const std::vector<std::string>& args);
+// CreateMainWindow for the program's start. When the settings store cannot be used (damaged, unreadable, a
+// value of the wrong type), asks whether to keep the file aside and start with the default settings: Yes
+// renames it beside itself (never deleting it) and starts again; No leaves it as it is and returns false, and
+// the editor ends. An error in keeping it aside, and any other error, raises.
+bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args);
 // Creates the windows that start hidden: the EPD browser, the PGN browser and the tip window. The program
 // makes them once its main window is shown.
 void CreateHiddenWindows();

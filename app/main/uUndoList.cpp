@@ -37,53 +37,11 @@ namespace {
 
 const char kFolderPrefix[] = "dravik-undo-";
 
-// A folder of this user's alone, reached without a link.
-bool PrivateFolderAt(int parent, const char* name, const std::string& path) {
-  struct stat st {};
-  const int r = parent >= 0 ? ::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) : ::lstat(path.c_str(), &st);
-  return r == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
-}
-
 }  // namespace
 
-bool TUndoList::PrivateFolderIntact() const {
-  return !PrivateFolder.empty() && PrivateFolderAt(-1, nullptr, PrivateFolder);
-}
+bool TUndoList::PrivateFolderIntact() const { return platform::IsPrivateFolder(PrivateFolder); }
 
-void TUndoList::RemoveStaleFolders() const {
-  DIR* d = ::opendir(Folder.empty() ? "/" : Folder.c_str());
-  if (!d) return;
-  const int dfd = ::dirfd(d);
-  const size_t prefix = std::strlen(kFolderPrefix);
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, prefix, kFolderPrefix) != 0) continue;
-    // dravik-undo-<pid>-XXXXXX
-    const size_t dash = name.find('-', prefix);
-    if (dash == std::string::npos || dash == prefix || dash - prefix > 9) continue;
-    const std::string pid = name.substr(prefix, dash - prefix);
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t p = pid_t(std::stol(pid));
-    if (p == ::getpid() || ::kill(p, 0) == 0 || errno != ESRCH) continue;
-    if (!PrivateFolderAt(dfd, name.c_str(), std::string())) continue;
-    // Only the snapshot files inside are removed, each without following a link, then the folder.
-    const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    if (DIR* inner = ::fdopendir(sub)) {
-      while (dirent* f = ::readdir(inner)) {
-        struct stat st {};
-        if (std::strcmp(f->d_name, ".") == 0 || std::strcmp(f->d_name, "..") == 0) continue;
-        if (::fstatat(sub, f->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-          ::unlinkat(sub, f->d_name, 0);
-      }
-      ::closedir(inner);  // closes sub too
-    } else {
-      ::close(sub);
-    }
-    ::unlinkat(dfd, name.c_str(), AT_REMOVEDIR);
-  }
-  ::closedir(d);
-}
+void TUndoList::RemoveStaleFolders() const { platform::RemoveFoldersOfEndedProcesses(Folder, kFolderPrefix); }
 
 TUndoList::~TUndoList() {
   Clear();
@@ -92,11 +50,8 @@ TUndoList::~TUndoList() {
 
 std::string TUndoList::NewFileName() {
   if (!PrivateFolderIntact()) {
-    // mkdtemp makes a new folder of mode 0700 and never follows a link planted in its place.
-    std::string templ = Folder + "/" + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) {
+    const std::string made = platform::MakeProcessFolder(Folder, kFolderPrefix);
+    if (made.empty()) {
       int code = platform::FileErrorCode(errno);
       throw platform::EInOutError(code, "Cannot create the undo folder in \"" + Folder + "\": " +
                                             platform::FileErrorText(code));
@@ -114,7 +69,7 @@ std::string TUndoList::NewFileName() {
       Files.clear();
       Current = 0;
     }
-    PrivateFolder = buf.data();
+    PrivateFolder = made;
   }
   platform::IRandomService& random = platform::Services::Random();
   for (int attempt = 0; attempt < 1000; ++attempt) {

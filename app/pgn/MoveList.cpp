@@ -56,7 +56,10 @@ QVariant TMoveGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TMoveGridModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (o == Qt::Horizontal) return section == 0 || section == 1 ? headings_[section] : QString();
+  if (o == Qt::Horizontal) {
+    if (section != 0 && section != 1) return QString();
+    return ColumnWidth ? platform::CutToWidth(headings_[section], ColumnWidth(section)) : headings_[section];
+  }
   return QString::fromStdString(NumberText(section + 1));
 }
 
@@ -108,6 +111,7 @@ void TMoveGridModel::SetHeading(int col, const std::string& text) {
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
   moves_ = new TMoveGridModel(this);
+  moves_->ColumnWidth = [this](int column) { return columnWidth(column); };
   moves_->BeginFill(50);
   moves_->EndFill();
   setModel(moves_);

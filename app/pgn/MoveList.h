@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ class TMoveGridModel : public QAbstractTableModel {
   void ClearNumber(int row);
   // Row 0's heading of column 1 or 2 (UTF-8).
   void SetHeading(int col, const std::string& text);
+  // The width in pixels a column has in the grid: a heading is shown cut to what it can show (Heading gives it
+  // whole). Unset, headings are shown whole.
+  std::function<int(int column)> ColumnWidth;
   // The bytes of a move cell (grid column 1 or 2, row 1 and below); empty past the filled cells.
   std::string_view CellBytes(int col, int row) const;
   std::string NumberText(int row) const;

@@ -151,7 +151,9 @@ QVariant TPGNListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::CheckStateRole && col == 0) return checks_[order_[row]] ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::DisplayRole) {
     if (col == 1) return order_[row] + 1;
-    if (col >= 2) return platform::FromGameText(Text(row, col));
+    if (col >= 2)
+      return ColumnWidth ? platform::FromGameTextCut(Text(row, col), ColumnWidth(col))
+                         : platform::FromGameText(Text(row, col));
   }
   if (role == Qt::TextAlignmentRole && col == 1) return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};
@@ -397,6 +399,7 @@ void TfrmPGN::BuildComponents() {
   lvwPGN = new QTableView(this);
   lvwPGN->setObjectName("lvwPGN");
   lvwPGN->setModel(Model);
+  Model->ColumnWidth = [this](int column) { return lvwPGN->columnWidth(column); };
   lvwPGN->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvwPGN->setSelectionMode(QAbstractItemView::SingleSelection);
   lvwPGN->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -50,6 +50,9 @@ class TPGNListModel : public QAbstractTableModel {
   std::string_view Text(int row, int column) const;
   // Sorts the rows by a column, stably; persistent indexes (the selection) follow their games.
   void Sort(int column, bool ascending);
+  // The width in pixels a column has in the list: a cell's text is cut to what it can show (the game keeps its
+  // whole tag). Unset, cells are whole.
+  std::function<int(int column)> ColumnWidth;
 
   bool Checked(int row) const;
   void SetChecked(int row, bool on);

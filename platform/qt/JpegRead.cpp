@@ -28,6 +28,7 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
   bool truncated;
   bool outOfMemory;  // the working memory the bound allows is not enough
+  jpeg_progress_mgr progress;
 };
 
 void OnErrorExit(j_common_ptr cinfo) {
@@ -49,6 +50,19 @@ void OnEmitMessage(j_common_ptr cinfo, int level) {
 }
 
 void OnOutputMessage(j_common_ptr) {}
+
+// Each scan of a progressive picture is a pass over all its blocks, however few bytes it takes, so a file of
+// thousands of repeated scans would cost thousands of pictures. The library asks its progress monitor before
+// every step of its input; a scan beyond the limit ends the reading as a broken picture.
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number <= JpegScanLimit) return;
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::snprintf(err->message, sizeof err->message, "JPEG image has more than %d scans", JpegScanLimit);
+  err->outOfMemory = false;
+  std::longjmp(err->jump, 1);
+}
 
 enum class Outcome { Decoded, Invalid, TooLarge };
 
@@ -92,6 +106,9 @@ Outcome Decode(const unsigned char* data, unsigned long size, ErrorManager& err,
   failure = err.message;
   if (setjmp(err.jump)) return err.outOfMemory ? Outcome::TooLarge : Outcome::Invalid;
   jpeg_create_decompress(&cinfo);
+  err.progress = jpeg_progress_mgr{};
+  err.progress.progress_monitor = OnProgress;
+  cinfo.progress = &err.progress;
   cinfo.mem->max_memory_to_use = long(std::min<int64_t>(req.bound.MaxPixels * kWorkBytesPerBoundPixel, 1L << 40));
   jpeg_mem_src(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);

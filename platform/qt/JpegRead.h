@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// The most scans a picture may have; a progressive picture takes about ten, and each scan costs a pass over
+// the whole picture. One with more is refused as invalid when it is decoded.
+constexpr int JpegScanLimit = 100;
+
 struct TJpegSize {
   int Width = 0;
   int Height = 0;
@@ -25,7 +29,8 @@ TJpegSize ReadJpegSize(const std::string& bytes, const TPictureBound& bound = An
 // Decodes a whole JPEG file image into a 24-bit bitmap (grey, RGB, YCbCr and CMYK/YCCK pictures), at the
 // smallest scale n/8 (n = 1..8) whose result is at least CoverWidth × CoverHeight (full size when both are
 // 0), made smaller while the result exceeds Bound. Raises EPictureTooLarge when even 1/8 exceeds it, before
-// any pixel buffer exists, and EInvalidGraphic as ReadJpegSize and for broken image data; Bitmap keeps its
+// any pixel buffer exists, and EInvalidGraphic as ReadJpegSize, for broken image data and for more than
+// JpegScanLimit scans (refused as the scan beyond starts); Bitmap keeps its
 // old content then. The decoded picture is moved into Bitmap.
 void LoadJpegFromBytes(const std::string& bytes, TBitmap& bitmap, const TPictureBound& bound = AnyBitmapBound,
                        int coverWidth = 0, int coverHeight = 0);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -36,6 +37,23 @@ QString FromGameText(std::string_view bytes) {
   for (unsigned char c : bytes) ascii = ascii && c < 0x80;
   if (ascii) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
   return QString::fromStdString(DisplayText(bytes));
+}
+QString FromGameTextCut(std::string_view bytes, int widthPixels) {
+  const qsizetype chars = qsizetype(std::max(widthPixels, 0)) + 1;
+  // A character takes at most four bytes.
+  const size_t most = size_t(chars) * 4;
+  if (bytes.size() > most) {
+    size_t cut = most;
+    for (int i = 0; i < 3 && cut > 0 && (uint8_t(bytes[cut]) & 0xC0) == 0x80; ++i) --cut;
+    bytes = bytes.substr(0, cut);
+  }
+  return CutToWidth(FromGameText(bytes), widthPixels);
+}
+
+QString CutToWidth(const QString& text, int widthPixels) {
+  const qsizetype chars = qsizetype(std::max(widthPixels, 0)) + 1;
+  if (text.size() <= chars) return text;
+  return text.left(text[chars - 1].isHighSurrogate() ? chars - 1 : chars);
 }
 QString FromPath(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
 std::string ToPath(const QString& path) { return path.toLocal8Bit().toStdString(); }

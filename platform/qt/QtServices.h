@@ -29,6 +29,13 @@ std::string ToCp1252(const QString& s);
 // Game-file bytes for display (UTF-8 when valid, else Windows-1252). Called for every painted cell of the PGN
 // and EPD lists, so plain ASCII goes straight across.
 QString FromGameText(std::string_view bytes);
+// The same for a list cell WidthPixels wide: cut to WidthPixels + 1 characters (no character is narrower than a
+// pixel, so the cell shows no more and still elides what is cut), so that a list never lays out more of a long
+// value than a column can show. The bytes are cut first, never inside a UTF-8 character, and the part kept
+// decides between UTF-8 and Windows-1252.
+QString FromGameTextCut(std::string_view bytes, int widthPixels);
+// A text cut in the same way for a cell or heading WidthPixels wide (never inside a surrogate pair).
+QString CutToWidth(const QString& text, int widthPixels);
 // File names: the model keeps paths as local 8-bit (UTF-8) bytes.
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);

@@ -17,39 +17,12 @@
 
 #include "platform/Files.h"
 #include "platform/qt/JpegRead.h"
+#include "tests/common/JpegScans.h"
 #include "tests/common/PictureFixtures.h"
 
 namespace {
 
-// Compresses W x H pixels of the colour space with libjpeg: RowAt(y) gives row y, Set adjusts the settings
-// after their defaults.
-std::string Compress(int w, int h, J_COLOR_SPACE space, int comps,
-                     const std::function<const unsigned char*(int)>& rowAt,
-                     const std::function<void(jpeg_compress_struct&)>& set) {
-  jpeg_compress_struct ci;
-  jpeg_error_mgr err;
-  ci.err = jpeg_std_error(&err);
-  jpeg_create_compress(&ci);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&ci, &out, &size);
-  ci.image_width = w;
-  ci.image_height = h;
-  ci.input_components = comps;
-  ci.in_color_space = space;
-  jpeg_set_defaults(&ci);
-  set(ci);
-  jpeg_start_compress(&ci, TRUE);
-  while (ci.next_scanline < ci.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(rowAt(int(ci.next_scanline)));
-    jpeg_write_scanlines(&ci, &row, 1);
-  }
-  jpeg_finish_compress(&ci);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  jpeg_destroy_compress(&ci);
-  free(out);
-  return bytes;
-}
+using picturetest::Compress;
 
 // A test picture in the given colour space, written with libjpeg (quality 95). Pixels follow a pattern
 // with edges and gradients so a wrong channel order or row stride shows.
@@ -252,6 +225,36 @@ TEST(JpegRead, DecoderWorkingMemoryIsBoundToo) {
   EXPECT_EQ(bmp.Width(), 256);
   platform::LoadJpegFromBytes(Encode(256, 256, JCS_GRAYSCALE, true, true), bmp, small);
   EXPECT_EQ(bmp.Width(), 256);
+}
+
+TEST(JpegRead, PicturesOfMoreScansThanTheLimitAreInvalid) {
+  // Every repeated scan is one more pass over the whole picture: past the limit the reading ends as the scan
+  // beyond starts, whatever the scale, and the bitmap keeps its content.
+  const std::string twoScans = picturetest::TwoScanJpeg(64, 48);
+  struct Case {
+    int scans;
+    bool read;
+  } cases[] = {{2, true}, {platform::JpegScanLimit, true}, {platform::JpegScanLimit + 1, false}, {3000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scans << " scans");
+    const std::string bytes = picturetest::WithScans(twoScans, c.scans);
+    ASSERT_FALSE(bytes.empty());
+    for (int cover : {0, 8}) {
+      TBitmap bmp(3, 2);
+      bmp.SetPixel(1, 1, clRed);
+      try {
+        platform::LoadJpegFromBytes(bytes, bmp, SquareBound, cover, cover * 3 / 4);
+        EXPECT_TRUE(c.read);
+        EXPECT_EQ(bmp.Width(), cover ? 8 : 64);
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_FALSE(c.read) << e.what();
+        EXPECT_NE(std::string(e.what()).find("scans"), std::string::npos) << e.what();
+        EXPECT_EQ(bmp.GetPixel(1, 1), clRed);
+      }
+    }
+    // The header tells the size whatever follows.
+    EXPECT_EQ(platform::ReadJpegSize(bytes, SquareBound).Width, 64);
+  }
 }
 
 TEST(JpegRead, MissingFileIsAFileError) {

@@ -2,6 +2,10 @@
 // list, the highlight presets in memory and in the store with one undo step each time, Defaults, the
 // picture choice with its shrink question and temporary copies, the ranges, the owner-drawn shading items,
 // and the samples read by the GIF reader.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +35,7 @@
 #include "platform/qt/JpegRead.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtHelp.h"
+#include "tests/common/JpegScans.h"
 #include "tests/common/PictureFixtures.h"
 #include "tests/common/StretchReference.h"
 
@@ -317,6 +322,9 @@ TEST_F(BoardSettingsTest, PictureChoice) {
       {"run-length bitmap declaring 16384 x 16384", Bytes("p.bmp", HugeRunLengthBmp()), {}, false, 0, 0,
        tooLarge.c_str()},
       {"bitmap wider than the bound", Picture("q.bmp", 4097, 1), {}, false, 0, 0, tooLarge.c_str()},
+      // Each scan costs a pass over the whole picture: a crafted file of thousands is no picture.
+      {"jpeg of 3000 scans", Bytes("r.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(64, 48), 3000)), {},
+       false, 0, 0, "Invalid image!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,7 +355,7 @@ TEST_F(BoardSettingsTest, PictureChoice) {
     EXPECT_EQ(preview.Width(), c.w);
     EXPECT_EQ(preview.Height(), c.h);
     EXPECT_EQ(d->btnApply->isEnabled(), c.w > 0);
-    EXPECT_EQ(ProgramSettings.LightBackgroundFile, TempFolder() + "/lback001.bmp");
+    EXPECT_EQ(ProgramSettings.LightBackgroundFile, SquarePictureFolder() + "/lback001.bmp");
     if (c.w > 0) {
       TBitmap copy;
       copy.LoadFromFile(ProgramSettings.LightBackgroundFile);
@@ -365,7 +373,7 @@ TEST_F(BoardSettingsTest, PictureCopyIsReusedAndShownAgainButTakenOnlyWhenChecke
   Choose(Picture("one.bmp", 10, 10));
   d->btnChangeDS->click();
   const std::string copy = ProgramSettings.DarkBackgroundFile;
-  EXPECT_EQ(copy, TempFolder() + "/dback001.bmp");
+  EXPECT_EQ(copy, SquarePictureFolder() + "/dback001.bmp");
   Choose(Picture("two.bmp", 12, 12));
   d->btnChangeDS->click();
   EXPECT_EQ(ProgramSettings.DarkBackgroundFile, copy);  // the same copy, overwritten
@@ -441,17 +449,65 @@ TEST_F(BoardSettingsTest, TemporaryNamesAndAllTaken) {
   EXPECT_EQ(UniqueBackgroundFileName(false, folder), "");
 }
 
-TEST_F(BoardSettingsTest, AllNamesTakenMakesTheCopyFailWithTheFileError) {
+// Copies live in a folder of each editor's own inside TEMP: loose names there (an older version's, or
+// another program's) take none of them, another editor's copy is never this one's, and closing an editor
+// removes only its own.
+TEST_F(BoardSettingsTest, EachEditorHasCopiesOfItsOwn) {
   fs::create_directories(TempFolder());
   for (int i = 1; i <= 999; ++i) std::ofstream(TempFolder() + "/lback" + IntToStrPaddedForTest(i) + ".bmp");
+  // Another editor that runs: a process of this user with a copy in its own folder.
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(other, 0);
+  struct Ended {
+    pid_t pid;
+    void End() {
+      if (pid > 0) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+      pid = 0;
+    }
+    ~Ended() { End(); }
+  } ended{other};
+  const fs::path otherFolder = fs::path(TempFolder()) / ("dravik-squares-" + std::to_string(other) + "-abcdef");
+  fs::create_directories(otherFolder);
+  fs::permissions(otherFolder, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string otherCopy = (otherFolder / "lback001.bmp").string();
+  TBitmap(5, 5).SaveToFile(otherCopy);
+
   auto d = Open();
   Choose(Picture("p.bmp", 10, 10));
   d->btnChangeLS->click();
-  EXPECT_EQ(ProgramSettings.LightBackgroundFile, "");
-  ASSERT_EQ(messages_.Calls.size(), 1u);
-  EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
-  EXPECT_NE(messages_.Calls[0].Msg, "Invalid image!");
-  EXPECT_FALSE(d->btnApply->isEnabled());
+  EXPECT_TRUE(messages_.Calls.empty());
+  const std::string own = ProgramSettings.LightBackgroundFile;
+  const fs::path ownFolder = fs::path(own).parent_path();
+  EXPECT_EQ(ownFolder.parent_path().string(), TempFolder());
+  EXPECT_EQ(ownFolder.filename().string().rfind("dravik-squares-" + std::to_string(::getpid()) + "-", 0), 0u) << own;
+  EXPECT_EQ(platform::ExtractFileName(own), "lback001.bmp");
+  EXPECT_EQ(fs::status(ownFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(d->btnApply->isEnabled());
+  d->btnApply->click();
+  d.reset();
+
+  // This editor ends: its copy and folder go, the other's copy stays as it was.
+  messages_.Answers = {platform::mrNo};  // the diagram is not saved
+  EXPECT_TRUE(frmCDravik->close());
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_FALSE(fs::exists(ownFolder));
+  TBitmap kept;
+  kept.LoadFromFile(otherCopy);
+  EXPECT_EQ(kept.Width(), 5);
+
+  // The next start keeps a running editor's copies and removes those of one that no longer runs.
+  FreeApplicationWindows();
+  CreateApplicationWindows({});
+  EXPECT_TRUE(fs::exists(otherCopy));
+  FreeApplicationWindows();
+  ended.End();
+  CreateApplicationWindows({});
+  EXPECT_FALSE(fs::exists(otherFolder));
+  EXPECT_TRUE(fs::exists(TempFolder() + "/lback999.bmp"));  // loose names are not the editors' folders
 }
 
 TEST_F(BoardSettingsTest, BigJpegIsReadAskedAndShrunkWithinASecond) {

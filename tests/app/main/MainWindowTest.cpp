@@ -30,6 +30,7 @@
 #include "app/dialogs/Tips.h"
 #include "app/main/uUndoList.h"
 #include "app/dialogs/QXSaveDialog.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -111,6 +112,59 @@ TEST_F(MainWindowTest, SettingsErrorWhileCreatingTheWindowLeavesNoWindow) {
   EXPECT_THROW(CreateApplicationWindows({}), platform::ERegistryException);
   EXPECT_EQ(frmCDravik, nullptr);
   FreeApplicationWindows();
+}
+
+// A store that stops every start (a damaged line, a value of the wrong type) is offered to be kept aside: Yes
+// renames it beside itself, never over an earlier one, and the editor starts with the defaults; No leaves it
+// byte for byte and the editor ends.
+TEST_F(MainWindowTest, UnusableStoreIsKeptAsideOnYesAndLeftAsItWasOnNo) {
+  const std::string store = dir_ / "registry";
+  const std::string damaged = "[HKEY_LOCAL_MACHINE\\Software\\Orvanex\\Chess Dravik\\2.20]\nWidth=500\n";
+  struct Case {
+    const char* name;
+    int answer;
+    bool earlierAside;  // a registry.damaged from before is there
+  } cases[] = {
+      {"damaged, Yes", platform::mrYes, false},
+      {"damaged, Yes, an earlier copy aside", platform::mrYes, true},
+      {"damaged, No", platform::mrNo, false},
+      {"wrong type, Yes", platform::mrYes, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"registry", "registry.damaged", "registry.damaged-2"}) fs::remove(dir_ / f);
+    std::string text = damaged;
+    if (std::string(c.name).rfind("wrong type", 0) == 0) {
+      StoreInt(RegMainKey, "PGN1", 5);
+      text = platform::ReadWholeFileOrThrow(store);
+    } else {
+      platform::WriteFileAtomic(store, damaged);
+    }
+    if (c.earlierAside) platform::WriteFileAtomic(dir_ / "registry.damaged", "earlier");
+    messages_.Calls.clear();
+    messages_.Answers = {c.answer};
+    const bool started = CreateMainWindowOrKeepStoreAside({});
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_EQ(messages_.Calls[0].Buttons, platform::mbYesNo);
+    EXPECT_NE(messages_.Calls[0].Msg.find(store), std::string::npos) << messages_.Calls[0].Msg;
+    EXPECT_NE(messages_.Calls[0].Msg.find("registry.damaged"), std::string::npos);
+    const std::string aside = dir_ / (c.earlierAside ? "registry.damaged-2" : "registry.damaged");
+    if (c.answer == platform::mrNo) {
+      EXPECT_FALSE(started);
+      EXPECT_EQ(frmCDravik, nullptr);
+      EXPECT_EQ(platform::ReadWholeFileOrThrow(store), text);
+      EXPECT_FALSE(fs::exists(aside));
+      continue;
+    }
+    ASSERT_TRUE(started);
+    ASSERT_NE(frmCDravik, nullptr);
+    EXPECT_EQ(platform::ReadWholeFileOrThrow(aside), text);
+    if (c.earlierAside) EXPECT_EQ(platform::ReadWholeFileOrThrow(dir_ / "registry.damaged"), "earlier");
+    // The new store holds the defaults written at the start.
+    EXPECT_EQ(StoredInt(RegMainKey, "JPG Quality"), 81);
+    EXPECT_FALSE(StoredInt(RegMainKey, "PGN1").has_value());
+    FreeApplicationWindows();
+  }
 }
 
 TEST_F(MainWindowTest, StoreThatCannotBeSavedIsReportedOnceAndTheEditorStarts) {

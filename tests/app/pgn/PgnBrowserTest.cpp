@@ -18,6 +18,7 @@
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"
 #include "app/main/uUndoList.h"
+#include "platform/Text.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace {
@@ -518,6 +519,52 @@ TEST_F(PgnBrowserTest, ColumnWidthsFromTheStore) {
   EXPECT_EQ(StoredInt(RegViewerColsKey, "PGNCol4"), 50);
   EXPECT_EQ(StoredInt(RegViewerColsKey, "PGNCol0"), 20);
   CreateApplicationWindows({});
+}
+
+// A tag of a megabyte is shown cut to what its column can show, in the game list and in the move list's heading,
+// so painting lays out no more; the game keeps its whole tag. The cut never splits a UTF-8 character, and the part shown is read as the whole is.
+TEST_F(PgnBrowserTest, LongTagCellsAreCutToTheirColumn) {
+  const size_t big = size_t(1) << 20;
+  struct Case {
+    const char* name;
+    std::string white;
+  } cases[] = {
+      {"ascii", std::string(big, 'w')},
+      {"utf-8", [&] {
+         std::string t = "a";  // two-byte characters from an odd offset: every cut lands inside one
+         while (t.size() < big) t += "\xC3\xA9";
+         return t;
+       }()},
+      {"windows-1252", std::string(big, '\xE9')},
+      {"short", "Fischer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(Game(Tags(c.white, "B", "1-0"), "1. e4 e5 1-0"));
+    const std::string whole = platform::DisplayText(c.white);
+    ASSERT_EQ(frmPGN->Model->Text(0, 2).size(), c.white.size());
+    // The move list's heading over White's moves is the same tag.
+    ClickRow(0);
+    Pump();
+    EXPECT_EQ(Grid().Cell(1, 0), whole);
+    frmPGN->lvwPGN->grab();  // paints the cell
+    Grid().grab();
+    const QString shown = QString::fromStdString(whole);
+    auto expectCut = [&](const QString& cell, int width) {
+      EXPECT_LE(cell.size(), width + 1);
+      EXPECT_TRUE(shown.startsWith(cell));
+      if (whole.size() < 100) EXPECT_EQ(cell, shown);
+      else EXPECT_GE(cell.size(), width);
+    };
+    for (int width : {ColWidth(2), 300}) {
+      frmPGN->lvwPGN->horizontalHeader()->resizeSection(2, width);
+      expectCut(frmPGN->Model->data(frmPGN->Model->index(0, 2), Qt::DisplayRole).toString(), width);
+      Grid().horizontalHeader()->resizeSection(0, width);
+      expectCut(Grid().model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), width);
+    }
+    frmPGN->close();
+    Pump();
+  }
 }
 
 TEST_F(PgnBrowserTest, AutoDravikNeedsCheckedGamesAndGivesTheBoardBack) {
