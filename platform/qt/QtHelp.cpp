@@ -510,11 +510,7 @@ class HelpKeyFilter : public QObject {
 }  // namespace
 
 void InstallHelpKey() {
-  static HelpKeyFilter* filter = nullptr;
-  if (filter || !qApp) return;
-  filter = new HelpKeyFilter;
-  filter->setParent(qApp);
-  qApp->installEventFilter(filter);
+  InstallApplicationFilterOnce<HelpKeyFilter>();
 }
 
 }  // namespace platform

@@ -208,11 +208,7 @@ void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
 }
 
 void KeepModalWindowsAboveWindowsOnTop() {
-  static ModalWindowsAboveOnTop* filter = nullptr;
-  if (filter || !qApp) return;
-  filter = new ModalWindowsAboveOnTop;
-  filter->setParent(qApp);
-  qApp->installEventFilter(filter);
+  InstallApplicationFilterOnce<ModalWindowsAboveOnTop>();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // The Qt side of the platform layer: the real services and the conversions between the model's types and Qt's.
+#include <QApplication>
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -46,5 +47,15 @@ void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener);
 // The same for every dialog and message box of the program, done as each modal window is shown (and taken
 // back when it is shown again with no such window there); InstallQtServices installs it, once.
 void KeepModalWindowsAboveWindowsOnTop();
+
+// Installs one filter of the given kind on the application, once for the program's run (owned by qApp).
+template <class Filter>
+void InstallApplicationFilterOnce() {
+  static Filter* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new Filter;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "platform/Desktop.h"
+#include "platform/qt/QtServices.h"
 
 namespace platform {
 
@@ -157,11 +158,7 @@ void PasteInto(QLineEdit* edit, bool selection) {
 
 void InstallTextPaste(std::function<void()> noAnswer) {
   NoAnswer() = std::move(noAnswer);
-  static TextPasteFilter* filter = nullptr;
-  if (filter || !qApp) return;
-  filter = new TextPasteFilter;
-  filter->setParent(qApp);
-  qApp->installEventFilter(filter);
+  InstallApplicationFilterOnce<TextPasteFilter>();
 }
 
 }  // namespace platform
