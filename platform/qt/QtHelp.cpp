@@ -183,7 +183,7 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  auto* split = new QSplitter(this);
+  auto* split = Panes = new QSplitter(this);
   Tabs = new QTabWidget(split);
   ContentsTree = new QTreeWidget;
   ContentsTree->setObjectName("ContentsTree");
@@ -209,7 +209,7 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   split->addWidget(Browser);
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
-  split->setSizes({240, 620});
+  SharePanes();
   layout->addWidget(split, 1);
 
   connect(contents, &QPushButton::clicked, this, &THelpWindow::ShowContents);
@@ -320,6 +320,12 @@ bool THelpWindow::ShowTarget(const QString& target) {
   if (!anchor.isEmpty()) Browser->scrollToAnchor(anchor);
   current_ = anchor.isEmpty() ? page : page + "#" + anchor;
   return true;
+}
+
+void THelpWindow::SharePanes() {
+  const int width = Panes->width() > 0 && isVisible() ? Panes->width() : size().width();
+  const int side = std::clamp(width * 2 / 7, 120, 240);
+  Panes->setSizes({side, std::max(width - side, 1)});
 }
 
 QString THelpWindow::CurrentTarget() const { return current_; }
@@ -455,6 +461,7 @@ THelpWindow& QtHelp::Open() {
                                 avoid ? near->frameGeometry() : QRect());
     window_->resize(r.size() - extra);
     window_->move(r.topLeft());
+    window_->SharePanes();
   }
   window_->show();
   window_->raise();

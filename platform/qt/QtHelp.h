@@ -17,6 +17,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QTabWidget;
 class QTextBrowser;
 class QTreeWidget;
@@ -55,12 +56,15 @@ class THelpWindow : public QWidget {
   // Shows a page of the folder, with an optional anchor ("page.html#anchor"); false when it does not exist.
   bool ShowTarget(const QString& target);
   QString CurrentTarget() const;  // the page and anchor shown last
+  // Shares the window's width between the contents or index and the page: the page gets the most of it.
+  void SharePanes();
 
   QTextBrowser* Browser = nullptr;
   QTabWidget* Tabs = nullptr;
   QTreeWidget* ContentsTree = nullptr;
   QLineEdit* IndexFilter = nullptr;
   QListWidget* IndexList = nullptr;
+  QSplitter* Panes = nullptr;
 
  private:
   void FillContents();

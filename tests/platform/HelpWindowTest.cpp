@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +258,25 @@ TEST_F(HelpFolder, AModalDialogLeavesTheHelpUsableBesideItAndEscapeOrCtrlWCloseI
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(help.Window(), nullptr) << key.toString().toStdString();
   }
+}
+
+// Beside a wide dialog the window is narrow: the page, not the contents, keeps the most of its width.
+TEST_F(HelpFolder, ANarrowWindowGivesThePageTheMostOfItsWidth) {
+  QtHelp help(dir_.path());
+  QWidget main;
+  main.setGeometry(0, 0, 300, 200);
+  main.show();
+  QDialog dialog(&main);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setGeometry(0, 0, 390, 700);
+  dialog.show();
+  help.Context(2250);
+  THelpWindow* w = help.Window();
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  ASSERT_LT(w->width(), 500);
+  EXPECT_GE(w->Browser->width() * 10, w->Browser->parentWidget()->width() * 6)
+      << "page " << w->Browser->width() << " of " << w->Browser->parentWidget()->width();
 }
 
 TEST(HelpContexts, TheNearestContextInTheSameWindowCounts) {
