@@ -213,15 +213,23 @@ TEST(HelpPlacement, BesideTheDialogWithinTheArea) {
   }
 }
 
+// A main window with an application-modal dialog over it, both shown.
+struct ModalDialogOverMain {
+  ModalDialogOverMain(const QRect& mainAt, const QRect& dialogAt) {
+    main.setGeometry(mainAt);
+    main.show();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setGeometry(dialogAt);
+    dialog.show();
+  }
+  QWidget main;
+  QDialog dialog{&main};
+};
+
 TEST_F(HelpFolder, AModalDialogLeavesTheHelpUsableBesideItAndEscapeOrCtrlWCloseIt) {
   QtHelp help(dir_.path());
-  QWidget main;
-  main.setGeometry(100, 100, 300, 200);
-  main.show();
-  QDialog dialog(&main);
-  dialog.setWindowModality(Qt::ApplicationModal);
-  dialog.setGeometry(20, 20, 200, 150);
-  dialog.show();
+  ModalDialogOverMain windows({100, 100, 300, 200}, {20, 20, 200, 150});
+  QDialog& dialog = windows.dialog;
   help.Context(2250);
   THelpWindow* w = help.Window();
   ASSERT_NE(w, nullptr);
@@ -263,13 +271,7 @@ TEST_F(HelpFolder, AModalDialogLeavesTheHelpUsableBesideItAndEscapeOrCtrlWCloseI
 // Beside a wide dialog the window is narrow: the page, not the contents, keeps the most of its width.
 TEST_F(HelpFolder, ANarrowWindowGivesThePageTheMostOfItsWidth) {
   QtHelp help(dir_.path());
-  QWidget main;
-  main.setGeometry(0, 0, 300, 200);
-  main.show();
-  QDialog dialog(&main);
-  dialog.setWindowModality(Qt::ApplicationModal);
-  dialog.setGeometry(0, 0, 390, 700);
-  dialog.show();
+  ModalDialogOverMain windows({0, 0, 300, 200}, {0, 0, 390, 700});
   help.Context(2250);
   THelpWindow* w = help.Window();
   ASSERT_NE(w, nullptr);
