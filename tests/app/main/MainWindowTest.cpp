@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -784,6 +785,37 @@ TEST_F(MainWindowTest, PointerMovesKeepTheHintOfAButton) {
     QApplication::sendEvent(c.Target, &move);
     EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), c.Expected);
   }
+}
+
+// The pointer going from a toolbar button to any other part of the window takes the button's hint away,
+// wherever it goes: to a bar with no hints of its own as well as to the bare surfaces.
+TEST_F(MainWindowTest, LeavingAToolbarButtonTakesItsHintAway) {
+  TfrmCDravik& w = Start();
+  w.resize(500, 600);
+  Pump();
+  struct Place {
+    const char* Label;
+    QWidget* Target;
+    QPoint At;
+  };
+  const Place places[] = {
+      {"menu bar", w.menuBar(), QPoint(w.menuBar()->width() - 5, 5)},
+      {"status bar", w.StatusBar1, QPoint(5, 5)},
+      {"board", w.boardView, QPoint(5, 5)},
+      {"pieces toolbar", w.pnlFakeCoolBar, QPoint(w.pnlFakeCoolBar->width() - 5, 2)},
+      {"commands toolbar", w.pnlToolbar, QPoint(w.pnlToolbar->width() - 5, 2)},
+  };
+  for (QToolButton* button : {w.spbNew, w.spbCustomize, w.SpeedButtons[0], w.SpeedButtons[11]})
+    for (const Place& p : places) {
+      SCOPED_TRACE(std::string(button->objectName().toStdString()) + " to the " + p.Label);
+      QTest::mouseMove(button, button->rect().center());
+      Pump();
+      ASSERT_EQ(w.StatusPanels[0]->text(), button->statusTip());
+      QTest::mouseMove(p.Target, p.At);
+      Pump();
+      w.tmrButtonsEnableTimer();
+      EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), "Chess Dravik 2.21");
+    }
 }
 
 // The board pop-up shows the hint of its highlighted item in the status bar, as the menu bar does.
