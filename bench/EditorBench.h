@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/main/ProgramMain.h"
 #include "platform/Registry.h"
 

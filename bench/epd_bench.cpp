@@ -18,7 +18,7 @@
 
 #include "app/epd/AutoDravik.h"
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "app/epd/epd.h"

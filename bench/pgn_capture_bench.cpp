@@ -27,7 +27,7 @@
 #include <string>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/pgn/PAutoDravik.h"
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"

@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/pgn/Pgn.h"
 #include "chess/PGNPos.h"
 #include "chess/QXPgn.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "bench/BenchUtil.h"
 #include "board/QXChessBrd.h"
 

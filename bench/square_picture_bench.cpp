@@ -14,9 +14,9 @@
 #include <string>
 
 #include "app/dialogs/BrdSet.h"
-#include "app/dialogs/BvlImage.h"
+#include "app/base/BvlImage.h"
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/main/ProgramMain.h"
 #include "bench/BenchUtil.h"
 #include "bench/EditorBench.h"

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/main/MainWindow.h"
-#include "app/main/GenUtil.h"
+#include "app/base/MainWindow.h"
+#include "app/base/GenUtil.h"
 #include "platform/qt/QtHelp.h"
 
 static void InitIcons() { Q_INIT_RESOURCE(icons); }

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/main/MainWindow.h"
-#include "app/main/GenUtil.h"
+#include "app/base/MainWindow.h"
+#include "app/base/GenUtil.h"
 #include "app/dialogs/TrackBarDialog.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtHelp.h"

@@ -18,13 +18,13 @@
 #include <QTabWidget>
 #include <sstream>
 
-#include "app/dialogs/BvlImage.h"
+#include "app/base/BvlImage.h"
 #include "app/main/CDravik.h"
-#include "app/main/MainWindow.h"
-#include "app/dialogs/ColorButton.h"
-#include "app/main/GenUtil.h"
+#include "app/base/MainWindow.h"
+#include "app/base/ColorButton.h"
+#include "app/base/GenUtil.h"
 #include "app/dialogs/Header.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "gif/GIFPicture.h"
 #include "helpers/QXUtil.h"
 #include "helpers/strings.h"

@@ -9,8 +9,8 @@
 #include <QShowEvent>
 
 #include "app/dialogs/About.h"
-#include "app/main/MainWindow.h"
-#include "app/main/GenUtil.h"
+#include "app/base/MainWindow.h"
+#include "app/base/GenUtil.h"
 #include "platform/Associations.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"

@@ -13,10 +13,10 @@
 #include <QPushButton>
 
 #include "app/main/CDravik.h"
-#include "app/main/MainWindow.h"
-#include "app/dialogs/ColorButton.h"
-#include "app/main/GenUtil.h"
-#include "app/main/uUndoList.h"
+#include "app/base/MainWindow.h"
+#include "app/base/ColorButton.h"
+#include "app/base/GenUtil.h"
+#include "app/base/uUndoList.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"

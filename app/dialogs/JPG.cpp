@@ -6,8 +6,8 @@
 #include <QShowEvent>
 #include <QSlider>
 
-#include "app/main/MainWindow.h"
-#include "app/main/GenUtil.h"
+#include "app/base/MainWindow.h"
+#include "app/base/GenUtil.h"
 #include "app/dialogs/TrackBarDialog.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtHelp.h"

@@ -11,7 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/dialogs/TypedLength.h"
+#include "app/base/TypedLength.h"
 #include "board/QXChessBrd.h"
 #include "platform/Files.h"
 #include "platform/qt/QtHelp.h"

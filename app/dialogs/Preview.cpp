@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
 #include "helpers/QXUtil.h"
 #include "platform/Services.h"
 #include "platform/qt/Printing.h"

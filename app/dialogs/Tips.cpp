@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/dialogs/About.h"
-#include "app/main/MainWindow.h"
-#include "app/main/GenUtil.h"
+#include "app/base/MainWindow.h"
+#include "app/base/GenUtil.h"
 #include "platform/Desktop.h"
 #include "platform/qt/QtHelp.h"
 

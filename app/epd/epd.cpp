@@ -20,12 +20,12 @@
 #include <cerrno>
 #include <numeric>
 
-#include "app/dialogs/TypedLength.h"
+#include "app/base/TypedLength.h"
 #include "app/epd/AutoDravik.h"
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
-#include "app/main/uUndoList.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
+#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"

@@ -1,6 +1,6 @@
 // The main window: the board, menus, toolbars, status bar and the state timer.
 #include "app/main/CDravik.h"
-#include "app/main/MainWindow.h"
+#include "app/base/MainWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -31,13 +31,13 @@
 
 #include "app/dialogs/About.h"
 #include "app/dialogs/Animation.h"
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "app/dialogs/Tips.h"
 #include "app/epd/epd.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "board/BoardWidget.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/LazyDialog.h"
+#include "app/base/LazyDialog.h"
 #include "board/QXChessBrd.h"
 
 class QAction;

@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"
 #include "app/dialogs/PosData.h"
 #include "app/epd/epd.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/Services.h"

@@ -11,10 +11,10 @@
 #include <QToolButton>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
 #include "app/dialogs/Promote.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "board/BoardWidget.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Graphics.h"

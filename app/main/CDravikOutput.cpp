@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
 #include "app/dialogs/JPG.h"
 #include "app/pgn/Pgn.h"
 #include "app/dialogs/Preview.h"
 #include "app/dialogs/QXSaveDialog.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/pgn/PAutoDravik.h"
 #include "app/pgn/Pgn.h"
 #include "app/dialogs/Tips.h"

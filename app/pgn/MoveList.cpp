@@ -13,7 +13,7 @@
 
 #include "app/main/CDravik.h"
 #include "app/dialogs/Preview.h"
-#include "app/main/HourGlass.h"
+#include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"
 #include "app/pgn/uPNGPrint.h"
 #include "chess/QXPgn.h"

@@ -23,11 +23,11 @@
 #include <cstring>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
-#include "app/main/HourGlass.h"
+#include "app/base/GenUtil.h"
+#include "app/base/HourGlass.h"
 #include "app/pgn/MoveList.h"
 #include "app/epd/epd.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"

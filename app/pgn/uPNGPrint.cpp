@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "platform/Registry.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Graphics.h"

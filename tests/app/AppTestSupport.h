@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/dialogs/FileType.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "platform/Associations.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"

@@ -10,7 +10,7 @@
 #include "AppTestSupport.h"
 #include "app/main/CDravik.h"
 #include "app/main/ProgramMain.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace apptest {

@@ -14,7 +14,7 @@
 #include "app/pgn/MoveList.h"
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 
 namespace pgntest {
 

@@ -27,8 +27,8 @@
 
 #include "DialogTestSupport.h"
 #include "app/dialogs/BrdSet.h"
-#include "app/dialogs/BvlImage.h"
-#include "app/dialogs/ColorButton.h"
+#include "app/base/BvlImage.h"
+#include "app/base/ColorButton.h"
 #include "app/dialogs/Header.h"
 #include "board/QXChessBrd.h"
 #include "platform/Files.h"

@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
-#include "app/dialogs/ColorButton.h"
+#include "app/base/ColorButton.h"
 #include "app/dialogs/Header.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "board/BoardWidget.h"
 #include "platform/qt/QtHelp.h"
 

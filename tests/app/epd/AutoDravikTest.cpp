@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "EpdTestSupport.h"
-#include "app/dialogs/QXProgressBar.h"
+#include "app/base/QXProgressBar.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"

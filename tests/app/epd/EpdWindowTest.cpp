@@ -19,7 +19,7 @@
 #include "app/main/CDravik.h"
 #include "app/main/ProgramMain.h"
 #include "app/epd/epd.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "platform/Files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/dialogs/BrdSet.h"
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "app/dialogs/Header.h"
 #include "app/main/ProgramMain.h"
 #include "platform/Doubles.h"

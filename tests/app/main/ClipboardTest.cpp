@@ -12,7 +12,7 @@
 #include "app/main/CDravik.h"
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "board/BoardWidget.h"
 #include "helpers/QXUtil.h"
 #include "platform/qt/QtServices.h"

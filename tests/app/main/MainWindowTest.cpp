@@ -29,7 +29,7 @@
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/Tips.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "platform/Files.h"
 

@@ -15,7 +15,7 @@
 #include "app/main/CDravik.h"
 #include "app/dialogs/Preview.h"
 #include "app/main/ProgramMain.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/qt/QtDoubles.h"
 #include "platform/qt/QtServices.h"

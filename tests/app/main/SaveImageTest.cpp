@@ -21,7 +21,7 @@
 #include "app/dialogs/JPG.h"
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/QXSaveDialog.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "platform/Files.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtDoubles.h"

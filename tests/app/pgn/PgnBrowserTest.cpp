@@ -17,7 +17,7 @@
 #include "app/pgn/MoveList.h"
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "platform/Text.h"
 #include "platform/qt/QtDoubles.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/main/CDravik.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "gif/GIFPicture.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"

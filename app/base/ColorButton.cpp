@@ -1,5 +1,5 @@
 // The colour swatch button of the settings dialogs.
-#include "app/dialogs/ColorButton.h"
+#include "app/base/ColorButton.h"
 
 #include <QColorDialog>
 #include <QPainter>

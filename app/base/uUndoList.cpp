@@ -1,5 +1,5 @@
 // The diagram's undo and redo history in a private folder.
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 
 #include <dirent.h>
 #include <errno.h>

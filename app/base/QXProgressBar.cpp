@@ -1,5 +1,5 @@
 // The progress bar of the capture dialogs.
-#include "app/dialogs/QXProgressBar.h"
+#include "app/base/QXProgressBar.h"
 
 #include <QPaintEvent>
 #include <QPainter>

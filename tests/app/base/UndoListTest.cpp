@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
-#include "app/main/uUndoList.h"
+#include "app/base/uUndoList.h"
 #include "board/QXChessBrd.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The bevelled picture frame of the board settings dialog.
-#include "app/dialogs/BvlImage.h"
+#include "app/base/BvlImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // The typing rules of the one-line record fields.
-#include "app/dialogs/TypedLength.h"
+#include "app/base/TypedLength.h"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "app/dialogs/BvlImage.h"
-#include "app/dialogs/QXProgressBar.h"
+#include "app/base/BvlImage.h"
+#include "app/base/QXProgressBar.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The colour swatch button: code sets the colour silently, every OK of the dialog reports, Cancel does not.
 #include <gtest/gtest.h>
 
-#include "app/dialogs/ColorButton.h"
+#include "app/base/ColorButton.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The editor's settings in memory and in the settings store, the recent-file lists, sound and the TEMP folder.
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "AppTestSupport.h"
-#include "app/main/GenUtil.h"
+#include "app/base/GenUtil.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/qt/QtDoubles.h"
