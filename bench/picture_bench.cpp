@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       auto t = Clock::now();
       TBitmap pic;
       ComposeDiagramBitmap(board, pic, true, false);
-      SaveDiagramImage(pic, dir + k.file, k.type, k.colorIndex, false);
+      SaveDiagramImage(board, pic, dir + k.file, k.type, k.colorIndex, false);
       times.push_back(Ms(t));
     }
     std::printf("%-16s %8.1f ms  %9ju bytes\n", k.name, Median(times),

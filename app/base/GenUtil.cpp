@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/main/CDravik.h"
+#include "app/base/MainWindow.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -33,6 +33,7 @@ const float PrintScaleFactors[12] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f
 
 TProgramSettings ProgramSettings;
 TBoardSettings BoardSettings;
+std::string LastOpenedFile;
 
 void ScreenSize(int& width, int& height) {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -216,9 +217,9 @@ void LoadSettings() {
   int screenW = 0, screenH = 0;
   ScreenSize(screenW, screenH);
   int createdW = 443, createdH = 511;
-  if (frmCDravik) {
-    createdW = frmCDravik->width();
-    createdH = frmCDravik->height();
+  if (IMainWindow* main = MainWindow()) {
+    createdW = main->Window().width();
+    createdH = main->Window().height();
   }
 
   TRegistry reg;

@@ -85,6 +85,8 @@ struct TBoardSettings {
 
 extern TProgramSettings ProgramSettings;
 extern TBoardSettings BoardSettings;
+// The path last handed to the open dispatcher.
+extern std::string LastOpenedFile;
 
 // The program's TEMP folder: made the current directory, or created when that fails (then the current
 // directory stays as it was). The square-picture copies of this user's editors that no longer run are
@@ -149,23 +151,20 @@ class IPrinterCanvas;
 // Image file kinds of SaveDiagramImage.
 constexpr uint8_t ftGIF = 0, ftJPEG = 1, ftBMP = 2;
 
-// Composes the main window's board with the header and footer of BoardSettings into Bitmap (24 bits per
-// pixel, content and size replaced). Scaled applies the image scale (index 4 never resamples); Sound plays
-// "camra2.wav". Unselects every square of the board first: with squares selected that is an edit.
-void ComposeDiagramBitmap(TBitmap& bitmap, bool scaled, bool sound);
-// The same with any board (the batch captures and tests compose boards that are not the main window's).
+// Composes Board with the header and footer of BoardSettings into Bitmap (24 bits per pixel, content and
+// size replaced). Scaled applies the image scale (index 4 never resamples); Sound plays "camra2.wav".
+// Unselects every square of the board first: with squares selected that is an edit.
 void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool sound);
-// Writes a composed picture: FileType 0 GIF (ColorIndex 0 two, 1 16, other 256 colours; Transparent takes
-// the reference pixel's colour), 1 JPEG (quality JPGQuality; ColorIndex and Transparent ignored), 2 BMP
+// Writes a picture composed of Board: FileType 0 GIF (ColorIndex 0 two, 1 16, other 256 colours; Transparent
+// takes the colour of Board's reference pixel), 1 JPEG (quality JPGQuality; ColorIndex and Transparent ignored), 2 BMP
 // (ColorIndex 0 monochrome, 1 4 bits, 2 8 bits, 3 24 bits; the caller's bitmap is converted to that depth;
 // another index writes nothing). Any other FileType writes nothing. Files are written to a temporary file
 // and renamed; errors are thrown (file errors as platform::EInOutError).
-void SaveDiagramImage(TBitmap& bitmap, const std::string& fileName, uint8_t fileType, uint8_t colorIndex,
-                      bool transparent);
-// The reference pixel whose colour becomes transparent in a GIF picture of the main window's board, or of
-// the given board: (0, 0) with the header, (0, H - 1) with only the footer, else by the coordinate edges
-// (north or west (0, 0), east (W - 1, 0), south (0, H - 1)); (-1, -1) without any of them.
-void FindTransparentPoint(const TBitmap& bitmap, TPoint& point);
+void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileName, uint8_t fileType,
+                      uint8_t colorIndex, bool transparent);
+// The reference pixel whose colour becomes transparent in a GIF picture of Board: (0, 0) with the header,
+// (0, H - 1) with only the footer, else by the coordinate edges (north or west (0, 0), east (W - 1, 0),
+// south (0, H - 1)); (-1, -1) without any of them.
 void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoint& point);
 // Draws the whole bitmap into Rect as a plain copy, shrunk as the canvas's StretchMode says (the bitmap's transparency is not
 // used). The printer form stretches to Rect's size first and hands the printer exactly those pixels.

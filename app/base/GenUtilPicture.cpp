@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/main/CDravik.h"
 #include "app/base/GenUtil.h"
 #include "gif/GIFPicture.h"
 #include "helpers/QXUtil.h"
@@ -18,11 +17,6 @@ namespace {
 // Samples whose height is a band's text height: the composer's and the one the batch captures size with.
 const char* const kComposeSample = "TgQ\xCAj\xE7p";  // TgQÊjçp
 const char* const kHeightSample = "gLI\xE7\xCA";     // gLIçÊ
-
-TqxChessBrd& MainBoard() {
-  if (!frmCDravik || !frmCDravik->qxChessBrd1) throw std::logic_error("The main window has no board");
-  return *frmCDravik->qxChessBrd1;
-}
 
 // Where a band's text starts: at 0 when it does not fit, else by the alignment (other values: left).
 int BandTextX(int width, int textWidth, int alignment) {
@@ -115,10 +109,6 @@ void StretchBitmapToCanvas(platform::IPrinterCanvas& canvas, const TRect& rect, 
   canvas.StretchDraw(rect, stretched);
 }
 
-void ComposeDiagramBitmap(TBitmap& bitmap, bool scaled, bool sound) {
-  ComposeDiagramBitmap(MainBoard(), bitmap, scaled, sound);
-}
-
 void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool sound) {
   // With the image scale the picture is composed in the scratch bitmap and stretched into the caller's
   // bitmap, so the large result is written once and never copied.
@@ -177,8 +167,6 @@ void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool
   }
 }
 
-void FindTransparentPoint(const TBitmap& bitmap, TPoint& point) { FindTransparentPoint(MainBoard(), bitmap, point); }
-
 void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoint& point) {
   const int W = bitmap.Width(), H = bitmap.Height();
   const TCoordenateOrientation o = board.GetCoordenateOrientation();
@@ -192,7 +180,8 @@ void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoin
 
 namespace {
 
-void SaveGif(TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex, bool transparent) {
+void SaveGif(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex,
+             bool transparent) {
   TGIFPicture gif;
   switch (colorIndex) {
     case 0:
@@ -217,7 +206,7 @@ void SaveGif(TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex, b
   TColor transparentColour = clBlack;
   if (transparent && frame) {
     TPoint p;
-    FindTransparentPoint(bitmap, p);
+    FindTransparentPoint(board, bitmap, p);
     if (p.X >= 0 && p.Y >= 0) {
       gce = new TGIFGraphicControlExtension(frame);
       gce->SetTransparencyFlag(true);
@@ -239,11 +228,11 @@ void SaveGif(TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex, b
 
 }  // namespace
 
-void SaveDiagramImage(TBitmap& bitmap, const std::string& fileName, uint8_t fileType, uint8_t colorIndex,
-                      bool transparent) {
+void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileName, uint8_t fileType,
+                      uint8_t colorIndex, bool transparent) {
   switch (fileType) {
     case ftGIF:
-      SaveGif(bitmap, fileName, colorIndex, transparent);
+      SaveGif(board, bitmap, fileName, colorIndex, transparent);
       break;
     case ftJPEG:
       platform::WriteFileAtomic(fileName, platform::EncodeJpeg(bitmap, ProgramSettings.JPGQuality));

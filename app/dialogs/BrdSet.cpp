@@ -19,12 +19,10 @@
 #include <sstream>
 
 #include "app/base/BvlImage.h"
-#include "app/main/CDravik.h"
 #include "app/base/MainWindow.h"
 #include "app/base/ColorButton.h"
 #include "app/base/GenUtil.h"
 #include "app/dialogs/Header.h"
-#include "app/base/uUndoList.h"
 #include "gif/GIFPicture.h"
 #include "helpers/QXUtil.h"
 #include "helpers/strings.h"
@@ -242,7 +240,7 @@ TBitmap GifToBitmap(const std::string& bytes) {
 // ---------------------------------------------------------------------------------------------------------
 // Creation
 
-TfrmBrdSettings::TfrmBrdSettings(TfrmCDravik& main) : QDialog(&main), Main(main) {
+TfrmBrdSettings::TfrmBrdSettings(IMainWindow& main) : QDialog(&main.Window()), Main(main) {
   setObjectName("frmBrdSettings");
   setWindowTitle("Customize Board Settings");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -529,7 +527,7 @@ void TfrmBrdSettings::FormShow() {
 }
 
 void TfrmBrdSettings::SetPreviewFromBoard(bool light) {
-  TqxChessBrd& b = *Main.qxChessBrd1;
+  TqxChessBrd& b = *Main.Board();
   const TBitmap& onBoard = light ? b.GetLightSquareBitmap() : b.GetDarkSquareBitmap();
   const std::string& copy = light ? ProgramSettings.LightBackgroundFile : ProgramSettings.DarkBackgroundFile;
   TBvlImage* preview = light ? bviLightSquare : bviDarkSquare;
@@ -548,7 +546,7 @@ void TfrmBrdSettings::SetPreviewFromBoard(bool light) {
 }
 
 void TfrmBrdSettings::SetControls() {
-  TqxChessBrd& b = *Main.qxChessBrd1;
+  TqxChessBrd& b = *Main.Board();
   cbtnGridLineColor->SetColor(b.GetGridLineColor());
   udwGridLineWidth->setValue(b.GetGridLineWidth());
   const TCoordenateOrientation o = b.GetCoordenateOrientation();
@@ -591,7 +589,7 @@ void TfrmBrdSettings::SetControls() {
 // Borders
 
 void TfrmBrdSettings::BordersToControls() {
-  const TBorderArray& rings = Main.qxChessBrd1->GetBorder();
+  const TBorderArray& rings = Main.Board()->GetBorder();
   for (int i = 0; i < 6; ++i) {
     const bool shown = i < rings.GetCount();
     gpbBorder[i]->setVisible(shown);
@@ -805,7 +803,7 @@ void TfrmBrdSettings::btnApplyClick() {
   struct RestoreCursor {
     ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
   } restore;
-  TqxChessBrd& b = *Main.qxChessBrd1;
+  TqxChessBrd& b = *Main.Board();
   b.BeginUpdate();
   b.GetBorder().Clear();
   for (int i = 0; i < 6; ++i) {
@@ -881,7 +879,7 @@ void TfrmBrdSettings::btnApplyClick() {
   }
   ProgramSettings.Modified = true;
   Main.UpdateCaption();
-  Main.UndoList->AddStep(b, BoardSettings.Header, BoardSettings.Footer);
+  Main.AddUndoStep();
   if (!storeError.empty()) BeepMessageDlg(storeError, platform::mtError, platform::mbOKOnly, 0);
 }
 
@@ -941,12 +939,3 @@ void TfrmBrdSettings::btnDefaultClick() {
 void TfrmBrdSettings::btnCancelClick() { reject(); }
 
 void TfrmBrdSettings::btnHelpClick() { platform::Help().Context(platform::HelpContextFor(PageControl1->currentWidget())); }
-
-// ---------------------------------------------------------------------------------------------------------
-// The main window's opener
-
-void TfrmCDravik::mnuConfigBoardClick() {
-  if (!HoldsFocus()) return;
-  TfrmBrdSettings dialog(*this);
-  dialog.exec();
-}

@@ -21,7 +21,7 @@ class QTabWidget;
 class TBvlImage;
 class TColorButton;
 class TExampleImage;
-class TfrmCDravik;
+class IMainWindow;
 
 // The name of a free temporary copy of a square picture: folder + "/" + "lback" (light) or "dback" (dark) +
 // three digits 001..999 + ".bmp", the first that does not exist; "" when all 999 exist.
@@ -50,7 +50,7 @@ class TfrmBrdSettings : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmBrdSettings(TfrmCDravik& main);  // FormCreate
+  explicit TfrmBrdSettings(IMainWindow& main);  // FormCreate
   ~TfrmBrdSettings() override;
 
   void FormShow();
@@ -154,5 +154,5 @@ class TfrmBrdSettings : public QDialog {
   void ImageBoxClick(bool light);
   void SetPreviewFromBoard(bool light);
 
-  TfrmCDravik& Main;
+  IMainWindow& Main;
 };

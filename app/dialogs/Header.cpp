@@ -12,15 +12,14 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/main/CDravik.h"
 #include "app/base/MainWindow.h"
 #include "app/base/ColorButton.h"
 #include "app/base/GenUtil.h"
-#include "app/base/uUndoList.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
 
+bool HeaderMode = false;
 THeaderFooterInfo HeaderWorkingCopy;
 bool HeaderChanged = false;
 
@@ -84,7 +83,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
 
 }  // namespace
 
-TfrmHeader::TfrmHeader(TfrmCDravik& main) : QDialog(&main), Main(main) {
+TfrmHeader::TfrmHeader(IMainWindow& main) : QDialog(&main.Window()), Main(main) {
   setObjectName("frmHeader");
   setWindowTitle("Customise Header Settings");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -188,7 +187,7 @@ void TfrmHeader::FormShow() {
 void TfrmHeader::SetControls() {
   chkEnable->setChecked(HeaderWorkingCopy.Enabled);
   edtHeaderText->setText(platform::FromCp1252(HeaderWorkingCopy.Text));
-  cbtnPaperColor->SetColor(Main.qxChessBrd1->GetCoordenateBackColor());
+  cbtnPaperColor->SetColor(Main.Board()->GetCoordenateBackColor());
   const int a = HeaderWorkingCopy.Alignment;
   cmbAlignment->setCurrentIndex(a >= 0 && a <= 2 ? a : -1);
   HeaderFooterToFont(HeaderWorkingCopy, FontDialog1);
@@ -237,7 +236,7 @@ void TfrmHeader::DrawExample() {
 }
 
 void TfrmHeader::SaveSettings() {
-  Main.qxChessBrd1->SetCoordenateBackColor(cbtnPaperColor->GetColor());
+  Main.Board()->SetCoordenateBackColor(cbtnPaperColor->GetColor());
   HeaderWorkingCopy.Enabled = chkEnable->isChecked();
   HeaderWorkingCopy.Text = TrimBandText(platform::ToCp1252(edtHeaderText->text()));
   HeaderWorkingCopy.Alignment = cmbAlignment->currentIndex();
@@ -252,8 +251,7 @@ void TfrmHeader::btnApplyClick() {
   SaveSettings();
   btnApply->setEnabled(false);
   HeaderChanged = false;
-  Main.MarkModified();
-  Main.UndoList->AddStep(*Main.qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  Main.EditEnding();
 }
 
 void TfrmHeader::btnDefaultsClick() {
@@ -269,35 +267,3 @@ void TfrmHeader::btnDefaultsClick() {
 }
 
 void TfrmHeader::btnCancelClick() { reject(); }
-
-// ---------------------------------------------------------------------------------------------------------
-// The main window's openers
-
-namespace {
-
-void OpenHeaderDialog(TfrmCDravik& main, bool header) {
-  HeaderMode = header;
-  std::unique_ptr<TfrmHeader> dialog;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    dialog = std::make_unique<TfrmHeader>(main);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  dialog->exec();
-}
-
-}  // namespace
-
-// Both act only while the main window itself holds the keyboard focus.
-void TfrmCDravik::mnuConfigHeaderClick() {
-  if (!HoldsFocus()) return;
-  OpenHeaderDialog(*this, true);
-}
-
-void TfrmCDravik::mnuConfigFooterClick() {
-  if (!HoldsFocus()) return;
-  OpenHeaderDialog(*this, false);
-}

@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TColorButton;
-class TfrmCDravik;
+class IMainWindow;
 
 // A picture control: shows a bitmap that its owner draws on, at the bitmap's size from the top-left.
 class TExampleImage : public QWidget {
@@ -46,7 +46,7 @@ class TfrmHeader : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmHeader(TfrmCDravik& main);
+  explicit TfrmHeader(IMainWindow& main);
   ~TfrmHeader() override;
 
   void FormShow();
@@ -89,9 +89,11 @@ class TfrmHeader : public QDialog {
  private:
   void DrawExample();
   void SetChanged();
-  TfrmCDravik& Main;
+  IMainWindow& Main;
 };
 
 // The dialog's working copy of the band being edited and its changed flag (they outlive the form).
+// Which band the dialog edits: true the header, false the footer.
+extern bool HeaderMode;
 extern THeaderFooterInfo HeaderWorkingCopy;
 extern bool HeaderChanged;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/base/GenUtil.h"
+#include "app/base/MainWindow.h"
 #include "app/base/HourGlass.h"
 #include "helpers/QXUtil.h"
 #include "platform/Services.h"
@@ -140,7 +141,7 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QDialog(parent) {
   platform::KeepAboveWindowsOnTop(*this, parent);
 
   // FormCreate: the picture as it is now, without image scale and without sound.
-  ComposeDiagramBitmap(PreviewBitmap, false, false);
+  ComposeDiagramBitmap(MainBoard(), PreviewBitmap, false, false);
 }
 
 TfrmPreview::~TfrmPreview() = default;

@@ -23,7 +23,7 @@
 #include "app/capture/CapturePictures.h"
 #include "app/base/ColorButton.h"
 #include "app/dialogs/Preview.h"
-#include "app/main/CDravik.h"
+#include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/QXProgressBar.h"
 #include "app/dialogs/QXSaveDialog.h"
@@ -378,7 +378,7 @@ void TfrmAutoDravik::Run() {
   std::string targetFolder, baseName, targetExt;
   const int checkedCount = browser_.CheckedPositionCount();
   const int width = TCaptureLayout::NumberWidth(3, checkedCount);
-  TfrmCDravik* main = frmCDravik;
+  IMainWindow* main = MainWindow();
 
   if (rbtPrinter->isChecked()) {
     destination = chkMultiple->isChecked() ? 2 : 1;
@@ -396,7 +396,7 @@ void TfrmAutoDravik::Run() {
     if (!main) return;
     std::string name;
     if (image) {
-      TQXSaveDialog& dialog = *main->QXSaveDialog1;
+      TQXSaveDialog& dialog = main->PictureSaveDialog();
       if (!dialog.Execute()) return;
       const int filter = dialog.FilterIndex;
       name = ForceExtension(filter == 1 ? ".GIF" : filter == 2 ? ".JPG" : ".BMP", dialog.FileName);
@@ -408,7 +408,7 @@ void TfrmAutoDravik::Run() {
       ProgramSettings.SavePath = targetFolder;
       dialog.InitialDir = targetFolder;
     } else {
-      QFileDialog& dialog = *main->SaveDlgZDG;
+      QFileDialog& dialog = main->DiagramSaveDialog();
       std::vector<std::string> files;
       int filter = 1;
       if (!platform::Dialogs().ExecFile(dialog, files, filter) || files.empty()) return;
@@ -437,7 +437,7 @@ void TfrmAutoDravik::Run() {
   platform::TPrintRun run;  // the printed jobs go together: to a file, they make one file
   bool printed = false;
   try {
-    TqxChessBrd* board = main ? main->qxChessBrd1.get() : nullptr;
+    TqxChessBrd* board = main ? main->Board() : nullptr;
     if (!board) throw std::runtime_error("No board.");
     int bands = 0;
     if (BoardSettings.Header.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Header) + 4;
@@ -503,7 +503,7 @@ void TfrmAutoDravik::Run() {
         TRect r;
         while (remain() && Layout.Place(r)) {
           setUp();
-          ComposeDiagramBitmap(*bitmap, false, false);
+          ComposeDiagramBitmap(*board, *bitmap, false, false);
           SetStatus("Scaling diagram...");
           Pump();
           StretchBitmapToCanvas(printer->Canvas(), r, *bitmap);
@@ -520,10 +520,10 @@ void TfrmAutoDravik::Run() {
       for (; remain(); next()) {
         setUp();
         if (destination == 0) {
-          ComposeDiagramBitmap(*bitmap, true, false);
+          ComposeDiagramBitmap(*board, *bitmap, true, false);
           SetStatus("Saving file...");
           Pump();
-          SaveDiagramImage(*bitmap, fileName(), imageKind, imageColors, transparent);
+          SaveDiagramImage(*board, *bitmap, fileName(), imageKind, imageColors, transparent);
           Wait(200);
         } else if (destination == -1) {
           SetStatus("Saving diagram...");
@@ -531,7 +531,7 @@ void TfrmAutoDravik::Run() {
           board->SaveToFile(fileName(), ApplicationTag, BoardSettings.Header, BoardSettings.Footer);
           Wait(200);
         } else {
-          ComposeDiagramBitmap(*bitmap, false, false);
+          ComposeDiagramBitmap(*board, *bitmap, false, false);
           printer->BeginDoc();
           jobOpen = true;
           Pump();

@@ -22,10 +22,9 @@
 
 #include "app/base/TypedLength.h"
 #include "app/epd/AutoDravik.h"
-#include "app/main/CDravik.h"
+#include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
-#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"
@@ -434,13 +433,13 @@ void TfrmEPD::FormShow() {
   HourGlass busy;
   SortColumn = 1;
   SortAscending = true;
-  if (ShowCount == 0 && frmCDravik) {
+  if (ShowCount == 0 && MainWindow()) {
     // Over the main window, its bottom edge at the top of the board panel.
-    const QRect main = frmCDravik->frameGeometry();
+    const QRect main = MainWindow()->Window().frameGeometry();
     const QRect own = frameGeometry();
     const int left = main.left() + (main.width() - own.width()) / 2;
     int topEdge = main.top();
-    if (frmCDravik->pnlBoard) topEdge = frmCDravik->pnlBoard->mapToGlobal(QPoint(0, 0)).y();
+    if (MainWindow()->BoardPanel()) topEdge = MainWindow()->BoardPanel()->mapToGlobal(QPoint(0, 0)).y();
     int t = topEdge - own.height();
     if (t < 0) t = 0;
     move(left, t);
@@ -491,16 +490,15 @@ void TfrmEPD::ShowRow(int row) {
     ListReacts = reacts;
   }
   EPD.Current = ShownRecord;
-  if (frmCDravik) frmCDravik->MarkModified();
+  if (MainWindow()) MainWindow()->MarkModified();
   ShowCurrentPosition();
   SetEPDInfo();
-  if (frmCDravik && frmCDravik->UndoList && frmCDravik->qxChessBrd1)
-    frmCDravik->UndoList->AddStep(*frmCDravik->qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  if (MainWindow()) MainWindow()->AddUndoStep();
 }
 
 void TfrmEPD::ShowCurrentPosition() {
-  if (!EPD.Current || !frmCDravik || !frmCDravik->qxChessBrd1) return;
-  TqxChessBrd& board = *frmCDravik->qxChessBrd1;
+  if (!EPD.Current || !MainWindow() || !MainWindow()->Board()) return;
+  TqxChessBrd& board = *MainWindow()->Board();
   for (int f = 0; f < 8; ++f)
     for (int r = 0; r < 8; ++r) board.SetPiece(f, r, EPD.Current->Squares[f][r]);
   board.Redraw();
@@ -723,7 +721,7 @@ bool TfrmEPD::FormClose() {
   Modified = false;
   ClearGameData();
   ProgramSettings.ArchiveOpen = false;
-  if (frmCDravik && frmCDravik->spbOpenFile) frmCDravik->spbOpenFile->setEnabled(true);
+  if (MainWindow()) MainWindow()->EnableOpenFile();
   setWindowTitle("EPD Archive: ");
   return true;
 }
@@ -775,7 +773,7 @@ void TfrmEPD::btnAutoDravikClick() {
     return;
   }
   TEPDRec* const current = EPD.Current;
-  TqxChessBrd* board = frmCDravik ? frmCDravik->qxChessBrd1.get() : nullptr;
+  TqxChessBrd* board = MainWindow() ? MainWindow()->Board() : nullptr;
   // The raw square codes, so that crosses and dots come back too.
   int saved[8][8] = {};
   if (board)

@@ -31,6 +31,8 @@
 
 #include "app/dialogs/About.h"
 #include "app/dialogs/Animation.h"
+#include "app/dialogs/BrdSet.h"
+#include "app/dialogs/Header.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"
@@ -50,20 +52,7 @@
 
 TfrmCDravik* frmCDravik = nullptr;
 
-void CentreOverMainWindow(QWidget& window, bool fitFirst) {
-  if (!frmCDravik) return;
-  if (fitFirst) window.adjustSize();
-  const QRect main = frmCDravik->frameGeometry();
-  const QSize own = window.frameGeometry().size();
-  window.move(main.left() + (main.width() - own.width()) / 2, main.top() + (main.height() - own.height()) / 2);
-}
-
-void SetMainBoardAnimationSpeed(int speed) {
-  if (frmCDravik) frmCDravik->qxChessBrd1->SetAnimationSpeed(speed);
-}
 bool TrackGeometry = false;
-std::string LastOpenedFile;
-bool HeaderMode = false;
 std::vector<std::string> ParamStr;
 
 namespace {
@@ -220,6 +209,7 @@ void SetHint(QWidget* w, const char* hint) {
 
 TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
   if (!frmCDravik) frmCDravik = this;
+  if (!MainWindow()) SetMainWindow(this);
   setObjectName("frmCDravik");
   platform::SetHelpContext(this, 1010);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -266,6 +256,7 @@ TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
     delete UndoList;
     UndoList = nullptr;
     if (frmCDravik == this) frmCDravik = nullptr;
+    if (MainWindow() == this) SetMainWindow(nullptr);
     throw;
   }
   TryingOtherKind = false;
@@ -289,6 +280,7 @@ TfrmCDravik::~TfrmCDravik() {
   delete UndoList;
   UndoList = nullptr;
   if (frmCDravik == this) frmCDravik = nullptr;
+  if (MainWindow() == this) SetMainWindow(nullptr);
 }
 
 void TfrmCDravik::BuildComponents() {
@@ -881,10 +873,22 @@ void TfrmCDravik::MarkModified() {
   UpdateCaption();
 }
 
+void TfrmCDravik::AddUndoStep() {
+  if (UndoList && qxChessBrd1) UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+}
+
 void TfrmCDravik::EditEnding() {
   MarkModified();
-  UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  AddUndoStep();
 }
+
+void TfrmCDravik::EnableOpenFile() {
+  if (spbOpenFile) spbOpenFile->setEnabled(true);
+}
+
+TQXSaveDialog& TfrmCDravik::PictureSaveDialog() { return *QXSaveDialog1; }
+
+QFileDialog& TfrmCDravik::DiagramSaveDialog() { return *SaveDlgZDG; }
 
 void TfrmCDravik::SetCurrentFile(const std::string& path) {
   ProgramSettings.CurrentFile = path;
@@ -974,7 +978,7 @@ void TfrmCDravik::WMAfterShow() {
   }
   UpdateCaption();
   UndoList->Clear();
-  UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  AddUndoStep();
   if (ProgramSettings.ShowTips && TipForm) TipForm->show();
 }
 
@@ -1352,4 +1356,45 @@ void TfrmCDravik::PrintScalingClick(int index) {
   ProgramSettings.PrintScaleIndex = index;
   ProgramSettings.PrintScaleFactor = PrintScaleFactors[index];
   WriteScaleSettings();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The main window's opener of the board settings dialog
+
+void TfrmCDravik::mnuConfigBoardClick() {
+  if (!HoldsFocus()) return;
+  TfrmBrdSettings dialog(*this);
+  dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The main window's openers of the header and footer dialog
+
+namespace {
+
+void OpenHeaderDialog(TfrmCDravik& main, bool header) {
+  HeaderMode = header;
+  std::unique_ptr<TfrmHeader> dialog;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    dialog = std::make_unique<TfrmHeader>(main);
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  dialog->exec();
+}
+
+}  // namespace
+
+// Both act only while the main window itself holds the keyboard focus.
+void TfrmCDravik::mnuConfigHeaderClick() {
+  if (!HoldsFocus()) return;
+  OpenHeaderDialog(*this, true);
+}
+
+void TfrmCDravik::mnuConfigFooterClick() {
+  if (!HoldsFocus()) return;
+  OpenHeaderDialog(*this, false);
 }

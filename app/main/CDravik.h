@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/base/LazyDialog.h"
+#include "app/base/MainWindow.h"
 #include "board/QXChessBrd.h"
 
 class QAction;
@@ -28,7 +29,7 @@ class TBoardWidget;
 class TQXSaveDialog;
 class TUndoList;
 
-class TfrmCDravik : public QMainWindow {
+class TfrmCDravik : public QMainWindow, public IMainWindow {
   Q_OBJECT
 
  public:
@@ -38,12 +39,17 @@ class TfrmCDravik : public QMainWindow {
   ~TfrmCDravik() override;  // the destruction handler
 
   // ---- Operations offered to the commands ----
-  // Caption := title + " - " + file name (or "Untitled") + "*" while modified.
-  void UpdateCaption();
-  // The first change after a load or save sets Modified and rewrites the caption.
-  void MarkModified();
-  // MarkModified, then one undo snapshot of board, header and footer: how every edit ends.
-  void EditEnding();
+  // ---- What the other windows use (IMainWindow) ----
+  QWidget& Window() override { return *this; }
+  TqxChessBrd* Board() override { return qxChessBrd1.get(); }
+  QWidget* BoardPanel() override { return pnlBoard; }
+  void UpdateCaption() override;
+  void MarkModified() override;
+  void AddUndoStep() override;
+  void EditEnding() override;
+  void EnableOpenFile() override;
+  TQXSaveDialog& PictureSaveDialog() override;
+  QFileDialog& DiagramSaveDialog() override;
   void SetCurrentFile(const std::string& path);  // CurrentFile := Path, Modified := false; no caption update
   bool CanUndo() const;
   bool CanRedo() const;
@@ -283,10 +289,6 @@ class TfrmCDravik : public QMainWindow {
 extern TfrmCDravik* frmCDravik;
 // False until the show handler has applied the stored bounds; resizes before that store nothing.
 extern bool TrackGeometry;
-// The path last handed to the open dispatcher.
-extern std::string LastOpenedFile;
-// Which band the header and footer dialog edits: true the header, false the footer.
-extern bool HeaderMode;
 // The command-line arguments after the program name; the first is made absolute at start-up.
 extern std::vector<std::string> ParamStr;
 

@@ -117,7 +117,7 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
     SetCurrentFile(path);
     UpdateCaption();
     UndoList->Clear();
-    UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+    AddUndoStep();
     return;
   }
   if (ext == ".EPD")
@@ -255,7 +255,7 @@ void TfrmCDravik::SaveDiagramTo(const std::string& path) {
   ProgramSettings.Modified = false;
   UpdateCaption();
   UndoList->Clear();
-  UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  AddUndoStep();
 }
 
 bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
@@ -302,7 +302,7 @@ void TfrmCDravik::mnuFileNewClick() {
   ProgramSettings.CurrentFile.clear();
   UpdateCaption();
   UndoList->Clear();
-  UndoList->AddStep(*qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  AddUndoStep();
 }
 
 bool TfrmCDravik::FormCloseQuery() {

@@ -58,19 +58,19 @@ void TfrmCDravik::spbSaveImgClick() {
                      0) != platform::mrYes)
     return;
   TBitmap picture;
-  ComposeDiagramBitmap(picture, true, true);
+  ComposeDiagramBitmap(*qxChessBrd1, picture, true, true);
   ProgramSettings.SavePath = platform::ExtractFilePath(file);
   dialog.InitialDir = ProgramSettings.SavePath;
   const int colorIndex = dialog.ColorIndex();
   switch (type) {
     case 1:
-      if (colorIndex >= 0 && colorIndex <= 2) SaveDiagramImage(picture, file, ftGIF, uint8_t(colorIndex), dialog.Transparent());
+      if (colorIndex >= 0 && colorIndex <= 2) SaveDiagramImage(*qxChessBrd1, picture, file, ftGIF, uint8_t(colorIndex), dialog.Transparent());
       break;
     case 2:
-      SaveDiagramImage(picture, file, ftJPEG, 3, dialog.Transparent());
+      SaveDiagramImage(*qxChessBrd1, picture, file, ftJPEG, 3, dialog.Transparent());
       break;
     default:
-      if (colorIndex >= 0 && colorIndex <= 3) SaveDiagramImage(picture, file, ftBMP, uint8_t(colorIndex), dialog.Transparent());
+      if (colorIndex >= 0 && colorIndex <= 3) SaveDiagramImage(*qxChessBrd1, picture, file, ftBMP, uint8_t(colorIndex), dialog.Transparent());
       break;
   }
 }
@@ -102,7 +102,7 @@ bool TfrmCDravik::CopyDiagramToClipboard() {
   }
   static const TPixelFormat kDepths[4] = {pf1bit, pf4bit, pf8bit, pf24bit};
   TBitmap picture;
-  ComposeDiagramBitmap(picture, true, true);
+  ComposeDiagramBitmap(*qxChessBrd1, picture, true, true);
   picture.SetPixelFormat(kDepths[format]);
   if (!PutBitmapOnClipboard(picture)) {
     BeepMessageDlg("The diagram could not be copied to the clipboard...", platform::mtError, platform::mbOKOnly, 0);
@@ -208,7 +208,7 @@ void TfrmCDravik::spbPrintClick() {
   HourGlass wait;
   StopPgnAutoPlay();
   TBitmap picture;
-  ComposeDiagramBitmap(picture, false, false);
+  ComposeDiagramBitmap(*qxChessBrd1, picture, false, false);
   try {
     printer.SetTitle("Chess Dravik");
     if (!PrintDiagramJob(picture)) return;

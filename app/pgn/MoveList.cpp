@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/main/CDravik.h"
+#include "app/base/MainWindow.h"
 #include "app/dialogs/Preview.h"
 #include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"

@@ -24,7 +24,7 @@
 
 #include "app/capture/CaptureError.h"
 #include "app/capture/CapturePictures.h"
-#include "app/main/CDravik.h"
+#include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"
@@ -511,7 +511,7 @@ bool TfrmPAutoDravik::AskPictureFile() {
                      "  - MyBMP0001.BMP\r\n  - MyBMP0002.BMP\r\n  - MyBMP0003.BMP etc..",
                      platform::mtInformation, platform::mbOKCancel, 0) != platform::mrOk)
     return false;
-  TQXSaveDialog& dlg = *frmCDravik->QXSaveDialog1;
+  TQXSaveDialog& dlg = MainWindow()->PictureSaveDialog();
   if (!dlg.Execute()) return false;
   const int filter = dlg.FilterIndex;
   const char* ext = filter == 1 ? ".GIF" : filter == 2 ? ".JPG" : ".BMP";
@@ -534,7 +534,7 @@ bool TfrmPAutoDravik::AskDiagramFile() {
                      "  - MyDiagram0001.zdg\r\n  - MyDiagram0002.zdg\r\n  - MyDiagram0003.zdg etc..",
                      platform::mtInformation, platform::mbOKCancel, 0) != platform::mrOk)
     return false;
-  QFileDialog& dlg = *frmCDravik->SaveDlgZDG;
+  QFileDialog& dlg = MainWindow()->DiagramSaveDialog();
   std::vector<std::string> files;
   int filter = 1;
   if (!platform::Dialogs().ExecFile(dlg, files, filter) || files.empty()) return false;
@@ -548,7 +548,7 @@ bool TfrmPAutoDravik::AskDiagramFile() {
 }
 
 void TfrmPAutoDravik::btnStartClick() {
-  if (running_ || !frmPGN || !frmCDravik) return;
+  if (running_ || !frmPGN || !MainWindow()) return;
   const TCaptureMode mode = Mode();
   // 1. The selection; a text that is not valid leaves its list empty.
   if (mode == TCaptureMode::Custom) {
@@ -577,7 +577,7 @@ void TfrmPAutoDravik::btnStartClick() {
   CheckedCount = frmPGN->CheckedGameCount();
   GameIndex = -1;
   // 4.-6. Size of a printed diagram; the page's fit and spacing for the printer.
-  TqxChessBrd& board = *frmCDravik->qxChessBrd1;
+  TqxChessBrd& board = *MainWindow()->Board();
   int bands = 0;
   if (BoardSettings.Header.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Header) + 4;
   if (BoardSettings.Footer.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Footer) + 4;
@@ -711,7 +711,7 @@ void TfrmPAutoDravik::MakeCaptureImage(TBitmap& bitmap) {
   Messages();
   if (BoardSettings.Header.Enabled) BuildHeaderItems();
   if (BoardSettings.Footer.Enabled) BuildFooterItems();
-  ComposeDiagramBitmap(bitmap, Destination == 0, false);
+  ComposeDiagramBitmap(MainBoard(), bitmap, Destination == 0, false);
   Wait(50);
 }
 
@@ -725,13 +725,13 @@ void TfrmPAutoDravik::SaveCurrent(TBitmap& bitmap) {
     MakeCaptureImage(bitmap);
     SetStatus("Saving file...");
     Messages();
-    SaveDiagramImage(bitmap, FileName(), ImageKind, ImageColors, ImageTransparent);
+    SaveDiagramImage(MainBoard(), bitmap, FileName(), ImageKind, ImageColors, ImageTransparent);
   } else if (Destination == -1) {
     if (BoardSettings.Header.Enabled) BuildHeaderItems();
     if (BoardSettings.Footer.Enabled) BuildFooterItems();
     SetStatus("Saving file...");
     Messages();
-    frmCDravik->qxChessBrd1->SaveToFile(FileName(), 220, BoardSettings.Header, BoardSettings.Footer);
+    MainBoard().SaveToFile(FileName(), 220, BoardSettings.Header, BoardSettings.Footer);
   } else {
     SinglePrint(bitmap);
   }

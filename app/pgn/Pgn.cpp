@@ -22,12 +22,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/main/CDravik.h"
+#include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
 #include "app/pgn/MoveList.h"
-#include "app/epd/epd.h"
-#include "app/base/uUndoList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
@@ -292,8 +290,8 @@ int TPGNListModel::NextChecked(int row) const {
 // Showing positions
 
 void ShowPositionOnBoard(const TChessPosition* pos, bool repaint) {
-  if (!pos || !frmCDravik || !frmCDravik->qxChessBrd1) return;
-  TqxChessBrd& board = *frmCDravik->qxChessBrd1;
+  if (!pos || !MainWindow() || !MainWindow()->Board()) return;
+  TqxChessBrd& board = *MainWindow()->Board();
   for (int f = 0; f < 8; ++f)
     for (int r = 0; r < 8; ++r) board.SetPiece(f, r, pos->Squares[f][r]);
   if (repaint) board.Redraw();
@@ -305,7 +303,7 @@ void ShowPositionOnBoard(const TChessPosition* pos, bool repaint) {
 TfrmPGN::TfrmPGN(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   setObjectName("frmPGN");
   setWindowTitle("PGN Archive: ");
-  if (frmEPD) setWindowIcon(frmEPD->windowIcon());
+  setWindowIcon(QApplication::windowIcon());  // the program's icon, as the EPD window shows it
   BuildComponents();
   ListReacts = false;
   LoadedGameIndex = -1;
@@ -540,12 +538,12 @@ void TfrmPGN::showEvent(QShowEvent* e) {
 
 void TfrmPGN::FormShow() {
   HourGlass hg;
-  if (ShowCount == 0 && frmCDravik) {
-    const QRect m = frmCDravik->frameGeometry();
+  if (ShowCount == 0 && MainWindow()) {
+    const QRect m = MainWindow()->Window().frameGeometry();
     const int left = m.left() + (m.width() - frameGeometry().width()) / 2;
     int top = 0;
-    if (frmCDravik->pnlBoard)
-      top = frmCDravik->pnlBoard->mapToGlobal(QPoint(0, 0)).y() - frameGeometry().height();
+    if (MainWindow()->BoardPanel())
+      top = MainWindow()->BoardPanel()->mapToGlobal(QPoint(0, 0)).y() - frameGeometry().height();
     move(left, std::max(top, 0));
   }
   if (++ShowCount > 2000000) ShowCount = 1;
@@ -625,7 +623,7 @@ void TfrmPGN::FormClose() {
   ClearAll();
   if (MoveListForm) MoveListForm->close();
   ProgramSettings.ArchiveOpen = false;
-  if (frmCDravik && frmCDravik->spbOpenFile) frmCDravik->spbOpenFile->setEnabled(true);
+  if (MainWindow()) MainWindow()->EnableOpenFile();
 }
 
 void TfrmPGN::ClearAll() {
@@ -691,13 +689,12 @@ void TfrmPGN::lvwPGNChange(int row) {
 void TfrmPGN::MarkModified() {
   if (!ProgramSettings.Modified) {
     ProgramSettings.Modified = true;
-    if (frmCDravik) frmCDravik->UpdateCaption();
+    if (MainWindow()) MainWindow()->UpdateCaption();
   }
 }
 
 void TfrmPGN::AddUndoStep() {
-  if (frmCDravik && frmCDravik->UndoList && frmCDravik->qxChessBrd1)
-    frmCDravik->UndoList->AddStep(*frmCDravik->qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);
+  if (MainWindow()) MainWindow()->AddUndoStep();
 }
 
 bool TfrmPGN::FirstIsBlack() const { return PGNPos.FirstPos && !PGNPos.FirstPos->WhiteToMove; }
@@ -767,8 +764,8 @@ bool TfrmPGN::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool TfrmPGN::RunAnimation(const std::function<void(TqxChessBrd&)>& animate) {
-  if (!frmCDravik || !frmCDravik->qxChessBrd1) return false;
-  TqxChessBrd& board = *frmCDravik->qxChessBrd1;
+  if (!MainWindow() || !MainWindow()->Board()) return false;
+  TqxChessBrd& board = *MainWindow()->Board();
   const std::weak_ptr<void> alive = board.LifeToken();
   QPointer<TfrmPGN> self(this);
   stepping_ = true;
@@ -1055,15 +1052,15 @@ void TfrmPGN::btnCancelClick() { close(); }
 
 void TfrmPGN::SaveBoardPieces() {
   savedPieces_.assign(64, 0);
-  if (!frmCDravik || !frmCDravik->qxChessBrd1) return;
+  if (!MainWindow() || !MainWindow()->Board()) return;
   // The raw codes, so crosses and dots come back too.
   for (int f = 0; f < 8; ++f)
-    for (int r = 0; r < 8; ++r) savedPieces_[f * 8 + r] = frmCDravik->qxChessBrd1->Squares[f][r].Piece;
+    for (int r = 0; r < 8; ++r) savedPieces_[f * 8 + r] = MainWindow()->Board()->Squares[f][r].Piece;
 }
 
 void TfrmPGN::RestoreBoardPieces() {
-  if (!frmCDravik || !frmCDravik->qxChessBrd1 || savedPieces_.size() != 64) return;
-  TqxChessBrd& b = *frmCDravik->qxChessBrd1;
+  if (!MainWindow() || !MainWindow()->Board() || savedPieces_.size() != 64) return;
+  TqxChessBrd& b = *MainWindow()->Board();
   for (int f = 0; f < 8; ++f)
     for (int r = 0; r < 8; ++r) b.SetPiece(f, r, savedPieces_[f * 8 + r]);
   b.Redraw();
@@ -1091,5 +1088,5 @@ void TfrmPGN::btnAutoDravikClick() {
     } restore{this};
     if (RunAutoDravik) changed = RunAutoDravik();
   }
-  if (changed && frmCDravik) frmCDravik->EditEnding();
+  if (changed && MainWindow()) MainWindow()->EditEnding();
 }

@@ -2,11 +2,13 @@
 // files read back by decoders that are not ours (Qt's BMP reader here; JPEG and GIF below).
 #include <QImage>
 #include <QImageReader>
+#include <gif_lib.h>
 #include <fstream>
 #include <set>
 
 #include "AppTestSupport.h"
 #include "app/base/GenUtil.h"
+#include "app/base/MainWindow.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
 #include "platform/qt/QtDoubles.h"
@@ -381,7 +383,7 @@ TEST_F(PictureFileTest, BmpAtEachDepthReadsBackInQt) {
     SCOPED_TRACE(int(c.colorIndex));
     TBitmap pic = Composed();
     const std::string file = dir_ / "pic.bmp";
-    SaveDiagramImage(pic, file, ftBMP, c.colorIndex, true);
+    SaveDiagramImage(board, pic, file, ftBMP, c.colorIndex, true);
     EXPECT_EQ(pic.PixelFormat(), c.pf);  // the caller's bitmap is left at the written depth
     QImageReader reader(QString::fromStdString(file));
     EXPECT_EQ(reader.format(), "bmp");
@@ -416,7 +418,7 @@ TEST_F(PictureFileTest, OtherKindsAndBmpIndexesWriteNothing) {
     SCOPED_TRACE(testing::Message() << int(c.type) << "/" << int(c.colorIndex));
     TBitmap pic = Composed();
     const std::string file = dir_ / "none.bmp";
-    SaveDiagramImage(pic, file, c.type, c.colorIndex, false);
+    SaveDiagramImage(board, pic, file, c.type, c.colorIndex, false);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(pic.PixelFormat(), pf24bit);
   }
@@ -431,12 +433,35 @@ TEST_F(PictureFileTest, FailedWriteKeepsWhatWasThereAndLeavesNoPartialFile) {
   TBitmap pic = Composed();
   for (uint8_t type : {ftGIF, ftJPEG, ftBMP}) {
     SCOPED_TRACE(int(type));
-    EXPECT_THROW(SaveDiagramImage(pic, target, type, 2, false), platform::EInOutError);
+    EXPECT_THROW(SaveDiagramImage(board, pic, target, type, 2, false), platform::EInOutError);
     EXPECT_EQ(platform::ReadWholeFileOrThrow(target + "/keep"), "old");
     int entries = 0;
     for (auto& e : fs::directory_iterator(dir_.Path())) entries += e.path().filename() != "registry";
     EXPECT_EQ(entries, 3);  // prog, tmp and the folder; no partial picture
   }
+}
+
+// Without a main window a board of its own makes a transparent GIF: the transparent entry is the one of that
+// board's reference pixel, here the east coordinate strip's corner (W - 1, 0).
+TEST_F(PictureFileTest, ATransparentGifTakesItsReferencePixelFromTheBoardItIsGiven) {
+  ASSERT_EQ(MainWindow(), nullptr);
+  Band(BoardSettings.Header, false, "", 0);
+  board.SetCoordenateOrientation(CoordBit(East));
+  TBitmap pic;
+  ComposeDiagramBitmap(board, pic, false, false);
+  const std::string file = dir_ / "own.gif";
+  SaveDiagramImage(board, pic, file, ftGIF, 2, true);
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  ASSERT_NE(gif, nullptr) << error;
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+  GraphicsControlBlock gcb;
+  ASSERT_EQ(DGifSavedExtensionToGCB(gif, 0, &gcb), GIF_OK);
+  const int width = gif->SavedImages[0].ImageDesc.Width;
+  const uint8_t* raster = gif->SavedImages[0].RasterBits;
+  EXPECT_EQ(gcb.TransparentColor, raster[width - 1]);
+  EXPECT_NE(gcb.TransparentColor, raster[size_t(pic.Height() / 2) * width + pic.Width() / 2]);
+  DGifCloseFile(gif, &error);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(HeaderDialogTest, ApplyChangesThePicturesButNotTheBoardOnScreen) {
   Pump();
   const QImage shown = board->grab().toImage();
   TBitmap before;
-  ComposeDiagramBitmap(before, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, before, false, false);
   for (bool header : {true, false}) {
     auto d = Open(header);
     d->chkEnable->setChecked(true);
@@ -127,7 +127,7 @@ TEST_F(HeaderDialogTest, ApplyChangesThePicturesButNotTheBoardOnScreen) {
   }
   Pump();
   TBitmap after;
-  ComposeDiagramBitmap(after, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, after, false, false);
   EXPECT_EQ(after.Width(), before.Width());
   EXPECT_GT(after.Height(), before.Height());
   EXPECT_EQ(board->grab().toImage(), shown);

@@ -267,7 +267,7 @@ TEST_F(AutoDravikTest, PicturesAreReadByGiflibAndPillow) {
   ProgramSettings.ImageScaleIndex = 2;
   ProgramSettings.ImageScaleFactor = ImageScaleFactors[2];
   TBitmap composed;
-  ComposeDiagramBitmap(composed, true, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, composed, true, false);
   frmCDravik->QXSaveDialog1->SetColorIndex(2);
   ToFiles(true, "A.gif", 1);
   d.btnStartClick();

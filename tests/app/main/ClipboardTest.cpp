@@ -53,7 +53,7 @@ TEST_F(ClipboardTest, EachFormatPutsItsOwnContent) {
   } cases[] = {{0, 1, ""}, {1, 4, ""}, {2, 8, ""}, {3, 24, ""}, {4, 0, fen}, {5, 0, board}, {6, 0, setup},
                {9, 0, setup}};
   TBitmap composed;
-  ComposeDiagramBitmap(composed, true, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, composed, true, false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     ProgramSettings.ClipboardFormat = c.format;
@@ -93,7 +93,7 @@ TEST_F(ClipboardTest, EachFormatPutsItsOwnContent) {
 TEST_F(ClipboardTest, PictureFollowsTheImageScale) {
   ProgramSettings.ClipboardFormat = 3;
   TBitmap plain;
-  ComposeDiagramBitmap(plain, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, plain, false, false);
   for (int index : {4, 0}) {
     ProgramSettings.ImageScaleIndex = index;
     ProgramSettings.ImageScaleFactor = ImageScaleFactors[index];
@@ -311,11 +311,11 @@ TEST_F(ClipboardTest, OutputUnselectsTheSquaresOnScreenToo) {
       {"Cut", [&] { W().mnuEditCutClick(); }},
       {"a printed or captured picture", [] {
          TBitmap picture;
-         ComposeDiagramBitmap(picture, false, false);
+         ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, false, false);
        }},
       {"a saved picture", [] {
          TBitmap picture;
-         ComposeDiagramBitmap(picture, true, true);
+         ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, true, true);
        }},
   };
   for (const Case& c : cases) {

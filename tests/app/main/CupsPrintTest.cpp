@@ -280,7 +280,7 @@ TEST_F(CupsPrintTest, AJobArrivesAndARefusedJobIsAnError) {
   EXPECT_EQ(PdfField(out, "Title"), "Chess Dravik");
   EXPECT_EQ(PdfField(out, "Pages"), "1");
   TBitmap picture;
-  ComposeDiagramBitmap(picture, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, false, false);
   const QRect ink = InkBox(out, dir_ / "page"), expect = InkBox(picture);
   EXPECT_NEAR(ink.width(), expect.width(), 2);
   EXPECT_NEAR(ink.height(), expect.height(), 2);
@@ -371,7 +371,7 @@ TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
   EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
   EXPECT_EQ(PdfField(file, "Pages"), "1");
   TBitmap picture;
-  ComposeDiagramBitmap(picture, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, false, false);
   EXPECT_NEAR(InkBox(file, dir_ / "page").width(), InkBox(picture).width(), 2);
 }
 

@@ -72,7 +72,7 @@ TEST_F(PrintTest, PrintSendsThePrintScaledPictureUnderTheProgramTitle) {
   platform::ScopedService use(printer_);
   SetPrintScale(1);
   TBitmap pic;
-  ComposeDiagramBitmap(pic, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, pic, false, false);
   ProgramSettings.ImageScaleIndex = 0;  // the image scale plays no part in printing
   ProgramSettings.ImageScaleFactor = ImageScaleFactors[0];
   W().spbPrintClick();
@@ -402,7 +402,7 @@ TEST_F(PrintTest, PdfJobHoldsTheExactPixelsAtThePrintableOrigin) {
   EXPECT_EQ(ph, 3300 - 100);
   SetPrintScale(1);
   TBitmap pic;
-  ComposeDiagramBitmap(pic, false, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, pic, false, false);
   W().spbPrintClick();
   W().spbPrintClick();  // the next free number
   unsetenv("DRAVIK_PRINT_PDF");

@@ -298,12 +298,12 @@ const int kChroma[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99,
 
 TEST_F(SaveImageTest, JpegIsBaselineJfifWithTheQualitysTables) {
   TBitmap pic;
-  ComposeDiagramBitmap(pic, false, false);
+  ComposeDiagramBitmap(*W().qxChessBrd1, pic, false, false);
   for (int quality : {1, 25, 81, 100}) {
     SCOPED_TRACE(quality);
     ProgramSettings.JPGQuality = quality;
     const std::string file = dir_ / "q.jpg";
-    SaveDiagramImage(pic, file, ftJPEG, 0, true);
+    SaveDiagramImage(*W().qxChessBrd1, pic, file, ftJPEG, 0, true);
     DecodedJpeg j = DecodeJpeg(platform::ReadWholeFileOrThrow(file));
     EXPECT_TRUE(j.jfif);
     EXPECT_FALSE(j.progressive);
@@ -330,7 +330,7 @@ TEST_F(SaveImageTest, JpegTooWideFailsWithAMessageAndKeepsTheOldFile) {
   { std::ofstream(file) << "old"; }
   TBitmap wide(65501, 1, pf24bit);
   try {
-    SaveDiagramImage(wide, file, ftJPEG, 0, false);
+    SaveDiagramImage(*W().qxChessBrd1, wide, file, ftJPEG, 0, false);
     ADD_FAILURE() << "no error";
   } catch (const platform::EJpegError& e) {
     EXPECT_NE(std::string(e.what()).find("65500"), std::string::npos) << e.what();
@@ -406,11 +406,11 @@ TEST_F(SaveImageTest, GifHoldsOnlyTheUsedColoursAndTheReferencePixelsColourAsTra
     footer.Text = "Footer";
     b.SetCoordenateOrientation(c.coords);
     TBitmap pic;
-    ComposeDiagramBitmap(pic, false, false);
+    ComposeDiagramBitmap(b, pic, false, false);
     TPoint ref;
-    FindTransparentPoint(pic, ref);
+    FindTransparentPoint(b, pic, ref);
     const std::string file = dir_ / "t.gif";
-    SaveDiagramImage(pic, file, ftGIF, c.colorIndex, c.transparent);
+    SaveDiagramImage(b, pic, file, ftGIF, c.colorIndex, c.transparent);
     DecodedGif g = DecodeGif(file);
     ASSERT_EQ(g.width, pic.Width());
     ASSERT_EQ(g.height, pic.Height());
@@ -446,7 +446,7 @@ TEST_F(SaveImageTest, SixteenColourGifOfFewColoursHoldsThemSortedByUse) {
   pic.Canvas().FillRect(TRect(0, 0, 8, 10));
   pic.Canvas().Brush.Color = clBlue;
   pic.Canvas().FillRect(TRect(0, 0, 2, 10));
-  SaveDiagramImage(pic, dir_ / "few.gif", ftGIF, 1, false);
+  SaveDiagramImage(*W().qxChessBrd1, pic, dir_ / "few.gif", ftGIF, 1, false);
   DecodedGif g = DecodeGif(dir_ / "few.gif");
   ASSERT_GE(g.palette.size(), 3u);
   EXPECT_EQ(std::vector<TColor>(g.palette.begin(), g.palette.begin() + 3),

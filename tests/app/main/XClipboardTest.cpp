@@ -125,7 +125,7 @@ TEST_F(XClipboardChild, CopyIsReadByXclip) {
   EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
   EXPECT_TRUE(targets.contains("image/bmp")) << targets.toStdString();
   TBitmap expect;
-  ComposeDiagramBitmap(expect, true, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, expect, true, false);
   expect.SetPixelFormat(pf8bit);
   for (const char* type : {"image/png", "image/bmp"}) {
     SCOPED_TRACE(type);

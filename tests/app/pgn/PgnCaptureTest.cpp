@@ -624,7 +624,7 @@ TEST_F(PgnCaptureRun, PicturesOpenInPillowAtTheComposedSize) {
   ProgramSettings.ImageScaleIndex = 2;
   ProgramSettings.ImageScaleFactor = 0.6f;
   TBitmap composed;
-  ComposeDiagramBitmap(composed, true, false);
+  ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, composed, true, false);
   struct Case {
     const char* Name;
     int Filter;
