@@ -577,7 +577,7 @@ void TfrmPAutoDravik::btnStartClick() {
   CheckedCount = frmPGN->CheckedGameCount();
   GameIndex = -1;
   // 4.-6. Size of a printed diagram; the page's fit and spacing for the printer.
-  TqxChessBrd& board = *MainWindow()->Board();
+  TqxChessBrd& board = MainBoard();
   int bands = 0;
   if (BoardSettings.Header.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Header) + 4;
   if (BoardSettings.Footer.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Footer) + 4;

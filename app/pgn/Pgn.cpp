@@ -687,10 +687,8 @@ void TfrmPGN::lvwPGNChange(int row) {
 // Navigation
 
 void TfrmPGN::MarkModified() {
-  if (!ProgramSettings.Modified) {
-    ProgramSettings.Modified = true;
-    if (MainWindow()) MainWindow()->UpdateCaption();
-  }
+  if (MainWindow()) MainWindow()->MarkModified();
+  else ProgramSettings.Modified = true;
 }
 
 void TfrmPGN::AddUndoStep() {
