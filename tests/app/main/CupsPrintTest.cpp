@@ -19,6 +19,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "PgnTestSupport.h"
@@ -109,11 +110,9 @@ class PrivateCups {
     return dir_ + "/out/" + file + ".pdf";
   }
   // Run on the queue: pending, processing, ... in lpstat's words; empty once all are done.
-  std::string Unfinished(const std::string& queue) const {
-    return apptest::CommandOutput("lpstat -h '" + Socket + "' -o " + queue + " 2>/dev/null");
-  }
+  std::string Unfinished(const std::string& queue) const { return Jobs(queue, ""); }
   int Completed(const std::string& queue) const {
-    const std::string out = apptest::CommandOutput("lpstat -h '" + Socket + "' -W completed -o " + queue + " 2>/dev/null");
+    const std::string out = Jobs(queue, "-W completed ");
     return int(std::count(out.begin(), out.end(), '\n'));
   }
   // Waits until the queue has no job left and its output is written.
@@ -126,6 +125,27 @@ class PrivateCups {
   const std::string Socket;
 
  private:
+  // lpstat's lines for the queue's jobs. It names a job as "QUEUE-ID" with the queue spelt as in the job's
+  // URI, bytes beyond ASCII percent-escaped, and asked for a queue by its plain name it lists none of them:
+  // so all jobs are listed and the queue's are picked out here.
+  std::string Jobs(const std::string& queue, const std::string& which) const {
+    std::string prefix;
+    for (const char c : queue) {
+      const auto b = static_cast<unsigned char>(c);
+      static const char* const kHex = "0123456789ABCDEF";
+      if (b < 0x80)
+        prefix += c;
+      else
+        prefix += {'%', kHex[b >> 4], kHex[b & 15]};
+    }
+    prefix += '-';
+    std::istringstream all(apptest::CommandOutput("lpstat -h '" + Socket + "' " + which + "-o 2>/dev/null"));
+    std::string jobs;
+    for (std::string line; std::getline(all, line);)
+      if (line.rfind(prefix, 0) == 0) jobs += line + '\n';
+    return jobs;
+  }
+
   pid_t pid_ = -1;
 };
 
@@ -385,6 +405,7 @@ TEST_F(CupsPrintTest, AQueueWithANameBeyondAsciiTakesItsJobs) {
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
   ASSERT_TRUE(cups_->Settle(queue)) << cups_->Log();
+  EXPECT_EQ(cups_->Completed(queue), 1);
   EXPECT_EQ(PdfField(cups_->Output(queue), "Pages"), "1");
 
   const std::string reason = "\xD0\x9D\xD0\xB5\xD1\x82 \xD0\xB1\xD1\x83\xD0\xBC\xD0\xB0\xD0\xB3\xD0\xB8";  // Нет бумаги
