@@ -363,6 +363,11 @@ std::string ExtractFilePath(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string IncludeTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::string ExtractFileExt(const std::string& path) {
   std::string name = ExtractFileName(path);
   size_t dot = name.find_last_of('.');

@@ -66,6 +66,8 @@ std::string ExtractFileExt(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFilePath(const std::string& path);
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// The folder with a '/' at its end (added when missing; "" becomes "/").
+std::string IncludeTrailingSlash(std::string folder);
 // An absolute form of Path against the current directory (no link resolution); "" stays "".
 std::string ExpandFileName(const std::string& path);
 

@@ -55,11 +55,6 @@ class StdRandom : public IRandomService {
   std::mt19937 gen_{std::random_device{}()};
 };
 
-std::string WithSlash(std::string s) {
-  if (s.empty() || s.back() != '/') s += '/';
-  return s;
-}
-
 class SystemPaths : public IPathService {
  public:
   std::string ProgramFile() override {
@@ -67,10 +62,10 @@ class SystemPaths : public IPathService {
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
   }
-  std::string ProgramDir() override { return WithSlash(ExtractFilePath(ProgramFile())); }
+  std::string ProgramDir() override { return IncludeTrailingSlash(ExtractFilePath(ProgramFile())); }
   std::string SystemTempDir() override {
     const char* t = std::getenv("TMPDIR");
-    return WithSlash(t && *t ? t : "/tmp");
+    return IncludeTrailingSlash(t && *t ? t : "/tmp");
   }
   std::string ProgramTempDir() override {
     const char* c = std::getenv("XDG_CACHE_HOME");
@@ -80,7 +75,7 @@ class SystemPaths : public IPathService {
     } else {
       base = HomeFolder() + "/.cache";
     }
-    return WithSlash(base) + "chess-dravik/TEMP/";
+    return IncludeTrailingSlash(base) + "chess-dravik/TEMP/";
   }
 };
 

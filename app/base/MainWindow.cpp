@@ -14,9 +14,12 @@ IMainWindow* MainWindow() { return TheMainWindow; }
 
 void SetMainWindow(IMainWindow* window) { TheMainWindow = window; }
 
+TqxChessBrd* MainBoardIfAny() { return TheMainWindow ? TheMainWindow->Board() : nullptr; }
+
 TqxChessBrd& MainBoard() {
-  if (!TheMainWindow || !TheMainWindow->Board()) throw std::logic_error("The main window has no board");
-  return *TheMainWindow->Board();
+  TqxChessBrd* board = MainBoardIfAny();
+  if (!board) throw std::logic_error("The main window has no board");
+  return *board;
 }
 
 void CentreOverMainWindow(QWidget& window, bool fitFirst) {
@@ -28,5 +31,5 @@ void CentreOverMainWindow(QWidget& window, bool fitFirst) {
 }
 
 void SetMainBoardAnimationSpeed(int speed) {
-  if (TheMainWindow && TheMainWindow->Board()) TheMainWindow->Board()->SetAnimationSpeed(speed);
+  if (TqxChessBrd* board = MainBoardIfAny()) board->SetAnimationSpeed(speed);
 }

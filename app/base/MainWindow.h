@@ -40,6 +40,8 @@ void SetMainWindow(IMainWindow* window);
 
 // The main window's board; throws std::logic_error while there is none.
 TqxChessBrd& MainBoard();
+// The main window's board, or null while there is none.
+TqxChessBrd* MainBoardIfAny();
 
 // Moves Window so that its middle stands over the main window's, frames included; FitFirst first sizes it
 // to its contents. Nothing happens while there is no main window.

@@ -437,7 +437,7 @@ void TfrmAutoDravik::Run() {
   platform::TPrintRun run;  // the printed jobs go together: to a file, they make one file
   bool printed = false;
   try {
-    TqxChessBrd* board = main ? main->Board() : nullptr;
+    TqxChessBrd* board = MainBoardIfAny();
     if (!board) throw std::runtime_error("No board.");
     int bands = 0;
     if (BoardSettings.Header.Enabled) bands += HeaderFooterTextHeight(BoardSettings.Header) + 4;

@@ -497,11 +497,11 @@ void TfrmEPD::ShowRow(int row) {
 }
 
 void TfrmEPD::ShowCurrentPosition() {
-  if (!EPD.Current || !MainWindow() || !MainWindow()->Board()) return;
-  TqxChessBrd& board = *MainWindow()->Board();
+  TqxChessBrd* board = MainBoardIfAny();
+  if (!EPD.Current || !board) return;
   for (int f = 0; f < 8; ++f)
-    for (int r = 0; r < 8; ++r) board.SetPiece(f, r, EPD.Current->Squares[f][r]);
-  board.Redraw();
+    for (int r = 0; r < 8; ++r) board->SetPiece(f, r, EPD.Current->Squares[f][r]);
+  board->Redraw();
   Pump();
 }
 
@@ -773,7 +773,7 @@ void TfrmEPD::btnAutoDravikClick() {
     return;
   }
   TEPDRec* const current = EPD.Current;
-  TqxChessBrd* board = MainWindow() ? MainWindow()->Board() : nullptr;
+  TqxChessBrd* board = MainBoardIfAny();
   // The raw square codes, so that crosses and dots come back too.
   int saved[8][8] = {};
   if (board)

@@ -290,11 +290,11 @@ int TPGNListModel::NextChecked(int row) const {
 // Showing positions
 
 void ShowPositionOnBoard(const TChessPosition* pos, bool repaint) {
-  if (!pos || !MainWindow() || !MainWindow()->Board()) return;
-  TqxChessBrd& board = *MainWindow()->Board();
+  TqxChessBrd* board = MainBoardIfAny();
+  if (!pos || !board) return;
   for (int f = 0; f < 8; ++f)
-    for (int r = 0; r < 8; ++r) board.SetPiece(f, r, pos->Squares[f][r]);
-  if (repaint) board.Redraw();
+    for (int r = 0; r < 8; ++r) board->SetPiece(f, r, pos->Squares[f][r]);
+  if (repaint) board->Redraw();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -762,8 +762,8 @@ bool TfrmPGN::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool TfrmPGN::RunAnimation(const std::function<void(TqxChessBrd&)>& animate) {
-  if (!MainWindow() || !MainWindow()->Board()) return false;
-  TqxChessBrd& board = *MainWindow()->Board();
+  if (!MainBoardIfAny()) return false;
+  TqxChessBrd& board = *MainBoardIfAny();
   const std::weak_ptr<void> alive = board.LifeToken();
   QPointer<TfrmPGN> self(this);
   stepping_ = true;
@@ -1050,15 +1050,16 @@ void TfrmPGN::btnCancelClick() { close(); }
 
 void TfrmPGN::SaveBoardPieces() {
   savedPieces_.assign(64, 0);
-  if (!MainWindow() || !MainWindow()->Board()) return;
+  const TqxChessBrd* board = MainBoardIfAny();
+  if (!board) return;
   // The raw codes, so crosses and dots come back too.
   for (int f = 0; f < 8; ++f)
-    for (int r = 0; r < 8; ++r) savedPieces_[f * 8 + r] = MainWindow()->Board()->Squares[f][r].Piece;
+    for (int r = 0; r < 8; ++r) savedPieces_[f * 8 + r] = board->Squares[f][r].Piece;
 }
 
 void TfrmPGN::RestoreBoardPieces() {
-  if (!MainWindow() || !MainWindow()->Board() || savedPieces_.size() != 64) return;
-  TqxChessBrd& b = *MainWindow()->Board();
+  if (!MainBoardIfAny() || savedPieces_.size() != 64) return;
+  TqxChessBrd& b = *MainBoardIfAny();
   for (int f = 0; f < 8; ++f)
     for (int r = 0; r < 8; ++r) b.SetPiece(f, r, savedPieces_[f * 8 + r]);
   b.Redraw();

@@ -353,8 +353,7 @@ std::string PrivateFile() {
 
 // Creates the next free "print-NNNN.pdf" of the folder exclusively, so two jobs never share a file.
 std::string NextPdfFile(const std::string& dir) {
-  std::string base = dir;
-  if (!base.empty() && base.back() != '/') base += '/';
+  const std::string base = IncludeTrailingSlash(dir);
   for (int n = 1; n < 100000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "print-%04d.pdf", n);
@@ -541,7 +540,7 @@ class QtPrinter : public IPrinter {
   bool RunDialog(QPrintDialog& dialog, QPrinter& dev, QWidget* parent, const char* okCaption) {
     const QString file = PrintsToFile(dev) ? dev.outputFileName() : QString();
     const std::string folder = !lastFolder_.empty() ? lastFolder_ : HomeFolder();
-    DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeSlash(folder) + "print.pdf"));
+    DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeTrailingSlash(folder) + "print.pdf"));
     return dialog.exec() == QDialog::Accepted;
   }
   // A dialog chose where to print: a file it names is the user's to write over (the dialog asked when it was
@@ -552,10 +551,6 @@ class QtPrinter : public IPrinter {
     if (!PrintsToFile(dev)) return;
     confirmed_ = ToPath(dev.outputFileName());
     lastFolder_ = ExtractFilePath(ExpandFileName(confirmed_));
-  }
-  static std::string IncludeSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
   }
   // The finished private file becomes the chosen file, written as every file of the program is.
   void WriteOver(const std::string& target, const std::string& file) {
