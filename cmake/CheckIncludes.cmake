@@ -1,22 +1,55 @@
-# Fails when a file of one app folder includes a header of a folder it may not use.
-#   cmake -DDIR=<folder path> -DALLOWED=<folder,folder,...> -DSTAMP=<file> -P CheckIncludes.cmake
-# Only includes of the form "app/<folder>/..." are looked at; a folder may include its own headers and those
-# of the folders in ALLOWED. STAMP is touched when every include is allowed.
+# Fails when a file includes a header of a folder it may not use.
+#   cmake -DFOLDER=<folder> -DALLOWED=<folder,folder,...> (-DDIR=<path> | -DFILES=<list file>) [-DSTAMP=<file>]
+#         -P CheckIncludes.cmake
+# FOLDER is the folder the files belong to (chess, platform/qt, app/pgn, ...). Each include of a project header,
+# "<folder>/..." with <folder> one of the tree's own folders (app/<name> and platform/qt count as folders of
+# their own), must name FOLDER itself or one of ALLOWED. DIR checks the .cpp and .h files of one folder; FILES
+# names a file that lists the files to check, one a line. STAMP is touched when every include is allowed.
 cmake_minimum_required(VERSION 3.25)
-file(GLOB files "${DIR}/*.cpp" "${DIR}/*.h")
+set(tops platform helpers chess board gif app wipsel tests bench)
+if(DIR)
+  file(GLOB files "${DIR}/*.cpp" "${DIR}/*.h")
+else()
+  file(STRINGS "${FILES}" files)
+endif()
 string(REPLACE "," ";" allowed "${ALLOWED}")
+list(APPEND allowed "${FOLDER}")
 set(wrong "")
 foreach(file IN LISTS files)
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]app/")
+  if(NOT file MATCHES "\\.(cpp|h)$")
+    continue()
+  endif()
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z_]+/")
+  set(content "")
   foreach(line IN LISTS lines)
-    string(REGEX MATCH "app/([^/\">]+)/" found "${line}")
-    if(NOT CMAKE_MATCH_1 IN_LIST allowed)
-      string(APPEND wrong "\n  ${file}: ${line}")
+    string(REGEX MATCH "include[ \t]*[\"<]([A-Za-z_]+)/([^/\">]+)/?" found "${line}")
+    set(top "${CMAKE_MATCH_1}")
+    if(NOT top IN_LIST tops)
+      continue()
     endif()
+    set(folder "${top}")
+    if(top STREQUAL "app" OR (top STREQUAL "platform" AND CMAKE_MATCH_2 STREQUAL "qt"))
+      set(folder "${top}/${CMAKE_MATCH_2}")
+    endif()
+    if(folder IN_LIST allowed)
+      continue()
+    endif()
+    # Name the line: count the line ends before the first place the line stands.
+    if(content STREQUAL "")
+      file(READ "${file}" content)
+    endif()
+    string(FIND "${content}" "${line}" at)
+    string(SUBSTRING "${content}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" ends "${before}")
+    list(LENGTH ends number)
+    math(EXPR number "${number} + 1")
+    string(STRIP "${line}" shown)
+    string(APPEND wrong "\n  ${file}:${number}: ${shown}")
   endforeach()
 endforeach()
 if(wrong)
-  message(FATAL_ERROR "These includes reach a folder that is not below (may use: ${ALLOWED}):${wrong}")
+  string(REPLACE ";" ", " may "${ALLOWED}")
+  message(FATAL_ERROR "These includes of ${FOLDER} reach a folder that is not below it (it may use: ${may}):${wrong}")
 endif()
 if(STAMP)
   file(TOUCH "${STAMP}")
