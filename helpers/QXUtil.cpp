@@ -65,7 +65,12 @@ std::string ForceExtension(const std::string& ext, const std::string& fileName) 
   std::string result = fileName;
   std::string present = Upper(platform::ExtractFileExt(fileName));
   std::string want = ext;
-  if (want.empty() || want[0] != '.') want = "." + Upper(want);
+  if (want.empty() || want[0] != '.') {
+    // Built by appending: g++ 12 warns (-Wrestrict) of a negative-length copy in an inlined `"." + string`.
+    std::string dotted(1, '.');
+    dotted += Upper(want);
+    want = std::move(dotted);
+  }
   if (present == want) return result;
   if (present != ".") result += '.';
   result += Lower(want.substr(1));
