@@ -15,7 +15,7 @@ export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_DAT
 unset DRAVIK_REGISTRY
 # Compiled objects are shared between clones of the project in any folder (paths hashed relative to it).
 export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_TESTS=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_TESTS=ON -DDRAVIK_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 cd build/test
 ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
