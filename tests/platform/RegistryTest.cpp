@@ -18,6 +18,7 @@
 
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "tests/common/StoreSessionChild.h"
 
 extern char** environ;
 
@@ -736,23 +737,10 @@ TEST_F(Store, AChangedOnlyBatchSavesOnlyWhatThisProcessChanged) {
 // The editor marks its use of the store for as long as it runs; the clean-up tool looks for that mark.
 TEST_F(Store, ASessionShowsWhileItsProcessRuns) {
   EXPECT_FALSE(StoreInUse(path_));
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    StartStoreSession();
-    ssize_t n = ::write(fds[1], "1", 1);
-    (void)n;
-    for (;;) ::pause();
-  }
-  ::close(fds[1]);
-  char c;
-  ASSERT_EQ(::read(fds[0], &c, 1), 1);
-  ::close(fds[0]);
+  TStoreSessionChild editor;
   EXPECT_TRUE(StoreInUse(path_));
   EXPECT_FALSE(StoreInUse(path_ + "-another"));
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  editor.End();
   EXPECT_FALSE(StoreInUse(path_));
 }
 

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "tests/common/StoreSessionChild.h"
 #include "wipsel/RegStuff.h"
 
 extern char** environ;
@@ -61,7 +63,6 @@ class Wipsel : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
   }
   void TearDown() override {
-    EndEditor();
     ::unsetenv("DRAVIK_REGISTRY");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CONFIG_HOME");
@@ -152,32 +153,53 @@ class Wipsel : public ::testing::Test {
     EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, "txtfile\\Shell\\Open\\Command"));
   }
 
-  // An editor that runs on the store: a child process that holds its session until it is ended.
-  void StartEditor() {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    editor_ = ::fork();
-    if (editor_ == 0) {
-      StartStoreSession();
-      ssize_t n = ::write(fds[1], "1", 1);
-      (void)n;
-      for (;;) ::pause();
+  // The program on pipes, for a talk with it: In is its standard input, Out its output.
+  struct Talk {
+    pid_t Pid = -1;
+    int In = -1, Out = -1;
+    std::string Seen;
+    // Reads its output until Want is there, or ten seconds pass without a word.
+    void ReadUntil(const std::string& want) {
+      while (Seen.size() < want.size()) {
+        pollfd p{Out, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        char buf[256];
+        ssize_t n = ::read(Out, buf, sizeof buf);
+        if (n <= 0) break;
+        Seen.append(buf, size_t(n));
+      }
     }
-    ::close(fds[1]);
-    char c;
-    ASSERT_EQ(::read(fds[0], &c, 1), 1);
-    ::close(fds[0]);
-  }
-  void EndEditor() {
-    if (editor_ <= 0) return;
-    ::kill(editor_, SIGKILL);
-    ::waitpid(editor_, nullptr, 0);
-    editor_ = 0;
+    int Status() {
+      int status = 0;
+      ::close(In);
+      EXPECT_EQ(waitpid(Pid, &status, 0), Pid);
+      ::close(Out);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+  };
+  static Talk StartTalk() {
+    Talk t;
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char* argv[] = {const_cast<char*>(WIPSEL_PATH), nullptr};
+    EXPECT_EQ(posix_spawn(&t.Pid, WIPSEL_PATH, &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    t.In = in[1];
+    t.Out = out[0];
+    return t;
   }
 
   fs::path dir_;
   std::string store_;
-  pid_t editor_ = 0;
 };
 
 TEST_F(Wipsel, RemovesTheSettingsTreeAndOnlyTheEditorsAssociations) {
@@ -297,38 +319,13 @@ TEST_F(Wipsel, OnlyALoneLowerCaseSwitchSkipsTheWait) {
 }
 
 TEST_F(Wipsel, PromptIsShownBeforeTheWait) {
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  char* argv[] = {const_cast<char*>(WIPSEL_PATH), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, WIPSEL_PATH, &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  std::string seen;
-  while (seen.size() < kOutput.size()) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) break;  // the whole text must come while the program waits
-    char buf[256];
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, size_t(n));
-  }
-  EXPECT_EQ(seen, kOutput);
+  Talk t = StartTalk();
+  t.ReadUntil(kOutput);  // the whole text must come while the program waits
+  EXPECT_EQ(t.Seen, kOutput);
   int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);  // still waiting for ENTER
-  ASSERT_EQ(::write(in[1], "\n", 1), 1);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::close(in[1]);
-  ::close(out[0]);
+  EXPECT_EQ(waitpid(t.Pid, &status, WNOHANG), 0);  // still waiting for ENTER
+  ASSERT_EQ(::write(t.In, "\n", 1), 1);
+  EXPECT_EQ(t.Status(), 0);
 }
 
 TEST_F(Wipsel, FailedConsoleWriteEndsWithAnErrorStatus) {
@@ -363,7 +360,7 @@ TEST_F(Wipsel, ARunningEditorIsSeenAndTheUserAsked) {
        kHeader + kQuestion + kQuestion + kNothingRemoved, false},
       {"nobody to answer", {}, Input::Closed, "", kHeader + kQuestion + kNothingRemoved, false},
   };
-  StartEditor();
+  auto editor = std::make_unique<TStoreSessionChild>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EditorSettings();
@@ -377,7 +374,7 @@ TEST_F(Wipsel, ARunningEditorIsSeenAndTheUserAsked) {
     }
   }
   // Closed, it is no longer asked about.
-  EndEditor();
+  editor.reset();
   EditorSettings();
   Outcome r = Start({"/q"});
   EXPECT_EQ(r.Out, kOutput);
@@ -386,46 +383,17 @@ TEST_F(Wipsel, ARunningEditorIsSeenAndTheUserAsked) {
 
 TEST_F(Wipsel, AnEditorClosedAfterTheQuestionLetsTheToolGoOn) {
   EditorSettings();
-  StartEditor();
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  char* argv[] = {const_cast<char*>(WIPSEL_PATH), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, WIPSEL_PATH, &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  std::string seen;
-  auto readUntil = [&](const std::string& want) {
-    while (seen.size() < want.size()) {
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) break;
-      char buf[256];
-      ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      seen.append(buf, size_t(n));
-    }
-  };
-  readUntil(kHeader + kQuestion);
-  EXPECT_EQ(seen, kHeader + kQuestion);
+  TStoreSessionChild editor;
+  Talk t = StartTalk();
+  t.ReadUntil(kHeader + kQuestion);
+  EXPECT_EQ(t.Seen, kHeader + kQuestion);
   EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, kMain));
-  EndEditor();
-  ASSERT_EQ(::write(in[1], "\n\n", 2), 2);  // closed, then ENTER; and ENTER at the end
-  readUntil(kHeader + kQuestion + "\n" + kRemoved);
-  EXPECT_EQ(seen, kHeader + kQuestion + "\n" + kRemoved);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  editor.End();
+  ASSERT_EQ(::write(t.In, "\n\n", 2), 2);  // closed, then ENTER; and ENTER at the end
+  t.ReadUntil(kHeader + kQuestion + "\n" + kRemoved);
+  EXPECT_EQ(t.Seen, kHeader + kQuestion + "\n" + kRemoved);
+  EXPECT_EQ(t.Status(), 0);
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, kMain));
-  ::close(in[1]);
-  ::close(out[0]);
 }
 
 TEST_F(Wipsel, DamagedStoreIsReportedAndLeftAlone) {
