@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -387,46 +390,164 @@ std::string ExpandFileName(const std::string& path) {
   return abs.lexically_normal().string();
 }
 
+namespace {
+
+// A process folder's lock file. The owner holds an exclusive lock on it from the folder's first moment to its end
+// (the system releases it when the process ends, however it ends); a folder whose lock can be had belongs to an
+// editor that has ended. The lock is made under a second name and renamed, so ".lock" is never seen unlocked while
+// its owner runs.
+const char kFolderLock[] = ".lock";
+const char kFolderLockNew[] = ".lock-new";
+
+// The locks this process holds, by folder.
+std::mutex& FolderLocksMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, int>& FolderLocks() {
+  static std::map<std::string, int> locks;
+  return locks;
+}
+
+// This computer's name as it stands in a folder's name: a home folder shared by several computers holds the
+// folders of all of them, and only this computer's processes are this computer's to judge.
+std::string HostPart() {
+  char buf[256] = {};
+  std::string host;
+  if (::gethostname(buf, sizeof buf - 1) == 0)
+    for (const char* p = buf; *p && host.size() < 64; ++p)
+      host += std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '_' ? *p : '_';
+  return host.empty() ? std::string("localhost") : host;
+}
+
+// Removes the entries of a folder, never following a link (folders inside are not the program's and stay).
+void RemoveFolderEntries(int folder) {
+  const int dup = ::dup(folder);
+  if (dup < 0) return;
+  DIR* inner = ::fdopendir(dup);
+  if (!inner) {
+    ::close(dup);
+    return;
+  }
+  while (dirent* f = ::readdir(inner)) {
+    struct stat st {};
+    if (std::strcmp(f->d_name, ".") == 0 || std::strcmp(f->d_name, "..") == 0) continue;
+    if (::fstatat(folder, f->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      ::unlinkat(folder, f->d_name, 0);
+  }
+  ::closedir(inner);
+}
+
+}  // namespace
+
 std::string MakeProcessFolder(const std::string& parent, const std::string& prefix) {
   std::string templ = parent;
   while (templ.size() > 1 && templ.back() == '/') templ.pop_back();
-  templ += "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
+  templ += "/" + prefix + HostPart() + "-" + std::to_string(::getpid()) + "-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!::mkdtemp(buf.data())) return std::string();
-  return buf.data();
+  const std::string folder = buf.data();
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = dir < 0 ? -1 : ::openat(dir, kFolderLockNew, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::renameat(dir, kFolderLockNew, dir, kFolderLock) == 0;
+  const int e = errno;
+  if (!locked) {
+    if (fd >= 0) ::close(fd);
+    if (dir >= 0) ::unlinkat(dir, kFolderLockNew, 0);
+    ::rmdir(folder.c_str());
+  }
+  if (dir >= 0) ::close(dir);
+  if (!locked) {
+    errno = e;
+    return std::string();
+  }
+  std::lock_guard<std::mutex> g(FolderLocksMutex());
+  FolderLocks()[folder] = fd;
+  return folder;
 }
 
 bool IsPrivateFolder(const std::string& path) { return !path.empty() && PrivateFolderAt(AT_FDCWD, path.c_str()); }
+
+bool RemoveProcessFolder(const std::string& folder) {
+  int fd = -1;
+  {
+    std::lock_guard<std::mutex> g(FolderLocksMutex());
+    auto it = FolderLocks().find(folder);
+    if (it != FolderLocks().end()) {
+      fd = it->second;
+      FolderLocks().erase(it);
+    }
+  }
+  bool removed = false;
+  struct stat st {};
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir >= 0 && ::fstat(dir, &st) == 0 && st.st_uid == ::geteuid()) {
+    // A folder that still holds files keeps its lock file, for the next start to judge.
+    bool empty = true;
+    const int dup = ::dup(dir);
+    if (DIR* inner = dup >= 0 ? ::fdopendir(dup) : nullptr) {
+      while (dirent* f = ::readdir(inner)) {
+        bool own = false;
+        for (const char* name : {".", "..", kFolderLock, kFolderLockNew}) own = own || std::strcmp(f->d_name, name) == 0;
+        empty = empty && own;
+      }
+      ::closedir(inner);
+    } else if (dup >= 0) {
+      ::close(dup);
+    }
+    if (empty) {
+      ::unlinkat(dir, kFolderLock, 0);
+      ::unlinkat(dir, kFolderLockNew, 0);
+      removed = ::rmdir(folder.c_str()) == 0;
+    }
+  }
+  if (dir >= 0) ::close(dir);
+  if (fd >= 0) ::close(fd);
+  return removed;
+}
 
 void RemoveFoldersOfEndedProcesses(const std::string& parent, const std::string& prefix) {
   DIR* d = ::opendir(parent.empty() ? "/" : parent.c_str());
   if (!d) return;
   const int dfd = ::dirfd(d);
+  const std::string host = HostPart();
+  const time_t now = ::time(nullptr);
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // Prefix<pid>-XXXXXX
-    const size_t dash = name.find('-', prefix.size());
-    if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) continue;
-    const std::string pid = name.substr(prefix.size(), dash - prefix.size());
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (!DeadProcess(pid_t(std::stol(pid))) || !PrivateFolderAt(dfd, name.c_str())) continue;
-    // Only the files inside are removed, each without following a link, then the folder.
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // Prefix<host>-<pid>-XXXXXX, or Prefix<pid>-XXXXXX as earlier versions named them.
+    const std::string rest = name.substr(prefix.size());
+    const size_t last = rest.rfind('-');
+    if (last == std::string::npos || rest.size() - last - 1 != 6) continue;
+    const size_t before = last == 0 ? std::string::npos : rest.rfind('-', last - 1);
+    const bool named = before != std::string::npos;
+    const std::string pid = named ? rest.substr(before + 1, last - before - 1) : rest.substr(0, last);
+    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (named && rest.substr(0, before) != host) continue;  // another computer's
+    if (!PrivateFolderAt(dfd, name.c_str())) continue;
     const int sub = ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) continue;
-    if (DIR* inner = ::fdopendir(sub)) {
-      while (dirent* f = ::readdir(inner)) {
-        struct stat st {};
-        if (std::strcmp(f->d_name, ".") == 0 || std::strcmp(f->d_name, "..") == 0) continue;
-        if (::fstatat(sub, f->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-          ::unlinkat(sub, f->d_name, 0);
-      }
-      ::closedir(inner);  // closes sub too
-    } else {
-      ::close(sub);
+    bool ended = false;
+    int lock = ::openat(sub, kFolderLock, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock >= 0) {
+      struct stat st {};
+      // A lock that can be had is one that no running process holds. Any other answer keeps the folder.
+      ended = ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    } else if (errno == ENOENT) {
+      // No lock: a folder of an earlier version, or one being made this moment. It goes only when its process
+      // number has ended here and it has not changed for a day.
+      struct stat st {};
+      ended = DeadProcess(pid_t(std::stol(pid))) && ::fstat(sub, &st) == 0 && now - st.st_mtime > 24 * 60 * 60;
     }
-    ::unlinkat(dfd, name.c_str(), AT_REMOVEDIR);
+    if (ended) {
+      // Only the files inside are removed, each without following a link, then the folder.
+      RemoveFolderEntries(sub);
+      ::unlinkat(dfd, name.c_str(), AT_REMOVEDIR);
+    }
+    if (lock >= 0) ::close(lock);
+    ::close(sub);
   }
   ::closedir(d);
 }

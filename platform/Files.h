@@ -50,14 +50,21 @@ bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);
 bool DeleteFile(const std::string& path);
 
-// Folders of one process's own: Parent/Prefix<pid>-XXXXXX, mode 0700. MakeProcessFolder makes a new one
-// (mkdtemp never follows a link planted in its place) and returns its path, "" when it cannot (errno tells
-// why). IsPrivateFolder: Path is a real folder (not a link) of this user's alone, mode 0700.
-// RemoveFoldersOfEndedProcesses removes the folders Parent/Prefix<pid>-* of this user's processes that no
-// longer run, with the files in them, never following a link; a folder of a running process, or one not made
-// private, stays.
+// Folders of one process's own: Parent/Prefix<host>-<pid>-XXXXXX, mode 0700, with the computer's name (a shared
+// home folder holds the folders of several computers). The process holds a lock on a file inside from the folder's
+// first moment to its end, released by the system however the process ends: that lock, not the process number
+// (which means nothing in another process-number space, a container or another computer), tells that its editor
+// runs. MakeProcessFolder makes a new one (mkdtemp never follows a link planted in its place) and returns its path,
+// "" when it cannot (errno tells why). IsPrivateFolder: Path is a real folder (not a link) of this user's alone,
+// mode 0700. RemoveProcessFolder: the owner's end of a folder it made, once it has removed its own files: the lock
+// file goes with the folder and the lock is given up; a folder that still holds other files stays, with its lock
+// file; true when the folder is gone. RemoveFoldersOfEndedProcesses removes, with the files in them and never
+// following a link, this computer's folders Parent/Prefix* whose lock no running process holds; a folder of an
+// earlier version (Prefix<pid>-XXXXXX, without a lock) only when that process number has ended here and the folder
+// has not changed for a day. A folder of a running process, of another computer, or not made private stays.
 std::string MakeProcessFolder(const std::string& parent, const std::string& prefix);
 bool IsPrivateFolder(const std::string& path);
+bool RemoveProcessFolder(const std::string& folder);
 void RemoveFoldersOfEndedProcesses(const std::string& parent, const std::string& prefix);
 
 // File name parts in the Delphi way: ExtractFileExt gives the extension with its dot ("" when none),

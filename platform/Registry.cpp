@@ -94,6 +94,7 @@ struct Key {
     auto it = ValIndex.find(Folded(name));
     return it == ValIndex.end() ? nullptr : &Values[it->second];
   }
+  const Value* Val(const std::string& name) const { return const_cast<Key*>(this)->Val(name); }
   Value& AddVal(Value v) {
     ValIndex[Folded(v.Name)] = Values.size();
     Values.push_back(std::move(v));
@@ -443,23 +444,16 @@ class Parser {
 
 // ---- the file, its cache and its lock ----
 
-struct FileId {
-  bool Present = false;
-  dev_t Dev = 0;
-  ino_t Ino = 0;
-  off_t Size = 0;
-  int64_t MTime = 0, CTime = 0;
-  bool operator==(const FileId&) const = default;
-};
+using FileId = TStoreFileState;
 
 FileId IdOf(const struct stat& st) {
   FileId id;
   id.Present = true;
-  id.Dev = st.st_dev;
-  id.Ino = st.st_ino;
-  id.Size = st.st_size;
-  id.MTime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  id.CTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  id.Device = uint64_t(st.st_dev);
+  id.Inode = uint64_t(st.st_ino);
+  id.Size = int64_t(st.st_size);
+  id.Modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.Changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return id;
 }
 
@@ -474,7 +468,7 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
   if (known && knownTree) {
     struct stat st {};
     const bool found = ::stat(path.c_str(), &st) == 0;
-    if ((found && S_ISREG(st.st_mode) && IdOf(st) == *known) || (!found && errno == ENOENT && !known->Present)) {
+    if ((found && IdOf(st) == *known) || (!found && errno == ENOENT && !known->Present)) {
       *id = *known;
       return knownTree;
     }
@@ -485,7 +479,9 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
       *id = FileId{};
       return std::make_shared<Tree>();
     }
-    throw ERegistryException("Cannot read the settings store \"" + path + "\": " + FileErrorText(code));
+    struct stat st {};
+    throw ERegistryException("Cannot read the settings store \"" + path + "\": " + FileErrorText(code),
+                             ::stat(path.c_str(), &st) == 0 ? IdOf(st) : FileId{});
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -494,6 +490,7 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
     FileFail("read", path, e);
   }
   *id = IdOf(st);
+  const FileId found = *id;
   std::string text;
   char buf[65536];
   for (;;) {
@@ -502,13 +499,17 @@ std::shared_ptr<Tree> LoadFile(const std::string& path, FileId* id, const FileId
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      FileFail("read", path, e);
+      throw ERegistryException("Cannot read the settings store \"" + path + "\": " + std::strerror(e), found);
     }
     if (n == 0) break;
     text.append(buf, size_t(n));
   }
   ::close(fd);
-  return std::shared_ptr<Tree>(Parser(path, text).Run());
+  try {
+    return std::shared_ptr<Tree>(Parser(path, text).Run());
+  } catch (const ERegistryException& e) {
+    throw ERegistryException(e.what(), found);
+  }
 }
 
 // The store's file lock. When it cannot be had (the folder cannot be made or written), Error tells why.
@@ -561,6 +562,20 @@ struct Cache {
   std::unique_ptr<FileLock> BatchLock;
   std::string BatchPath;
   bool BatchChanged = false;
+  // A batch of ChangedOnly writes: the store as the batch found it at its first change (under its lock), and what
+  // this process knew of the store then.
+  TBatchWrites BatchWrites = TBatchWrites::All;
+  std::shared_ptr<Tree> BatchBase, SeenAtBatch;
+  // What this process knows of the store file SeenPath: the store as it first read it (or as it was at the start
+  // of its session), with its own changes on top and never another program's.
+  std::string SeenPath;
+  std::shared_ptr<Tree> Seen;
+  // A damaged file that could not be kept aside (its folder cannot be written): while it is there unchanged, this
+  // process uses an empty store in its place and never saves over it.
+  std::string LeftDamagedPath;
+  FileId LeftDamaged;
+  std::string LeftDamagedWhy;
+  int SessionFd = -1;  // the shared lock of this process's session
 };
 
 Cache& TheCache() {
@@ -586,7 +601,9 @@ std::shared_ptr<Tree> Copy(const Tree& t) {
 void Save(Cache& c, const std::string& path, const FileLock& lock, std::shared_ptr<Tree> work, const FileId& id,
           std::string& tell, std::function<void(const std::string&)>& handler) {
   std::string failure;
-  if (lock.Error()) {
+  if (c.LeftDamaged.Present && c.LeftDamagedPath == path && id == c.LeftDamaged) {
+    failure = c.LeftDamagedWhy;
+  } else if (lock.Error()) {
     failure = std::strerror(lock.Error());
   } else {
     // Whatever happens next, the cache must not claim to know the file.
@@ -617,17 +634,79 @@ void Save(Cache& c, const std::string& path, const FileLock& lock, std::shared_p
   }
 }
 
+bool SameData(const Value& a, const Value& b) { return a.Type == b.Type && a.Data == b.Data && a.Dword == b.Dword; }
+
+// Puts into Base what this process changed from Before (the key as it knew it; nullptr when it did not know the
+// key) to After: values written with other data or deleted, keys deleted. A key missing from Base is made only to
+// hold a changed value. True when Base changed.
+bool ApplyOwnChanges(const Key* before, const Key& after, Key& base) {
+  bool changed = false;
+  for (const Value& v : after.Values) {
+    const Value* was = before ? before->Val(v.Name) : nullptr;
+    if (was && SameData(*was, v)) continue;
+    Value* now = base.Val(v.Name);
+    if (now && SameData(*now, v)) continue;
+    if (now) {
+      now->Type = v.Type;
+      now->Data = v.Data;
+      now->Dword = v.Dword;
+    } else {
+      base.AddVal(v);
+    }
+    changed = true;
+  }
+  if (before)
+    for (const Value& v : before->Values)
+      if (!after.Val(v.Name) && base.EraseVal(v.Name)) changed = true;
+  for (const auto& sub : after.Subs) {
+    const Key* was = before ? before->Sub(sub->Name) : nullptr;
+    if (Key* target = base.Sub(sub->Name)) {
+      if (ApplyOwnChanges(was, *sub, *target)) changed = true;
+      continue;
+    }
+    Key made;
+    if (!ApplyOwnChanges(was, *sub, made)) continue;
+    CopyKey(made, *base.AddSub(sub->Name));
+    changed = true;
+  }
+  if (before)
+    for (const auto& sub : before->Subs)
+      if (!after.Sub(sub->Name) && base.EraseSub(sub->Name, true)) changed = true;
+  return changed;
+}
+
+// What this process knows of the store file Path, taken from Loaded when it knows nothing of that file yet.
+// Called with the cache's mutex held.
+void KnowStore(Cache& c, const std::string& path, const Tree& loaded) {
+  if (c.Seen && c.SeenPath == path) return;
+  c.SeenPath = path;
+  c.Seen = Copy(loaded);
+}
+
 // Saves the changes an open batch has pending in the cache to the batch's file, under the lock it keeps to its end.
 // The cache holds one store file's tree at a time, so this is done at the batch's end and before the cache turns to
 // another file. Called with the cache's mutex held.
 void SaveBatch(Cache& c, std::string& tell, std::function<void(const std::string&)>& handler) {
   if (!c.BatchChanged) return;
   c.BatchChanged = false;
-  if (c.Data && c.BatchLock && c.Path == c.BatchPath) Save(c, c.BatchPath, *c.BatchLock, c.Data, c.Id, tell, handler);
+  std::shared_ptr<Tree> base = std::move(c.BatchBase), before = std::move(c.SeenAtBatch);
+  if (!c.Data || !c.BatchLock || c.Path != c.BatchPath) return;
+  if (c.BatchWrites == TBatchWrites::ChangedOnly && base && before && c.Seen && c.SeenPath == c.BatchPath) {
+    // Only this process's own changes go onto the store as the batch found it.
+    const bool machine = ApplyOwnChanges(&before->Machine, c.Seen->Machine, base->Machine);
+    const bool user = ApplyOwnChanges(&before->User, c.Seen->User, base->User);
+    if (!machine && !user) {
+      c.Data = std::move(base);
+      return;
+    }
+    Save(c, c.BatchPath, *c.BatchLock, std::move(base), c.Id, tell, handler);
+    return;
+  }
+  Save(c, c.BatchPath, *c.BatchLock, c.Data, c.Id, tell, handler);
 }
 
 // The store as it is in the file now (shared with other readers; not to be changed).
-std::shared_ptr<Tree> Current(const std::string& path) {
+std::shared_ptr<Tree> Current(const std::string& path, FileId* read = nullptr) {
   Cache& c = TheCache();
   std::string tell;
   std::function<void(const std::string&)> handler;
@@ -637,6 +716,8 @@ std::shared_ptr<Tree> Current(const std::string& path) {
     bool same = c.Path == path;
     FileId id;
     t = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+    if (read) *read = id;
+    KnowStore(c, path, *t);
     if (!same) SaveBatch(c, tell, handler);
     if (!same || t != c.Data) c.Unsaved = false;
     c.Path = path;
@@ -653,7 +734,10 @@ std::shared_ptr<Tree> Current(const std::string& path) {
 // from the batch's first change to its end, the changes pile up in the cache (where reads see them) and the
 // batch's end saves them once; a store file other than the batch's is read and written as outside a batch, once
 // the batch's pending changes are saved to its own file.
-void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
+// Known, when given, makes the same change in what this process knows of the store (it is called whatever Change
+// found in the file: it is this process's intent).
+void Modify(const std::string& path, const std::function<bool(Tree&)>& change,
+            const std::function<void(Tree&)>& known = nullptr) {
   Cache& c = TheCache();
   std::string tell;
   std::function<void(const std::string&)> handler;
@@ -676,12 +760,19 @@ void Modify(const std::string& path, const std::function<bool(Tree&)>& change) {
     const bool same = c.Path == path;
     FileId id;
     std::shared_ptr<Tree> work = LoadFile(path, &id, same ? &c.Id : nullptr, same ? c.Data : nullptr);
+    KnowStore(c, path, *work);
     if (!same) SaveBatch(c, tell, handler);
+    if (batch && !c.BatchBase && c.BatchWrites == TBatchWrites::ChangedOnly) {
+      c.BatchBase = Copy(*work);
+      c.SeenAtBatch = Copy(*c.Seen);
+    }
     // The cache may be held by readers, so it is replaced, never changed in place.
     if (same && work == c.Data) work = Copy(*work);
     else c.Unsaved = false;
     c.Path = path;
-    if (!change(*work)) {
+    const bool changed = change(*work);
+    if (known) known(*c.Seen);
+    if (!changed) {
       c.Id = id;
       c.Data = std::move(work);
       return;
@@ -726,27 +817,36 @@ struct TRegistry::Impl {
     Path cur = Cur;
     HKEY root = Root;
     bool missing = false;
-    Modify(StorePath(), [&](Tree& t) {
-      Key* k = Find(t, root, cur);
-      if (!k && cur.empty()) {  // the view of the classes root exists before its first value
-        bool created = false;
-        k = FindOrCreate(t, root, cur, created);
-      }
-      if (!k) {
-        missing = true;
-        return false;
-      }
-      Value* v = k->Val(name);
+    auto put = [&](Key& k) {
+      Value* v = k.Val(name);
       if (!v) {
         Value fresh;
         fresh.Name = name;
-        v = &k->AddVal(std::move(fresh));
+        v = &k.AddVal(std::move(fresh));
       }
       v->Data.clear();
       v->Dword = 0;
       set(*v);
-      return true;
-    });
+    };
+    Modify(
+        StorePath(),
+        [&](Tree& t) {
+          Key* k = Find(t, root, cur);
+          if (!k && cur.empty()) {  // the view of the classes root exists before its first value
+            bool created = false;
+            k = FindOrCreate(t, root, cur, created);
+          }
+          if (!k) {
+            missing = true;
+            return false;
+          }
+          put(*k);
+          return true;
+        },
+        [&](Tree& seen) {
+          bool created = false;
+          if (!missing) put(*FindOrCreate(seen, root, cur, created));
+        });
     if (missing) throw ERegistryException("Failed to set data for " + ValueLabel(name));
   }
   // Deletes a key (with its sub-keys when Tree is set); false when missing, a root, or not empty.
@@ -755,22 +855,67 @@ struct TRegistry::Impl {
     if (p.empty()) return false;
     HKEY root = Root;
     bool done = false;
-    Modify(StorePath(), [&](Tree& t) {
-      Path parentPath(p.begin(), p.end() - 1);
-      Key* parent = Find(t, root, parentPath);
-      if (!parent) return false;
-      done = parent->EraseSub(p.back(), tree);
-      return done;
-    });
+    const Path parentPath(p.begin(), p.end() - 1);
+    Modify(
+        StorePath(),
+        [&](Tree& t) {
+          Key* parent = Find(t, root, parentPath);
+          if (!parent) return false;
+          done = parent->EraseSub(p.back(), tree);
+          return done;
+        },
+        [&](Tree& seen) {
+          if (Key* parent = done ? Find(seen, root, parentPath) : nullptr) parent->EraseSub(p.back(), true);
+        });
     return done;
   }
 };
 
-std::string KeepDamagedStoreAside(const std::string& path) {
+TStoreAside KeepDamagedStoreAside(const std::string& path, const TStoreFileState& found) {
   Cache& c = TheCache();
   std::lock_guard<std::mutex> g(c.M);
+  TStoreAside result;
+  // Only the file that was found damaged, unchanged: another editor may have kept it aside and written a new one.
+  auto stillThere = [&] {
+    struct stat st {};
+    return found.Present && ::stat(path.c_str(), &st) == 0 && IdOf(st) == found;
+  };
+  auto forget = [&] {
+    if (c.SeenPath == path) c.Seen.reset();
+    if (c.Path != path) return;
+    c.Data.reset();
+    c.Id = FileId{};
+    c.Unsaved = false;
+  };
+  // A folder this user cannot write: the file stays, and this run uses an empty store in its place.
+  auto leaveInPlace = [&](int e) {
+    result.Outcome = TStoreAside::LeftInPlace;
+    result.Reason = std::strerror(e);
+    c.Path = path;
+    c.Id = found;
+    c.Data = std::make_shared<Tree>();
+    c.Unsaved = false;
+    c.LeftDamagedPath = path;
+    c.LeftDamaged = found;
+    c.LeftDamagedWhy = "the damaged file cannot be kept aside, so it stays as it is and nothing is saved over it (" +
+                       result.Reason + ")";
+    if (c.SeenPath == path) c.Seen.reset();
+    return result;
+  };
+  auto unwritable = [](int e) { return e == EACCES || e == EPERM || e == EROFS; };
   FileLock lock(path);
-  if (lock.Error()) FileFail("lock", path, lock.Error());
+  if (lock.Error()) {
+    if (!unwritable(lock.Error())) FileFail("lock", path, lock.Error());
+    if (!stillThere()) {
+      forget();
+      return result;
+    }
+    return leaveInPlace(lock.Error());
+  }
+  if (!stillThere()) {
+    forget();
+    return result;
+  }
   for (int n = 1; n < 1000; ++n) {
     const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
     // Renamed without replacing a file that is there; where the file system cannot rename so, a hard link
@@ -781,11 +926,17 @@ std::string KeepDamagedStoreAside(const std::string& path) {
       if (r == 0 && ::unlink(path.c_str()) != 0) {
         const int e = errno;
         ::unlink(aside.c_str());
+        if (unwritable(e)) return leaveInPlace(e);
         FileFail("keep aside", path, e);
       }
     }
     if (r != 0) {
       if (errno == EEXIST) continue;
+      if (unwritable(errno)) return leaveInPlace(errno);
+      if (errno == ENOENT) {  // gone meanwhile, by a hand other than the editors'
+        forget();
+        return result;
+      }
       FileFail("keep aside", path, errno);
     }
     const std::string dir = ExtractFilePath(path);
@@ -794,14 +945,50 @@ std::string KeepDamagedStoreAside(const std::string& path) {
       ::fsync(dfd);
       ::close(dfd);
     }
-    if (c.Path == path) {
-      c.Data.reset();
-      c.Id = FileId{};
-      c.Unsaved = false;
-    }
-    return aside;
+    forget();
+    result.Outcome = TStoreAside::Renamed;
+    result.Name = aside;
+    return result;
   }
   FileFail("keep aside", path, EEXIST);
+}
+
+void StartStoreSession() {
+  const std::string path = TRegistry::StorePath();
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> g(c.M);
+  // What this process knows of the store is taken afresh at its next read.
+  c.Seen.reset();
+  c.SeenPath.clear();
+  if (c.SessionFd >= 0) ::close(c.SessionFd);
+  c.SessionFd = -1;
+  const std::string dir = ExtractFilePath(path);
+  if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
+  // A folder that cannot be written has no mark; the store cannot be changed there either.
+  const int fd = ::open((path + ".in-use").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  // The clean-up tool's look takes the lock for a moment: a few tries, never a wait on it.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      c.SessionFd = fd;
+      return;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    ::usleep(2000);
+  }
+  ::close(fd);
+}
+
+bool StoreInUse(const std::string& path) {
+  const int fd = ::open((path + ".in-use").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool inUse = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    ::flock(fd, LOCK_UN);
+  else
+    inUse = errno == EWOULDBLOCK;
+  ::close(fd);
+  return inUse;
 }
 
 void SetUnsavedSettingsHandler(std::function<void(const std::string&)> handler) {
@@ -811,10 +998,10 @@ void SetUnsavedSettingsHandler(std::function<void(const std::string&)> handler) 
   c.Told = false;
 }
 
-TRegistryBatch::TRegistryBatch() {
+TRegistryBatch::TRegistryBatch(TBatchWrites writes) {
   Cache& c = TheCache();
   std::lock_guard<std::mutex> g(c.M);
-  ++c.BatchDepth;
+  if (c.BatchDepth++ == 0) c.BatchWrites = writes;
 }
 
 TRegistryBatch::~TRegistryBatch() {
@@ -832,6 +1019,9 @@ TRegistryBatch::~TRegistryBatch() {
     }
     c.BatchLock.reset();
     c.BatchPath.clear();
+    c.BatchBase.reset();
+    c.SeenAtBatch.reset();
+    c.BatchWrites = TBatchWrites::All;
   }
   if (!tell.empty() && handler) handler(tell);
 }
@@ -866,11 +1056,12 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (!d_->Exists(*t, p)) {
     if (!canCreate) return false;
     HKEY root = d_->Root;
-    Modify(StorePath(), [&](Tree& w) {
+    auto make = [&](Tree& w) {
       bool created = false;
       FindOrCreate(w, root, p, created);
       return created;
-    });
+    };
+    Modify(StorePath(), make, make);
   }
   d_->Open = true;
   d_->ReadOnly = false;
@@ -936,48 +1127,57 @@ bool TRegistry::DeleteValue(const std::string& name) {
   Path cur = d_->Cur;
   HKEY root = d_->Root;
   bool done = false;
-  Modify(StorePath(), [&](Tree& t) {
-    Key* k = Find(t, root, cur);
-    if (!k) return false;
-    done = k->EraseVal(name);
-    return done;
-  });
+  Modify(
+      StorePath(),
+      [&](Tree& t) {
+        Key* k = Find(t, root, cur);
+        if (!k) return false;
+        done = k->EraseVal(name);
+        return done;
+      },
+      [&](Tree& seen) {
+        if (Key* k = Find(seen, root, cur)) k->EraseVal(name);
+      });
   return done;
 }
 
 int32_t TRegistry::ReadInteger(const std::string& name) {
-  auto t = Current(StorePath());
+  FileId file;
+  auto t = Current(StorePath(), &file);
   Value* v = d_->ValueIn(*t, name);
   if (!v) throw ERegistryException("Failed to get data for " + ValueLabel(name));
-  if (v->Type != TRegDataType::rdInteger) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdInteger) throw ERegistryException("Invalid data type for " + ValueLabel(name), file);
   return int32_t(v->Dword);
 }
 
 bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
 
 std::string TRegistry::ReadString(const std::string& name) {
-  auto t = Current(StorePath());
+  FileId file;
+  auto t = Current(StorePath(), &file);
   Value* v = d_->ValueIn(*t, name);
   if (!v) return std::string();
-  if (v->Type != TRegDataType::rdString) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdString) throw ERegistryException("Invalid data type for " + ValueLabel(name), file);
   return v->Data;
 }
 
 int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size) {
-  auto t = Current(StorePath());
+  FileId file;
+  auto t = Current(StorePath(), &file);
   Value* v = d_->ValueIn(*t, name);
   if (!v) throw ERegistryException("Failed to get data for " + ValueLabel(name));
-  if (v->Type != TRegDataType::rdBinary) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdBinary) throw ERegistryException("Invalid data type for " + ValueLabel(name), file);
   size_t n = size > 0 ? std::min(size_t(size), v->Data.size()) : 0;
   if (n) std::memcpy(buffer, v->Data.data(), n);
   return int(v->Data.size());
 }
 
 std::vector<uint8_t> TRegistry::ReadBinary(const std::string& name) {
-  auto t = Current(StorePath());
+  FileId file;
+  auto t = Current(StorePath(), &file);
   Value* v = d_->ValueIn(*t, name);
   if (!v) throw ERegistryException("Failed to get data for " + ValueLabel(name));
-  if (v->Type != TRegDataType::rdBinary) throw ERegistryException("Invalid data type for " + ValueLabel(name));
+  if (v->Type != TRegDataType::rdBinary) throw ERegistryException("Invalid data type for " + ValueLabel(name), file);
   return std::vector<uint8_t>(v->Data.begin(), v->Data.end());
 }
 

@@ -121,7 +121,7 @@ void RemoveSquarePictureCopies() {
     if (!copy->empty() && platform::FileExists(*copy)) platform::DeleteFile(*copy);
     copy->clear();
   }
-  if (platform::IsPrivateFolder(folder)) ::rmdir(folder.c_str());
+  if (!folder.empty()) platform::RemoveProcessFolder(folder);
   folder.clear();
 }
 

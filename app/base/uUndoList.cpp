@@ -45,7 +45,7 @@ void TUndoList::RemoveStaleFolders() const { platform::RemoveFoldersOfEndedProce
 
 TUndoList::~TUndoList() {
   Clear();
-  if (PrivateFolderIntact()) ::rmdir(PrivateFolder.c_str());
+  if (!PrivateFolder.empty()) platform::RemoveProcessFolder(PrivateFolder);
 }
 
 std::string TUndoList::NewFileName() {
@@ -63,9 +63,9 @@ std::string TUndoList::NewFileName() {
         struct stat st {};
         if (::lstat(PrivateFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
           for (const std::string& f : Files) ::unlink(f.c_str());
-          ::rmdir(PrivateFolder.c_str());
         }
       }
+      platform::RemoveProcessFolder(PrivateFolder);
       Files.clear();
       Current = 0;
     }

@@ -1003,8 +1003,9 @@ void TfrmCDravik::FormResize() {
 
 void TfrmCDravik::FormClose() {
   HelpQuit();
-  // The settings written at the end are saved to the store once.
-  platform::TRegistryBatch batch;
+  // The settings written at the end are saved to the store once, those that this editor changed only: what another
+  // program (the clean-up tool, another editor) removed or changed meanwhile stays as it left it.
+  platform::TRegistryBatch batch(platform::TBatchWrites::ChangedOnly);
   SaveRecentFiles();
   const TProgramSettings& ps = ProgramSettings;
   platform::TRegistry reg;

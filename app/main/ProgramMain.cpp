@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <unistd.h>
@@ -168,6 +167,9 @@ void CreateMainWindow(const std::vector<std::string>& args) {
   ParamStr = args;
   if (!ParamStr.empty()) ParamStr[0] = platform::ExpandFileName(ParamStr[0]);
   Ended = Closing = false;
+  // The clean-up tool sees from here on that an editor uses the store, and the editor's end writes back only what
+  // it changed from the store as it is now.
+  platform::StartStoreSession();
   frmCDravik = new TfrmCDravik;
   PrepareTempFolder();
   LoadSettings();
@@ -177,13 +179,14 @@ bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
   for (;;) {
     std::string question;
     std::string store;
+    platform::TStoreFileState found;
     try {
       CreateMainWindow(args);
       return true;
     } catch (const platform::ERegistryException& e) {
+      if (!e.File.Present) throw;  // nothing to keep aside: the error is not the file's
       store = platform::TRegistry::StorePath();
-      struct stat st {};
-      if (::lstat(store.c_str(), &st) != 0) throw;  // nothing to keep aside: the error is not the file's
+      found = e.File;
       question = std::string(e.what()) + "\n\nDo you want to keep the settings file \"" + store +
                  "\" aside and start with the default settings? It is renamed to \"" + store +
                  ".damaged\" (\".damaged-2\" and so on when that name is taken), never deleted. No ends the editor "
@@ -191,7 +194,10 @@ bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
     }
     FreeApplicationWindows();
     if (BeepMessageDlg(question, platform::mtError, platform::mbYesNo, 0) != platform::mrYes) return false;
-    platform::KeepDamagedStoreAside(store);
+    // Only the file found damaged is kept aside; when it has gone or been replaced meanwhile (another editor
+    // answered first), the next round reads what is there now. In a folder that cannot be written the file stays,
+    // and the editor starts with the defaults and says at the first change that settings cannot be saved.
+    platform::KeepDamagedStoreAside(store, found);
   }
 }
 
@@ -208,6 +214,9 @@ void CreateApplicationWindows(const std::vector<std::string>& args) {
 }
 
 void FreeApplicationWindows() {
+  // The browsers write their layouts as they go: one save of the store for all of them, of what this editor
+  // changed only.
+  platform::TRegistryBatch batch(platform::TBatchWrites::ChangedOnly);
   delete TipForm;
   TipForm = nullptr;
   delete frmPGN;
@@ -253,10 +262,6 @@ int ProgramMain(int argc, char** argv) {
   }
   // A signal during start-up may have ended the editor before its event loop runs.
   int result = Ended ? 0 : application.exec();
-  {
-    // The browsers write their layouts as they go: one save of the store for all of them.
-    platform::TRegistryBatch batch;
-    FreeApplicationWindows();
-  }
+  FreeApplicationWindows();
   return result;
 }

@@ -5,6 +5,9 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+#include <signal.h>
 
 #include <ctime>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 
 #include "platform/Files.h"
 #include "platform/Services.h"
+#include "tests/common/StoreSessionChild.h"
 
 extern char** environ;
 
@@ -558,6 +562,186 @@ TEST_F(Store, UnwritableFolderKeepsChangesInMemoryAndSaysSoOnce) {
   EXPECT_FALSE(FileExists(store) && ::geteuid() == 0);
   ::chmod((dir_ / "ro").c_str(), 0700);
   SetUnsavedSettingsHandler(nullptr);
+}
+
+// The store file as a reader found it when the error was raised; Present is false when the error is not the file's.
+TStoreFileState FoundDamaged(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const ERegistryException& e) {
+    return e.File;
+  }
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
+void AnyRead() {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  reg.KeyExists("K");
+}
+
+const char kDamaged[] = "[HKEY_LOCAL_MACHINE\\K]\nWidth=500\n";
+
+TEST_F(Store, ErrorsInTheFileTellWhichFileTheyWereFoundIn) {
+  SetFileText(kDamaged);
+  EXPECT_TRUE(FoundDamaged(AnyRead).Present);
+  SetFileText("[HKEY_LOCAL_MACHINE\\K]\n\"Text\"=\"t\"\n");
+  TRegistry reg;
+  Open(reg, "K");
+  EXPECT_TRUE(FoundDamaged([&] { reg.ReadInteger("Text"); }).Present);    // a value of the wrong type
+  EXPECT_FALSE(FoundDamaged([&] { reg.ReadInteger("Missing"); }).Present);  // not the file's fault
+}
+
+// Two editors found one damaged file. The first keeps it aside and writes a fresh store; the second's keeping aside
+// then finds another file in its place and leaves it: the first editor's settings stay where they are.
+TEST_F(Store, OnlyTheFileFoundDamagedIsKeptAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& store)> meanwhile;  // what happens between the finding and the keeping aside
+    bool renamed;
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, true},
+      {"replaced by another editor's fresh store",
+       [](const std::string& store) {
+         ASSERT_EQ(KeepDamagedStoreAside(store, FoundDamaged(AnyRead)).Outcome, TStoreAside::Renamed);
+         TRegistry reg;
+         Open(reg, "K").WriteInteger("Width", 640);
+       },
+       false},
+      {"gone", [](const std::string& store) { fs::remove(store); }, false},
+      {"rewritten in place, same size",
+       [](const std::string& store) {
+         ::usleep(20000);  // past the file system's clock tick
+         std::ofstream(store, std::ios::in | std::ios::out) << "[HKEY_LOCAL_MACHINE\\K]\nWidth=501\n";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    SetFileText(kDamaged);
+    const TStoreFileState found = FoundDamaged(AnyRead);
+    ASSERT_TRUE(found.Present);
+    c.meanwhile(path_);
+    const std::string before = fs::exists(path_) ? FileText() : std::string();
+    const TStoreAside r = KeepDamagedStoreAside(path_, found);
+    if (c.renamed) {
+      EXPECT_EQ(r.Outcome, TStoreAside::Renamed);
+      EXPECT_EQ(r.Name, path_ + ".damaged");
+      EXPECT_EQ(ReadWholeFileOrThrow(path_ + ".damaged"), kDamaged);
+      EXPECT_FALSE(fs::exists(path_));
+      continue;
+    }
+    EXPECT_EQ(r.Outcome, TStoreAside::NotThere);
+    EXPECT_FALSE(fs::exists(path_ + ".damaged-2"));
+    if (!before.empty()) {
+      EXPECT_EQ(FileText(), before);
+    }
+    EXPECT_EQ(fs::exists(path_), !before.empty());
+  }
+  // The first editor's fresh store is read as it is.
+  SetFileText(kDamaged);
+  const TStoreFileState found = FoundDamaged(AnyRead);
+  ASSERT_EQ(KeepDamagedStoreAside(path_, found).Outcome, TStoreAside::Renamed);
+  {
+    TRegistry reg;
+    Open(reg, "K").WriteInteger("Width", 640);
+  }
+  EXPECT_EQ(KeepDamagedStoreAside(path_, found).Outcome, TStoreAside::NotThere);
+  TRegistry reg;
+  EXPECT_EQ(Open(reg, "K").ReadInteger("Width"), 640);
+  EXPECT_FALSE(fs::exists(path_ + ".damaged-2"));
+}
+
+// A damaged file in a folder that cannot be written stays as it is; this run reads an empty store in its place,
+// keeps its changes in memory and says once that they cannot be saved.
+TEST_F(Store, DamagedFileThatCannotBeKeptAsideIsLeftAndTheStoreReadsEmpty) {
+  std::vector<std::string> stores;
+  // A file no writer can touch, even with every privilege, and a user's folder that became read-only.
+  if (FileExists("/sys/devices/system/cpu/online")) stores.push_back("/sys/devices/system/cpu/online");
+  if (::geteuid() != 0) {
+    fs::create_directories(dir_ / "ro");
+    WriteFileAtomic((dir_ / "ro" / "registry").string(), kDamaged);
+    ::chmod((dir_ / "ro").c_str(), 0500);
+    stores.push_back((dir_ / "ro" / "registry").string());
+  }
+  if (stores.empty()) GTEST_SKIP() << "no folder that cannot be written";
+  for (const std::string& store : stores) {
+    SCOPED_TRACE(store);
+    std::vector<std::string> told;
+    SetUnsavedSettingsHandler([&](const std::string& why) { told.push_back(why); });
+    ::setenv("DRAVIK_REGISTRY", store.c_str(), 1);
+    const std::string text = ReadWholeFileOrThrow(store);
+    const TStoreFileState found = FoundDamaged(AnyRead);
+    ASSERT_TRUE(found.Present);
+    const TStoreAside r = KeepDamagedStoreAside(store, found);
+    EXPECT_EQ(r.Outcome, TStoreAside::LeftInPlace);
+    EXPECT_FALSE(r.Reason.empty());
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.KeyExists("K"));
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    reg.WriteInteger("Width", 640);
+    reg.WriteInteger("Height", 480);
+    EXPECT_EQ(reg.ReadInteger("Width"), 640);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(store), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("cannot be kept aside"), std::string::npos) << told[0];
+    EXPECT_EQ(ReadWholeFileOrThrow(store), text);
+    SetUnsavedSettingsHandler(nullptr);
+  }
+  ::chmod((dir_ / "ro").c_str(), 0700);
+}
+
+// The editor's close writes what it holds; what it did not change itself is not written back over what another
+// program (the clean-up tool, another editor) did meanwhile.
+TEST_F(Store, AChangedOnlyBatchSavesOnlyWhatThisProcessChanged) {
+  SetFileText(
+      "[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:00000001\n\"B\"=dword:00000002\n\"C\"=dword:00000003\n"
+      "[HKEY_LOCAL_MACHINE\\K\\Sub]\n\"D\"=dword:00000004\n");
+  StartStoreSession();
+  {
+    TRegistry reg;
+    Open(reg, "K").WriteInteger("F", 6);  // this process's own change, saved at once
+  }
+  // Another program removes nearly everything and changes C.
+  SetFileText("[HKEY_LOCAL_MACHINE\\K]\n\"C\"=dword:0000001e\n");
+  {
+    TRegistryBatch batch(TBatchWrites::ChangedOnly);
+    TRegistry reg;
+    Open(reg, "K");
+    reg.WriteInteger("A", 1);  // as this process knew it
+    reg.DeleteValue("B");
+    reg.WriteInteger("B", 20);  // changed
+    reg.WriteInteger("C", 3);   // as known: the other program's value stays
+    reg.WriteInteger("F", 6);   // as this process last wrote it
+    Open(reg, "\\K\\Sub").WriteInteger("D", 4);
+    Open(reg, "\\K\\Opened");
+    Open(reg, "\\K\\New\\Deep").WriteString("G", "seven");
+    EXPECT_EQ(reg.ReadString("G"), "seven");  // reads in the batch see its writes
+  }
+  Reload();
+  TRegistry reg;
+  Open(reg, "K");
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "B"}));
+  EXPECT_EQ(reg.ReadInteger("C"), 30);
+  EXPECT_EQ(reg.ReadInteger("B"), 20);
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"New"}));
+  EXPECT_EQ(Open(reg, "\\K\\New\\Deep").ReadString("G"), "seven");
+}
+
+// The editor marks its use of the store for as long as it runs; the clean-up tool looks for that mark.
+TEST_F(Store, ASessionShowsWhileItsProcessRuns) {
+  EXPECT_FALSE(StoreInUse(path_));
+  TStoreSessionChild editor;
+  EXPECT_TRUE(StoreInUse(path_));
+  EXPECT_FALSE(StoreInUse(path_ + "-another"));
+  editor.End();
+  EXPECT_FALSE(StoreInUse(path_));
 }
 
 int Spawn(const std::vector<std::string>& args, pid_t* pid) {

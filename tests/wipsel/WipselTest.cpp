@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "tests/common/StoreSessionChild.h"
 #include "wipsel/RegStuff.h"
 
 extern char** environ;
@@ -24,10 +26,18 @@ using namespace platform;
 namespace {
 
 const std::string kRule(57, '-');
-const std::string kOutput = kRule + "\n" +
+const std::string kHeader = kRule + "\n" +
                             "Chess Dravik clean up utility -- removes the editor's settings and file associations\n" +
-                            kRule + "\nRemoving all Chess Dravik registry entries....\n\n" + kRule +
-                            "\nTask completed. Press ENTER to exit program\n" + kRule + "\n";
+                            kRule + "\n";
+const std::string kRemoved = "Removing all Chess Dravik registry entries....\n\n" + kRule +
+                             "\nTask completed. Press ENTER to exit program\n" + kRule + "\n";
+const std::string kOutput = kHeader + kRemoved;
+const std::string kQuestion =
+    "Chess Dravik is running. Close it first: an editor that is still open writes the settings it\n"
+    "changes back when it closes.\n"
+    "Press ENTER once it is closed, type G and ENTER to go on while it runs, or Q and ENTER to\n"
+    "end without removing anything.\n";
+const std::string kNothingRemoved = kRule + "\nNothing was removed.\n" + kRule + "\n";
 const char* const kMain = "Software\\Orvanex\\Chess Dravik\\2.20";
 
 enum class Input { Given, Closed };
@@ -59,10 +69,11 @@ class Wipsel : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  Outcome Start(const std::vector<std::string>& args, Input in = Input::Closed, Output out = Output::File) {
+  Outcome Start(const std::vector<std::string>& args, Input in = Input::Closed, Output out = Output::File,
+                const std::string& input = "\nmore\n") {
     std::string inPath = (dir_ / "stdin").string(), outPath = (dir_ / "stdout").string(),
                 errPath = (dir_ / "stderr").string();
-    WriteFileAtomic(inPath, "\nmore\n");
+    WriteFileAtomic(inPath, input);
     int inFd = ::open(inPath.c_str(), O_RDONLY);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -140,6 +151,51 @@ class Wipsel : public ::testing::Test {
     EXPECT_TRUE(Exists(HKEY_CURRENT_USER, kMain));
     EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, ".txt"));
     EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, "txtfile\\Shell\\Open\\Command"));
+  }
+
+  // The program on pipes, for a talk with it: In is its standard input, Out its output.
+  struct Talk {
+    pid_t Pid = -1;
+    int In = -1, Out = -1;
+    std::string Seen;
+    // Reads its output until Want is there, or ten seconds pass without a word.
+    void ReadUntil(const std::string& want) {
+      while (Seen.size() < want.size()) {
+        pollfd p{Out, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        char buf[256];
+        ssize_t n = ::read(Out, buf, sizeof buf);
+        if (n <= 0) break;
+        Seen.append(buf, size_t(n));
+      }
+    }
+    int Status() {
+      int status = 0;
+      ::close(In);
+      EXPECT_EQ(waitpid(Pid, &status, 0), Pid);
+      ::close(Out);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+  };
+  static Talk StartTalk() {
+    Talk t;
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char* argv[] = {const_cast<char*>(WIPSEL_PATH), nullptr};
+    EXPECT_EQ(posix_spawn(&t.Pid, WIPSEL_PATH, &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    t.In = in[1];
+    t.Out = out[0];
+    return t;
   }
 
   fs::path dir_;
@@ -263,38 +319,13 @@ TEST_F(Wipsel, OnlyALoneLowerCaseSwitchSkipsTheWait) {
 }
 
 TEST_F(Wipsel, PromptIsShownBeforeTheWait) {
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  char* argv[] = {const_cast<char*>(WIPSEL_PATH), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, WIPSEL_PATH, &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(in[0]);
-  ::close(out[1]);
-  std::string seen;
-  while (seen.size() < kOutput.size()) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) break;  // the whole text must come while the program waits
-    char buf[256];
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, size_t(n));
-  }
-  EXPECT_EQ(seen, kOutput);
+  Talk t = StartTalk();
+  t.ReadUntil(kOutput);  // the whole text must come while the program waits
+  EXPECT_EQ(t.Seen, kOutput);
   int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);  // still waiting for ENTER
-  ASSERT_EQ(::write(in[1], "\n", 1), 1);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::close(in[1]);
-  ::close(out[0]);
+  EXPECT_EQ(waitpid(t.Pid, &status, WNOHANG), 0);  // still waiting for ENTER
+  ASSERT_EQ(::write(t.In, "\n", 1), 1);
+  EXPECT_EQ(t.Status(), 0);
 }
 
 TEST_F(Wipsel, FailedConsoleWriteEndsWithAnErrorStatus) {
@@ -308,6 +339,61 @@ TEST_F(Wipsel, FailedConsoleWriteEndsWithAnErrorStatus) {
       EXPECT_NE(r.Err.find("cannot write to standard output"), std::string::npos) << r.Err;
     }
   }
+}
+
+// An editor that still runs writes back what it changes when it closes: the tool says so and asks to close it first.
+TEST_F(Wipsel, ARunningEditorIsSeenAndTheUserAsked) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Input in;
+    std::string input;
+    std::string out;
+    bool removed;
+  } cases[] = {
+      {"quiet: said, and gone on", {"/q"}, Input::Closed, "",
+       kHeader + "Chess Dravik is running: the settings it changes are written back when it closes.\n\n" + kRemoved,
+       true},
+      {"go on while it runs", {}, Input::Given, "g\n\n", kHeader + kQuestion + "\n" + kRemoved, true},
+      {"end here", {}, Input::Given, "Q\n", kHeader + kQuestion + kNothingRemoved, false},
+      {"ENTER while it still runs asks again", {}, Input::Given, "\nq\n",
+       kHeader + kQuestion + kQuestion + kNothingRemoved, false},
+      {"nobody to answer", {}, Input::Closed, "", kHeader + kQuestion + kNothingRemoved, false},
+  };
+  auto editor = std::make_unique<TStoreSessionChild>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorSettings();
+    const std::string before = ReadWholeFileOrThrow(store_);
+    Outcome r = Start(c.args, c.in, Output::File, c.input);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, c.out);
+    EXPECT_EQ(Exists(HKEY_LOCAL_MACHINE, kMain), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(ReadWholeFileOrThrow(store_), before);
+    }
+  }
+  // Closed, it is no longer asked about.
+  editor.reset();
+  EditorSettings();
+  Outcome r = Start({"/q"});
+  EXPECT_EQ(r.Out, kOutput);
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, kMain));
+}
+
+TEST_F(Wipsel, AnEditorClosedAfterTheQuestionLetsTheToolGoOn) {
+  EditorSettings();
+  TStoreSessionChild editor;
+  Talk t = StartTalk();
+  t.ReadUntil(kHeader + kQuestion);
+  EXPECT_EQ(t.Seen, kHeader + kQuestion);
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, kMain));
+  editor.End();
+  ASSERT_EQ(::write(t.In, "\n\n", 2), 2);  // closed, then ENTER; and ENTER at the end
+  t.ReadUntil(kHeader + kQuestion + "\n" + kRemoved);
+  EXPECT_EQ(t.Seen, kHeader + kQuestion + "\n" + kRemoved);
+  EXPECT_EQ(t.Status(), 0);
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, kMain));
 }
 
 TEST_F(Wipsel, DamagedStoreIsReportedAndLeftAlone) {

@@ -1,5 +1,6 @@
 // The undo history: snapshots as diagram files in a private folder, 40 steps, undo and redo.
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -25,7 +26,8 @@ class UndoListTest : public apptest::AppTest {
   static int FilesOnDisk(const TUndoList& list) {
     if (list.SnapshotFolder().empty()) return 0;
     int n = 0;
-    for (auto& e : fs::directory_iterator(list.SnapshotFolder())) n += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(list.SnapshotFolder()))
+      n += e.is_regular_file() && e.path().extension() == ".tmp";
     return n;
   }
   static void ExpectState(const TUndoList& list, int count, int current) {
@@ -244,7 +246,9 @@ TEST_F(UndoListTest, FoldersOfEditorsThatNoLongerRunAreRemoved) {
     std::ofstream(root / name / "ABCDEFGH.tmp") << "snapshot";
     ::chmod((root / name).c_str(), mode);
   };
-  folder(dead + "aaaaaa", 0700);                                   // removed
+  folder(dead + "aaaaaa", 0700);                                   // removed: an earlier version's, long untouched
+  const timeval longAgo[2] = {{::time(nullptr) - 2 * 24 * 60 * 60, 0}, {::time(nullptr) - 2 * 24 * 60 * 60, 0}};
+  ::utimes((root / (dead + "aaaaaa")).c_str(), longAgo);
   folder("dravik-undo-" + std::to_string(::getpid()) + "-bbbbbb", 0700);  // a running editor's
   folder("dravik-undo-1-cccccc", 0700);                            // a running process
   folder(dead + "dddddd", 0755);                                   // not one the editor made

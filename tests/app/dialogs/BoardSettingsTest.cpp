@@ -456,12 +456,19 @@ TEST_F(BoardSettingsTest, EachEditorHasCopiesOfItsOwn) {
   fs::create_directories(TempFolder());
   for (int i = 1; i <= 999; ++i) std::ofstream(TempFolder() + "/lback" + IntToStrPaddedForTest(i) + ".bmp");
   // Another editor that runs: a process of this user with a copy in its own folder.
+  int made[2];
+  ASSERT_EQ(::pipe(made), 0);
   const pid_t other = ::fork();
   if (other == 0) {
+    const std::string folder = platform::MakeProcessFolder(TempFolder(), "dravik-squares-");
+    ssize_t n = ::write(made[1], folder.data(), folder.size());
+    (void)n;
+    ::close(made[1]);
     ::pause();
     ::_exit(0);
   }
   ASSERT_GT(other, 0);
+  ::close(made[1]);
   struct Ended {
     pid_t pid;
     void End() {
@@ -470,9 +477,12 @@ TEST_F(BoardSettingsTest, EachEditorHasCopiesOfItsOwn) {
     }
     ~Ended() { End(); }
   } ended{other};
-  const fs::path otherFolder = fs::path(TempFolder()) / ("dravik-squares-" + std::to_string(other) + "-abcdef");
-  fs::create_directories(otherFolder);
-  fs::permissions(otherFolder, fs::perms::owner_all, fs::perm_options::replace);
+  std::string otherName;
+  char buf[512];
+  for (ssize_t n; (n = ::read(made[0], buf, sizeof buf)) > 0;) otherName.append(buf, size_t(n));
+  ::close(made[0]);
+  ASSERT_FALSE(otherName.empty());
+  const fs::path otherFolder = otherName;
   const std::string otherCopy = (otherFolder / "lback001.bmp").string();
   TBitmap(5, 5).SaveToFile(otherCopy);
 
@@ -483,7 +493,8 @@ TEST_F(BoardSettingsTest, EachEditorHasCopiesOfItsOwn) {
   const std::string own = ProgramSettings.LightBackgroundFile;
   const fs::path ownFolder = fs::path(own).parent_path();
   EXPECT_EQ(ownFolder.parent_path().string(), TempFolder());
-  EXPECT_EQ(ownFolder.filename().string().rfind("dravik-squares-" + std::to_string(::getpid()) + "-", 0), 0u) << own;
+  EXPECT_EQ(ownFolder.filename().string().rfind("dravik-squares-", 0), 0u) << own;
+  EXPECT_NE(ownFolder.filename().string().find("-" + std::to_string(::getpid()) + "-"), std::string::npos) << own;
   EXPECT_EQ(platform::ExtractFileName(own), "lback001.bmp");
   EXPECT_EQ(fs::status(ownFolder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(d->btnApply->isEnabled());

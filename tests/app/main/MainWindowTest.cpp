@@ -21,11 +21,14 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "AppTestSupport.h"
 #include "app/dialogs/Animation.h"
 #include "board/BoardWidget.h"
 #include "app/main/CDravik.h"
+#include "app/epd/epd.h"
 #include "app/pgn/Pgn.h"
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/Tips.h"
@@ -166,6 +169,118 @@ TEST_F(MainWindowTest, UnusableStoreIsKeptAsideOnYesAndLeftAsItWasOnNo) {
     EXPECT_FALSE(StoredInt(RegMainKey, "PGN1").has_value());
     FreeApplicationWindows();
   }
+}
+
+// What happens between the question about a damaged store and its answer: another editor answered first and wrote
+// a fresh store, the file went, or its folder cannot be written. Only the file found damaged is kept aside, and the
+// editor starts in every case.
+TEST_F(MainWindowTest, KeepingADamagedStoreAsideMeetsWhatChangedWhileItAsked) {
+  const std::string damaged = "[HKEY_LOCAL_MACHINE\\Software\\Orvanex\\Chess Dravik\\2.20]\nWidth=500\n";
+  // The messages double, doing something while the question is open.
+  struct Meanwhile : platform::FakeMessages {
+    std::function<void()> Before;
+    int MessageDlg(const std::string& msg, platform::TMsgDlgType type, platform::TMsgDlgButtons buttons,
+                   int helpCtx) override {
+      if (Before && Calls.empty()) Before();
+      return FakeMessages::MessageDlg(msg, type, buttons, helpCtx);
+    }
+  };
+  const std::string local = dir_ / "registry";
+  const std::string unwritable = "/sys/devices/system/cpu/online";  // no one writes beside it, root included
+  struct Case {
+    const char* what;
+    std::string store;
+    std::function<void(const std::string& store)> meanwhile;
+    bool asideMade;
+    std::optional<int> width;  // the width the editor starts with
+  } cases[] = {
+      {"another editor kept it aside and wrote its own first", local,
+       [](const std::string& store) {
+         platform::TStoreFileState found;
+         try {
+           StoredInt(RegMainKey, "Width");
+         } catch (const platform::ERegistryException& e) {
+           found = e.File;
+         }
+         ASSERT_EQ(platform::KeepDamagedStoreAside(store, found).Outcome, platform::TStoreAside::Renamed);
+         StoreInt(RegMainKey, "Width", 640);
+       },
+       true, 640},
+      {"gone when Yes is pressed", local, [](const std::string& store) { fs::remove(store); }, false,
+       std::nullopt},
+      {"in a folder that cannot be written", unwritable, nullptr, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!platform::FileExists(c.store)) continue;  // a system without that file
+    for (const char* f : {"registry", "registry.damaged", "registry.damaged-2"}) fs::remove(dir_ / f);
+    if (c.store == local) platform::WriteFileAtomic(local, damaged);
+    setenv("DRAVIK_REGISTRY", c.store.c_str(), 1);
+    const std::string text = platform::ReadWholeFileOrThrow(c.store);
+    Meanwhile messages;
+    messages.Answers = {platform::mrYes};
+    if (c.meanwhile) messages.Before = [&] { c.meanwhile(c.store); };
+    platform::Services::SetMessages(&messages);
+    const bool started = CreateMainWindowOrKeepStoreAside({});
+    platform::Services::SetMessages(&messages_);
+    ASSERT_TRUE(started);
+    ASSERT_NE(frmCDravik, nullptr);
+    ASSERT_FALSE(messages.Calls.empty());
+    EXPECT_EQ(messages.Calls[0].Buttons, platform::mbYesNo);
+    EXPECT_EQ(fs::exists(dir_ / "registry.damaged"), c.asideMade);
+    EXPECT_FALSE(fs::exists(dir_ / "registry.damaged-2"));
+    if (c.asideMade) {
+      EXPECT_EQ(platform::ReadWholeFileOrThrow(dir_ / "registry.damaged"), damaged);
+    }
+    EXPECT_EQ(StoredInt(RegMainKey, "JPG Quality"), 81);  // the defaults, written at the start
+    if (c.width) EXPECT_EQ(StoredInt(RegMainKey, "Width"), c.width);
+    if (c.store == unwritable) {
+      // Started with the defaults, said once that settings cannot be saved, and the file left as it was.
+      ASSERT_EQ(messages.Calls.size(), 2u);
+      EXPECT_NE(messages.Calls[1].Msg.find("The settings cannot be saved."), std::string::npos);
+      EXPECT_NE(messages.Calls[1].Msg.find("cannot be kept aside"), std::string::npos) << messages.Calls[1].Msg;
+      EXPECT_EQ(platform::ReadWholeFileOrThrow(c.store), text);
+    } else {
+      EXPECT_EQ(messages.Calls.size(), 1u);
+    }
+    FreeApplicationWindows();
+  }
+}
+
+// The clean-up tool (or another editor) removes the settings while this editor runs: its end writes back only what
+// it changed itself, not everything it holds.
+TEST_F(MainWindowTest, TheEndWritesBackOnlyWhatThisEditorChanged) {
+  const std::string store = dir_ / "registry";
+  StoreInt(RegMainKey, "ShowTips", 0);
+  // A run before this one left its settings, the browsers' layouts among them.
+  for (int run = 0; run < 2; ++run) {
+    Start();
+    frmPGN->show();
+    frmEPD->show();
+    Pump();
+    if (run == 1) break;
+    messages_.Answers = {platform::mrNo};
+    EXPECT_TRUE(frmCDravik->close());
+    FreeApplicationWindows();
+  }
+  TfrmCDravik& w = *frmCDravik;
+  ASSERT_TRUE(StoredInt(RegMainKey, "JPG Quality").has_value());
+  ASSERT_TRUE(StoredInt(RegMainKey, "ShowTool").has_value());
+  // What the clean-up tool leaves: the settings tree gone.
+  platform::WriteFileAtomic(store, "[HKEY_LOCAL_MACHINE\\Software\\Orvanex\\Chess Dravik]\n");
+  ProgramSettings.OpenPath = dir_ / "games";  // changed by this editor
+  messages_.Answers = {platform::mrNo};
+  EXPECT_TRUE(w.close());
+  FreeApplicationWindows();
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey(RegMainKey, false));
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names, std::vector<std::string>{"OpenPath"});
+  EXPECT_EQ(reg.ReadString("OpenPath"), dir_ / "games");
+  reg.GetKeyNames(names);
+  EXPECT_TRUE(names.empty()) << names.front();
 }
 
 TEST_F(MainWindowTest, StoreThatCannotBeSavedIsReportedOnceAndTheEditorStarts) {
