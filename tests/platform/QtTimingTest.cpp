@@ -101,6 +101,18 @@ TEST_F(QtTimingChild, ABoxOpenedDuringTheHoldTakesItsKeys) {
   };
   QObject::connect(button, &QPushButton::clicked, ask);
   QObject::connect(f7, &QAction::triggered, ask);
+  // As the PGN window's Next: a click starts a slide, and the box comes from another thread meanwhile.
+  auto* slide = new QPushButton("Slide", &window);
+  slide->setGeometry(20, 90, 200, 20);
+  slide->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(slide, &QPushButton::clicked, [&] {
+    platform::HoldInput hold;
+    std::thread([&] {
+      QThread::msleep(100);
+      QMetaObject::invokeMethod(qApp, ask, Qt::QueuedConnection);
+    }).detach();
+    HeldPump(1500, [&] { return answers > 0; });
+  });
   Place(window, 100);
   ASSERT_TRUE(Activate(window, Pump));
   // The user answers each box with Return once it has the keyboard; a box still there after 5 s is closed.
@@ -136,6 +148,7 @@ TEST_F(QtTimingChild, ABoxOpenedDuringTheHoldTakesItsKeys) {
        }},
       {"a held key", [&] { User("key F7"); }},
       {"a held click", [&] { User(ClickAt(*button)); }},
+      {"another thread during a slide begun by a click", [&] { User(ClickAt(*slide)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
