@@ -52,6 +52,10 @@ class IClipboardService {
   using TTextDone = std::function<void(std::optional<std::string>)>;
   virtual void ReadTextLater(bool selection, TTextDone done) { done(selection ? ReadSelection() : Read("text/plain")); }
 
+  // The bytes of one MIME type of what another program drags onto one of our windows, asked of that program
+  // when it is dropped and waited for at most kClipboardReadBoundMs; nullopt when it did not answer.
+  virtual std::optional<std::string> ReadDragged(const std::string&) { return std::nullopt; }
+
   // Helpers over the above: a holder that does not answer gives nothing.
   std::string Data(const std::string& mime) { return Read(mime).value_or(std::string()); }
   std::string Text() { return Data("text/plain"); }

@@ -123,9 +123,16 @@ int ReadWholeFile(const std::string& path, std::string& data) {
   return 0;
 }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 std::string ReadWholeFileOrThrow(const std::string& path) {
   std::string data;
   int code = ReadWholeFile(path, data);
+  // A FIFO or a device is refused as access denied (code 5); the user is told what it is.
+  if (code == 5 && IsSpecialFile(path)) throw EInOutError(code, "Not a regular file.");
   if (code != 0) throw EInOutError(code, FileErrorText(code));
   return data;
 }

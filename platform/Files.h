@@ -28,7 +28,10 @@ int OpenRegularFile(const std::string& path, int& fd);
 
 // Reads a whole regular file in one go. Returns 0 and fills Data, or the file error code.
 int ReadWholeFile(const std::string& path, std::string& data);
-// Reads a whole file; throws EInOutError (message from FileErrorText) on failure.
+// Whether Path names something that is neither a regular file nor a folder (a FIFO, a device, a socket).
+bool IsSpecialFile(const std::string& path);
+// Reads a whole file; throws EInOutError (message from FileErrorText, or "Not a regular file." for a FIFO or
+// a device, code 5) on failure.
 std::string ReadWholeFileOrThrow(const std::string& path);
 
 // Writes Data to a temporary file beside Path and renames it over Path, so a failed write never destroys the

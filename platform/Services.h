@@ -62,7 +62,8 @@ class ITimingService {
   // Lets the application handle pending window messages (Application.ProcessMessages).
   virtual void ProcessMessages() = 0;
   // While input is held (holds nest), ProcessMessages runs everything but the user's input: keys, mouse
-  // and the window manager's close requests wait in their queue and run in order once the last hold ends.
+  // and the window manager's close requests wait and go, in order, each to the window it reached, once the
+  // last hold ends. A modal window or pop-up opened during the hold takes its input at once.
   virtual void HoldInput(bool hold) = 0;
   // Milliseconds since some fixed point (GetTickCount).
   virtual uint32_t TickCount() = 0;

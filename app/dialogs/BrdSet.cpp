@@ -737,6 +737,8 @@ void TfrmBrdSettings::LoadSquarePicture(const std::string& path, TBitmap& bitmap
     // covers the size they are shrunk to, so a camera photo costs no more than a few shrunk pictures.
     const std::string bytes = platform::ReadWholeFileOrThrow(path);
     const platform::TJpegSize size = platform::ReadJpegSize(bytes, bound);
+    // A picture whose data is broken is refused before it is offered the question.
+    platform::CheckJpegData(bytes, bound);
     int w = size.Width, h = size.Height;
     const bool shrink = AskShrink(size.Width, size.Height, w, h);
     if (!shrink && !bound.Allows(w, h)) throw EPictureTooLarge(bound);

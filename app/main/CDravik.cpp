@@ -46,6 +46,7 @@
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "platform/qt/DropRead.h"
 #include "platform/qt/KeyLocks.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtHelp.h"
@@ -1122,10 +1123,13 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
       auto* d = static_cast<QDropEvent*>(e);
       std::vector<std::string> files;
-      if (d->possibleActions() & Qt::CopyAction)
+      // A drag from another program still moving shows its types only: file names on offer are taken for
+      // files, which the drop then reads.
+      const bool typesOnly = platform::OffersTypesOnly(d->mimeData());
+      if ((d->possibleActions() & Qt::CopyAction) && !typesOnly)
         for (const QUrl& u : d->mimeData()->urls())
           if (u.isLocalFile()) files.push_back(platform::ToPath(u.toLocalFile()));
-      if (files.empty()) {
+      if (files.empty() && !(typesOnly && (d->possibleActions() & Qt::CopyAction) && d->mimeData()->hasUrls())) {
         d->ignore();
         return true;
       }

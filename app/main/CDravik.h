@@ -294,6 +294,8 @@ extern std::vector<std::string> ParamStr;
 
 // Tells the user that a paste got no text: the program that holds the clipboard did not answer in time.
 void ClipboardUnanswered();
+// Says that the program a dropped thing came from did not hand it over.
+void DropUnanswered();
 
 // The event the show handler posts to the window to finish start-up once it is on screen.
 constexpr int WM_AFTERSHOW = 1024 + 1;  // WM_USER + 1

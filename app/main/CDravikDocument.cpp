@@ -98,7 +98,10 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
   LastOpenedFile = path;
   const std::string ext = UpperAscii(platform::ExtractFileExt(path));
   if (!RegularFileExists(path)) {
-    Ask(path + "\r\n" + (IsFolder(path) ? "is a folder, not a file." : "does not exist."), platform::mtInformation,
+    Ask(path + "\r\n" +
+            (IsFolder(path) ? "is a folder, not a file."
+                            : platform::IsSpecialFile(path) ? "is not a regular file." : "does not exist."),
+        platform::mtInformation,
         platform::mbOKOnly);
     RemoveRecentFile(path, false);
     RemoveRecentFile(path, true);

@@ -118,6 +118,11 @@ void ClipboardUnanswered() {
                  platform::mtError, platform::mbOKOnly, 0);
 }
 
+void DropUnanswered() {
+  BeepMessageDlg(std::string("The dropped data cannot be read: the program it comes from does not answer."),
+                 platform::mtError, platform::mbOKOnly, 0);
+}
+
 bool TfrmCDravik::ClipboardHasText() {
   // What the clipboard offers is known without waiting on the program that holds it. Until that program has
   // answered since the last change, there may be text: Paste stays on, and trying it reads within the bound

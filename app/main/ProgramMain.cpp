@@ -23,6 +23,7 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/DropRead.h"
 #include "platform/qt/TextPaste.h"
 
 namespace {
@@ -235,6 +236,7 @@ int ProgramMain(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(true);
   platform::InstallQtServices();
   platform::InstallTextPaste(ClipboardUnanswered);
+  platform::InstallDropReading(DropUnanswered);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   // An error while reading the settings ends start-up with its report.

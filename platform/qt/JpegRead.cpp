@@ -70,6 +70,7 @@ struct Request {
   const TPictureBound& bound;
   int coverWidth, coverHeight;
   bool headerOnly;
+  bool dataOnly = false;  // every scan line is decoded into one row and dropped: the data is checked
 };
 
 // Chooses the scale n/8: the smallest whose result covers the request (full size when none is made), then
@@ -146,14 +147,14 @@ Outcome Decode(const unsigned char* data, unsigned long size, ErrorManager& err,
     return Outcome::Invalid;
   }
   const int width = int(cinfo.output_width);
-  result.SetSize(width, int(cinfo.output_height));
-  if (cmyk) row = new unsigned char[size_t(width) * 4];
+  if (!req.dataOnly) result.SetSize(width, int(cinfo.output_height));
+  if (cmyk || req.dataOnly) row = new unsigned char[size_t(width) * 4];
   while (cinfo.output_scanline < cinfo.output_height) {
-    unsigned char* dest = result.ScanLine(int(cinfo.output_scanline));
+    unsigned char* dest = req.dataOnly ? row : result.ScanLine(int(cinfo.output_scanline));
     JSAMPROW rows[1] = {cmyk ? row : dest};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
     if (err.truncated) break;
-    if (cmyk) {
+    if (cmyk && !req.dataOnly) {
       // Adobe writes CMYK inverted; without its marker the values are taken as plain ink amounts.
       const bool inverted = cinfo.saw_Adobe_marker;
       for (int x = 0; x < width; ++x) {
@@ -197,6 +198,11 @@ TJpegSize ReadJpegSize(const std::string& bytes, const TPictureBound& bound) {
   TJpegSize size;
   Run(bytes, Request{bound, 1, 1, true}, none, &size);
   return size;
+}
+
+void CheckJpegData(const std::string& bytes, const TPictureBound& bound) {
+  TBitmap none;
+  Run(bytes, Request{bound, 1, 1, false, true}, none, nullptr);
 }
 
 void LoadJpegFromBytes(const std::string& bytes, TBitmap& bitmap, const TPictureBound& bound, int coverWidth,

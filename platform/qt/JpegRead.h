@@ -26,6 +26,10 @@ struct TJpegSize {
 // declares, and EPictureTooLarge when even the smallest scale (1/8) exceeds Bound.
 TJpegSize ReadJpegSize(const std::string& bytes, const TPictureBound& bound = AnyBitmapBound);
 
+// Decodes all the data of a JPEG at its smallest scale, one row at a time, and keeps none of it: raises what
+// LoadJpegFromBytes would for broken data, at the cost of a row of pixels.
+void CheckJpegData(const std::string& bytes, const TPictureBound& bound = AnyBitmapBound);
+
 // Decodes a whole JPEG file image into a 24-bit bitmap (grey, RGB, YCbCr and CMYK/YCCK pictures), at the
 // smallest scale n/8 (n = 1..8) whose result is at least CoverWidth × CoverHeight (full size when both are
 // 0), made smaller while the result exceeds Bound. Raises EPictureTooLarge when even 1/8 exceeds it, before

@@ -102,6 +102,10 @@ class QtClipboard : public IClipboardService {
     QByteArray b = d->data(QString::fromStdString(mime));
     return std::string(b.constData(), size_t(b.size()));
   }
+  std::optional<std::string> ReadDragged(const std::string& mime) override {
+    if (!reader_ || !reader_->Usable()) return std::nullopt;
+    return reader_->ReadNamed("XdndSelection", mime, Bound());
+  }
   TClipboardOffer Offer() override {
     if (Remote()) {
       const TXSelectionReader::TProbe p = reader_->LastProbe();

@@ -1,6 +1,5 @@
 #include "platform/qt/QtServices.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +15,7 @@
 
 #include "platform/Modules.h"
 #include "platform/Services.h"
+#include "platform/qt/InputHold.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/Desktop.h"
 #include "platform/qt/Printing.h"
@@ -129,20 +129,14 @@ class QtTiming : public ITimingService {
  public:
   QtTiming() { clock_.start(); }
   void Sleep(unsigned ms) override { QThread::msleep(ms); }
-  void ProcessMessages() override {
-    QCoreApplication::processEvents(holds_ > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
-  }
-  void HoldInput(bool hold) override {
-    holds_ += hold ? 1 : -1;
-    // The held input waits in the window system's queue: wake the event loop so that it runs at once.
-    if (holds_ == 0)
-      if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
-  }
+  // The held input is kept by the input hold rather than left in the window system's queue, so that a modal
+  // window opened meanwhile gets its own input, and each held event goes to the window it reached.
+  void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  void HoldInput(bool hold) override { HoldQtInput(hold); }
   uint32_t TickCount() override { return uint32_t(clock_.elapsed()); }
 
  private:
   QElapsedTimer clock_;
-  int holds_ = 0;
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ struct TRequest {
   uint64_t Generation = 0;
   std::string Mime;
   bool Primary = false;
+  std::string Selection;  // a selection by name, in place of CLIPBOARD or PRIMARY
   Clock::time_point Deadline;
   TXSelectionReader::TDone Done;
 };
@@ -77,8 +78,19 @@ struct TXSelectionReader::State {
   xcb_atom_t Clipboard = 0, TargetsAtom = 0, Incr = 0, Utf8 = 0;
   xcb_atom_t Properties[16] = {};
   unsigned NextProperty = 0;
-  // The properties of requests that the owner did not answer by their deadline, until when an answer is heard.
-  std::map<xcb_atom_t, Clock::time_point> Unanswered;
+  // The requests that the owner did not answer by their deadline, by their property, heard until Until. An
+  // owner answers one request after the other: while one of them is still before it, a new one would only
+  // wait behind it, and every one more that is asked makes the owner later for the next.
+  struct TPending {
+    Clock::time_point Until;
+    xcb_window_t Owner = 0;
+    xcb_atom_t Selection = 0, Target = 0;
+    bool Probe = false;  // a probe's TARGETS, with its generation
+    uint64_t Generation = 0;
+  };
+  std::map<xcb_atom_t, TPending> Unanswered;
+  bool Probing = false;  // a probe runs (its request is marked so, should it be given up on)
+  uint64_t ProbeGeneration = 0;
   std::vector<xcb_atom_t> LateAnswers;  // of those, the ones the owner has answered meanwhile
   std::vector<xcb_atom_t> TextTargets;  // in the order they are asked for
   std::map<xcb_atom_t, std::string> Names;
@@ -145,12 +157,50 @@ struct TXSelectionReader::State {
     return Names[a] = name;
   }
 
-  // Notes a late answer to a request given up on; the event is its own.
+  // Notes a late answer to a request given up on; the event is its own. A late refusal names no property:
+  // it answers the oldest request given up on for that selection and target.
   void HearLate(xcb_generic_event_t* e) {
     if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return;
     auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-    if (n->requestor == Window && n->property != XCB_ATOM_NONE && Unanswered.count(n->property))
-      LateAnswers.push_back(n->property);
+    if (n->requestor != Window) return;
+    if (n->property != XCB_ATOM_NONE) {
+      if (Unanswered.count(n->property)) LateAnswers.push_back(n->property);
+      return;
+    }
+    auto oldest = Unanswered.end();
+    for (auto it = Unanswered.begin(); it != Unanswered.end(); ++it)
+      if (it->second.Selection == n->selection && it->second.Target == n->target &&
+          (oldest == Unanswered.end() || it->second.Until < oldest->second.Until))
+        oldest = it;
+    if (oldest != Unanswered.end()) Unanswered.erase(oldest);
+  }
+
+  xcb_window_t OwnerOf(xcb_atom_t selection) {
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(Conn, xcb_get_selection_owner(Conn, selection), nullptr);
+    const xcb_window_t owner = r ? r->owner : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(r);
+    return owner;
+  }
+
+  // Whether the owner of Selection still has a request of ours before it that it has not answered.
+  bool OwnerBusy(xcb_atom_t selection, xcb_window_t owner) {
+    TakeLateAnswers();
+    for (const auto& [property, pending] : Unanswered)
+      if (pending.Owner == owner && pending.Selection == selection) return true;
+    return false;
+  }
+
+  // Waits, until Deadline, for the owner of Selection to answer the requests of ours it still has before it;
+  // false when it has not by then (or the connection broke).
+  bool WaitUntilOwnerFree(xcb_atom_t selection, xcb_window_t owner, Clock::time_point deadline) {
+    while (OwnerBusy(selection, owner)) {
+      xcb_generic_event_t* e = WaitFor([](xcb_generic_event_t*) { return true; }, deadline);
+      if (!e) return false;
+      HearLate(e);
+      std::free(e);
+    }
+    return true;
   }
 
   // The next event that Match takes, or nullptr at the deadline, when the reader closes or the connection
@@ -243,16 +293,32 @@ struct TXSelectionReader::State {
   void TakeLateAnswers() {
     const Clock::time_point now = Clock::now();
     for (auto it = Unanswered.begin(); it != Unanswered.end();)
-      it = it->second < now ? Unanswered.erase(it) : std::next(it);
+      it = it->second.Until < now ? Unanswered.erase(it) : std::next(it);
     while (!LateAnswers.empty()) {
       const xcb_atom_t property = LateAnswers.back();
       LateAnswers.pop_back();
-      Unanswered.erase(property);
+      auto pending = Unanswered.find(property);
+      if (pending == Unanswered.end()) continue;
+      const TPending request = pending->second;
+      Unanswered.erase(pending);
       xcb_atom_t type = XCB_ATOM_NONE;
       uint32_t size = 0;
       if (!PropertySize(property, type, size)) return;
-      if (type == Incr) Drain(property);
-      else DeleteProperty(property);
+      if (type == Incr) {
+        Drain(property);
+        continue;
+      }
+      // A probe's answer that came late is still the answer to that probe, while no newer one was asked.
+      std::string data;
+      if (request.Probe && GetProperty(property, data, type)) {
+        std::vector<xcb_atom_t> atoms(data.size() / 4);
+        if (!atoms.empty()) std::memcpy(atoms.data(), data.data(), atoms.size() * 4);
+        TProbe p = ProbeOf(atoms);
+        p.Generation = request.Generation;
+        std::lock_guard<std::mutex> l(Lock);
+        if (Last.Generation == p.Generation && !(Last.Done && Last.Answered)) Last = p;
+      }
+      DeleteProperty(property);
     }
   }
 
@@ -284,7 +350,15 @@ struct TXSelectionReader::State {
         },
         deadline);
     if (!e) {
-      if (!xcb_connection_has_error(Conn)) Unanswered[property] = Clock::now() + kLateAnswers;
+      if (!xcb_connection_has_error(Conn)) {
+        TPending& p = Unanswered[property];
+        p.Until = Clock::now() + kLateAnswers;
+        p.Owner = OwnerOf(selection);
+        p.Selection = selection;
+        p.Target = target;
+        p.Probe = Probing && target == TargetsAtom;
+        p.Generation = ProbeGeneration;
+      }
       return TTransfer::Failed;
     }
     const bool refused = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property == XCB_ATOM_NONE;
@@ -336,12 +410,22 @@ struct TXSelectionReader::State {
     return atoms;
   }
 
-  bool HasOwner(xcb_atom_t selection) {
-    xcb_get_selection_owner_reply_t* r =
-        xcb_get_selection_owner_reply(Conn, xcb_get_selection_owner(Conn, selection), nullptr);
-    const bool owned = r && r->owner != XCB_WINDOW_NONE;
-    std::free(r);
-    return owned;
+  bool HasOwner(xcb_atom_t selection) { return OwnerOf(selection) != XCB_WINDOW_NONE; }
+
+  // What a list of offered targets says.
+  TProbe ProbeOf(const std::vector<xcb_atom_t>& targets) {
+    TProbe p;
+    p.Done = p.Answered = true;
+    bool text = false;
+    std::vector<std::string> types;
+    for (xcb_atom_t a : targets) {
+      types.push_back(Name(a));
+      text = text || std::find(TextTargets.begin(), TextTargets.end(), a) != TextTargets.end();
+    }
+    const TClipboardOffer offer = OfferOf(text, types);
+    p.Text = offer.Text;
+    p.Picture = offer.Picture;
+    return p;
   }
 
   // Text in UTF-8 from the first text target the owner converts; "" when it converts none.
@@ -362,38 +446,56 @@ struct TXSelectionReader::State {
     TProbe p;
     p.Generation = generation;
     p.Done = true;
-    if (!HasOwner(Clipboard)) {
+    const xcb_window_t owner = OwnerOf(Clipboard);
+    if (owner == XCB_WINDOW_NONE) {
       p.Answered = true;
       return p;
     }
+    // An owner that has not yet answered an earlier request is not asked again: its late answer to an earlier
+    // probe is taken as this one's.
+    const Clock::time_point deadline = Clock::now() + kProbeWait;
+    if (!WaitUntilOwnerFree(Clipboard, owner, deadline)) return p;
+    {
+      std::lock_guard<std::mutex> l(Lock);
+      if (Last.Generation == generation && Last.Done) return Last;
+    }
     // The types on offer only: asking for the text itself would make the owner give all of it (megabytes,
     // maybe, in pieces) to learn whether it is empty. A text type on offer counts as text.
-    std::optional<std::vector<xcb_atom_t>> targets = OfferedTargets(Clock::now() + kProbeWait);
+    Probing = true;
+    ProbeGeneration = generation;
+    std::optional<std::vector<xcb_atom_t>> targets = OfferedTargets(deadline);
+    Probing = false;
     if (!targets) return p;
-    bool text = false;
-    std::vector<std::string> types;
-    for (xcb_atom_t a : *targets) {
-      types.push_back(Name(a));
-      text = text || std::find(TextTargets.begin(), TextTargets.end(), a) != TextTargets.end();
-    }
-    const TClipboardOffer offer = OfferOf(text, types);
-    p.Text = offer.Text;
-    p.Picture = offer.Picture;
-    p.Answered = true;
+    p = ProbeOf(*targets);
+    p.Generation = generation;
     return p;
   }
 
   std::optional<std::string> RunRead(const TRequest& r) {
     // A read that waited behind others past its deadline asks nothing: its caller has gone on.
     if (Clock::now() >= r.Deadline) return std::nullopt;
-    const xcb_atom_t selection = r.Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : Clipboard;
-    if (!HasOwner(selection)) return std::string();
+    const xcb_atom_t selection =
+        !r.Selection.empty() ? Intern(r.Selection) : r.Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : Clipboard;
+    if (selection == XCB_ATOM_NONE) return std::nullopt;
+    const xcb_window_t owner = OwnerOf(selection);
+    if (owner == XCB_WINDOW_NONE) return std::string();
+    // Our request waits behind the ones the owner has not answered yet; its answer to them comes first.
+    if (!WaitUntilOwnerFree(selection, owner, r.Deadline)) return std::nullopt;
     if (r.Mime == "text/plain") return ReadText(selection, r.Deadline);
     std::string data;
     xcb_atom_t type = XCB_ATOM_NONE;
     const TTransfer t = Convert(selection, Intern(r.Mime), r.Deadline, data, type);
     if (t == TTransfer::Failed) return std::nullopt;
     return t == TTransfer::Ok ? data : std::string();
+  }
+
+  void QueueRead(std::shared_ptr<TRequest> r) {
+    std::lock_guard<std::mutex> l(Lock);
+    // Behind the other reads, in the order they were asked, and ahead of the probes: someone waits for it.
+    auto it = Queue.begin();
+    while (it != Queue.end() && (*it)->Kind == TRequest::TKind::Read) ++it;
+    Queue.insert(it, std::move(r));
+    Work.notify_one();
   }
 
   // Takes the events that came while no request ran: late answers.
@@ -494,29 +596,48 @@ TXSelectionReader::TProbe TXSelectionReader::LastProbe() const {
   return state_->Last;
 }
 
-void TXSelectionReader::ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary,
-                                  TDone done) {
+namespace {
+std::shared_ptr<TRequest> NewRead(const std::string& mime, std::chrono::milliseconds bound, bool primary,
+                                  TXSelectionReader::TDone done) {
   auto r = std::make_shared<TRequest>();
   r->Kind = TRequest::TKind::Read;
   r->Mime = mime;
   r->Primary = primary;
   r->Deadline = Clock::now() + bound;
   r->Done = std::move(done);
-  std::lock_guard<std::mutex> l(state_->Lock);
-  // Behind the other reads, in the order they were asked, and ahead of the probes: someone waits for it.
-  auto it = state_->Queue.begin();
-  while (it != state_->Queue.end() && (*it)->Kind == TRequest::TKind::Read) ++it;
-  state_->Queue.insert(it, r);
-  state_->Work.notify_one();
+  return r;
 }
+}  // namespace
+
+
+void TXSelectionReader::ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary,
+                                  TDone done) {
+  state_->QueueRead(NewRead(mime, bound, primary, std::move(done)));
+}
+
+namespace {
+template <class Ask>
+std::optional<std::string> WaitForAnswer(std::chrono::milliseconds bound, Ask ask) {
+  auto result = std::make_shared<std::promise<std::optional<std::string>>>();
+  std::future<std::optional<std::string>> f = result->get_future();
+  ask([result](std::optional<std::string> answer) { result->set_value(std::move(answer)); });
+  if (f.wait_for(bound) != std::future_status::ready) return std::nullopt;
+  return f.get();
+}
+}  // namespace
 
 std::optional<std::string> TXSelectionReader::Read(const std::string& mime, std::chrono::milliseconds bound,
                                                    bool primary) {
-  auto result = std::make_shared<std::promise<std::optional<std::string>>>();
-  std::future<std::optional<std::string>> f = result->get_future();
-  ReadLater(mime, bound, primary, [result](std::optional<std::string> answer) { result->set_value(std::move(answer)); });
-  if (f.wait_for(bound) != std::future_status::ready) return std::nullopt;
-  return f.get();
+  return WaitForAnswer(bound, [&](TDone done) { ReadLater(mime, bound, primary, std::move(done)); });
+}
+
+std::optional<std::string> TXSelectionReader::ReadNamed(const std::string& selection, const std::string& mime,
+                                                        std::chrono::milliseconds bound) {
+  return WaitForAnswer(bound, [&](TDone done) {
+    std::shared_ptr<TRequest> r = NewRead(mime, bound, false, std::move(done));
+    r->Selection = selection;
+    state_->QueueRead(std::move(r));
+  });
 }
 
 }  // namespace platform
@@ -537,6 +658,10 @@ std::optional<std::string> TXSelectionReader::Read(const std::string&, std::chro
 }
 void TXSelectionReader::ReadLater(const std::string&, std::chrono::milliseconds, bool, TDone done) {
   done(std::nullopt);
+}
+std::optional<std::string> TXSelectionReader::ReadNamed(const std::string&, const std::string&,
+                                                        std::chrono::milliseconds) {
+  return std::nullopt;
 }
 
 }  // namespace platform

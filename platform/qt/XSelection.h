@@ -43,6 +43,9 @@ class TXSelectionReader {
   // CLIPBOARD, or of PRIMARY with Primary set; empty when it is not offered; nullopt when the owner did not
   // answer within Bound.
   std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound, bool primary = false);
+  // The same for a selection named otherwise (XdndSelection: the data of a drag from another program).
+  std::optional<std::string> ReadNamed(const std::string& selection, const std::string& mime,
+                                       std::chrono::milliseconds bound);
   // The same without waiting: Done is called on the reader's thread with the answer, by the deadline.
   using TDone = std::function<void(std::optional<std::string>)>;
   void ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary, TDone done);

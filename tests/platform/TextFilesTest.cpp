@@ -141,12 +141,19 @@ TEST_F(FileTest, ReadWholeFileReportsTheCode) {
     EXPECT_EQ(ReadWholeFile(c.path, data), c.code) << c.path.substr(0, 80);
     EXPECT_EQ(data, "untouched");
   }
-  try {
-    ReadWholeFileOrThrow(P("missing"));
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 2);
-    EXPECT_STREQ(e.what(), "File not found!");
+  const struct {
+    std::string path;
+    int code;
+    const char* message;
+  } thrown[] = {{P("missing"), 2, "File not found!"}, {P("fifo"), 5, "Not a regular file."}};
+  for (const auto& t : thrown) {
+    try {
+      ReadWholeFileOrThrow(t.path);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, t.code);
+      EXPECT_STREQ(e.what(), t.message);
+    }
   }
   std::string big(3 * 1024 * 1024 + 7, 'x');
   big[12345] = '\0';

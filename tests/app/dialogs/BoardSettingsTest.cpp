@@ -3,6 +3,7 @@
 // picture choice with its shrink question and temporary copies, the ranges, the owner-drawn shading items,
 // and the samples read by the GIF reader.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,12 @@ class BoardSettingsTest : public apptest::DialogTest {
   std::string Bytes(const std::string& name, const std::string& bytes) {
     platform::WriteFileAtomic(dir_ / name, bytes);
     return dir_ / name;
+  }
+  // A FIFO of the name in the test's folder.
+  std::string Fifo(const std::string& name) {
+    const std::string path = dir_ / name;
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
   }
   void Choose(const std::string& path) { dialogs_.Files.push_back({true, {path}, 0}); }
   std::string TempFolder() const { return paths_.ProgTemp.substr(0, paths_.ProgTemp.size() - 1); }
@@ -325,6 +332,10 @@ TEST_F(BoardSettingsTest, PictureChoice) {
       // Each scan costs a pass over the whole picture: a crafted file of thousands is no picture.
       {"jpeg of 3000 scans", Bytes("r.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(64, 48), 3000)), {},
        false, 0, 0, "Invalid image!"},
+      // A picture that will be refused is refused before the question.
+      {"big jpeg of 3000 scans", Bytes("s.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(300, 200), 3000)),
+       {platform::mrYes}, false, 0, 0, "Invalid image!"},
+      {"fifo", Fifo("t.jpg"), {}, false, 0, 0, "Not a regular file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 // The document commands: the open dispatcher, New, Open, the close query, Save, Save As, Reopen, drops and
 // Save as EPD.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -34,7 +36,7 @@ class OpenTest : public CommandTest {};
 struct OpenCase {
   const char* Label;
   const char* Name;     // file name in the test folder
-  const char* Content;  // nullptr: missing; "dir": a folder; "zdg": a diagram with a rook on a3
+  const char* Content;  // nullptr: missing; "dir": a folder; "fifo": a FIFO; "zdg": a diagram with a rook on a3
   const char* Shown;    // "", "EPD" or "PGN"
   bool Diagram;         // read into the board
   std::vector<std::string> Messages;  // the start of each message, in order
@@ -55,12 +57,15 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
        false, false},
       {"missing", "none.pgn", nullptr, "", false, {d + "none.pgn\r\ndoes not exist."}, true, false, false},
       {"folder", "dir.zdg", "dir", "", false, {d + "dir.zdg\r\nis a folder, not a file."}, true, false, false},
+      {"FIFO", "fifo.zdg", "fifo", "", false, {d + "fifo.zdg\r\nis not a regular file."}, true, false, false},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.Label);
     const std::string path = d + c.Name;
     if (c.Content && std::string(c.Content) == "dir")
       fs::create_directory(path);
+    else if (c.Content && std::string(c.Content) == "fifo")
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     else if (c.Content && std::string(c.Content) == "zdg")
       WriteDiagram(path, 5);
     else if (c.Content)

@@ -17,10 +17,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QShortcut>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include "platform/Desktop.h"
 #include "platform/qt/QtDoubles.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/DropRead.h"
 #include "platform/qt/TextPaste.h"
 
 #if __has_include(<xcb/xcb.h>)
@@ -86,7 +89,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   out << in.rdbuf();
   EXPECT_EQ(rc, 0) << out.str();
 #ifdef DRAVIK_TEST_XCB
-  EXPECT_NE(out.str().find("[  PASSED  ] 5 tests"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("[  PASSED  ] 8 tests"), std::string::npos) << out.str();
 #else
   EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
 #endif
@@ -424,12 +427,88 @@ TEST_F(XClipboardHungHolder, TextFieldsNeverWaitOnIt) {
   FreeApplicationWindows();
 }
 
+// A text field's paste is still waiting for the program that never answers when a piece starts to slide: the
+// paste's message opens during the slide and closes on Return, then the slide ends.
+TEST_F(XClipboardHungHolder, ItsMessageDuringASlideTakesItsKey) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  TfrmCDravik& w = OpenEditor();
+  // The real message box and pump, as the user has them.
+  platform::InstallQtServices();
+  platform::Services::SetMessages(nullptr);
+  platform::Services::SetTiming(nullptr);
+  platform::InstallTextPaste(ClipboardUnanswered);
+  QProcess hog;
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip_));
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  dialog.setGeometry(500, 100, 200, 80);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  dialog.activateWindow();
+  QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
+  edit->setFocus();
+
+  // The user presses Return once the box has the keyboard; a box still there after 5 s is closed here.
+  int boxes = 0;
+  bool answered = false, forced = false;
+  QElapsedTimer shown;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    if (!shown.isValid()) {
+      shown.start();
+      ++boxes;
+    }
+    if (!answered && QApplication::activeWindow() == box) {
+      answered = true;
+      std::system("xdotool key Return");
+    }
+    if (shown.elapsed() > 5000) {
+      forced = true;
+      box->close();
+    }
+  });
+  user.start(50);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  Pump(500);
+  // A queen from a1 to h8 at the slowest speed: 43 frames of 50 ms, past the paste's bound.
+  TqxChessBrd& board = *w.qxChessBrd1;
+  board.SetAnimate(true);
+  board.SetAnimationSpeed(0);
+  board.SetPlacementFromFEN("8/8/8/8/8/8/8/Q7");
+  TBoardMove move;
+  move.Piece = pcWhiteQueen;
+  move.ToFile = move.ToRank = 7;
+  QElapsedTimer slide;
+  slide.start();
+  {
+    platform::HoldInput hold;
+    board.AnimateMove(move);
+  }
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(forced) << "the box took no key";
+  EXPECT_LT(slide.elapsed(), 6000);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  user.stop();
+  dialog.hide();
+  platform::InstallTextPaste(nullptr);
+  hog.kill();
+  hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+
 // Takes the CLIPBOARD selection and offers the text "8/8/8/8/8/8/8/8", as a program that is busy for a moment
 // when it copies: it answers its first TARGETS request a good while after the reader's deadline, then every
 // request at once. It gives the text incrementally, as for a large one, and says "piece" each time it is asked
-// for one. Started by the case below; killed by it.
+// for one. With DRAVIK_XSLOW_EVERY set to a number of milliseconds, it answers every request that long after
+// it came instead, one request after the other, as a slow program does. Started by the cases below; killed
+// by them.
 TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
   if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolder only";
+  const char* every = std::getenv("DRAVIK_XSLOW_EVERY");
+  const int slowEach = every ? std::atoi(every) : 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_TRUE(TakeClipboard(c));
   const xcb_atom_t targets = Intern(c, "TARGETS"), utf8 = Intern(c, "UTF8_STRING"), incr = Intern(c, "INCR");
@@ -449,8 +528,9 @@ TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
         n.selection = q->selection;
         n.target = q->target;
         n.property = q->property;
+        if (slowEach > 0) QThread::msleep(unsigned(slowEach));
         if (q->target == targets) {
-          if (late) QThread::msleep(900);
+          if (late && slowEach == 0) QThread::msleep(900);
           late = false;
           const xcb_atom_t offered[] = {targets, utf8};
           xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, XCB_ATOM_ATOM, 32, 2, offered);
@@ -481,6 +561,147 @@ TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
     }
   }
   xcb_disconnect(c);
+}
+
+// A program that drags something onto the windows the parent names and never hands its data over: for each
+// target ("window,x,y" in DRAVIK_XDND_CHILD, separated by ";") it enters, moves the pointer four times, then
+// drops. It says how long each answer took ("status MS", "finished MS"), and after the second move it types
+// F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
+// reads. Started by the case below.
+TEST(XDndSource, NeverHandsItsDataOver) {
+  const char* targets = std::getenv("DRAVIK_XDND_CHILD");
+  if (!targets) GTEST_SKIP() << "started by XClipboardHungHolder only";
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t source = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    screen->root_visual, 0, nullptr);
+  const xcb_atom_t selection = Intern(c, "XdndSelection"), enter = Intern(c, "XdndEnter"),
+                   position = Intern(c, "XdndPosition"), status = Intern(c, "XdndStatus"),
+                   drop = Intern(c, "XdndDrop"), finished = Intern(c, "XdndFinished"),
+                   copy = Intern(c, "XdndActionCopy"), uris = Intern(c, "text/uri-list"),
+                   text = Intern(c, "text/plain"), colour = Intern(c, "application/x-color");
+  xcb_set_selection_owner(c, source, selection, XCB_CURRENT_TIME);
+  const auto send = [&](xcb_window_t to, xcb_atom_t type, std::array<uint32_t, 5> data) {
+    xcb_client_message_event_t m = {};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = to;
+    m.type = type;
+    std::memcpy(m.data.data32, data.data(), sizeof m.data.data32);
+    xcb_send_event(c, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+  };
+  // Milliseconds until the target's message of Type comes (-1: none within 10 s).
+  const auto answer = [&](xcb_atom_t type) -> long {
+    QElapsedTimer t;
+    t.start();
+    pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (t.elapsed() < 10000) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        const bool hit = (e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                         reinterpret_cast<xcb_client_message_event_t*>(e)->type == type;
+        std::free(e);
+        if (hit) return long(t.elapsed());
+      }
+      ::poll(&server, 1, 10);
+    }
+    return -1;
+  };
+  std::stringstream list(targets);
+  std::string target;
+  while (std::getline(list, target, ';')) {
+    unsigned long window = 0;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(target.c_str(), "%lu,%d,%d", &window, &x, &y), 3) << target;
+    const auto to = xcb_window_t(window);
+    send(to, enter, {source, 5u << 24, uris, text, colour});
+    for (int i = 0; i < 4; ++i) {
+      send(to, position, {source, 0, uint32_t((x + 4 * i) << 16 | y), XCB_CURRENT_TIME, copy});
+      std::printf("status %ld\n", answer(status));
+      if (i == 1) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        std::printf("key %lld\n", static_cast<long long>(at.count()));
+        std::fflush(stdout);
+        ASSERT_EQ(std::system("xdotool key F12"), 0);
+      }
+    }
+    send(to, drop, {source, 0, XCB_CURRENT_TIME, 0, 0});
+    std::printf("finished %ld\n", answer(finished));
+    std::fflush(stdout);
+  }
+  xcb_disconnect(c);
+}
+
+// A drag from a program that never hands its data over, onto the board and onto a text field: each move of
+// the pointer is answered at once, a key typed during the drag is handled at once, and each drop is answered
+// within the reader's bound, with the message.
+TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  TfrmCDravik& w = OpenEditor();
+  platform::InstallDropReading(DropUnanswered);
+  Pump(200);
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  edit->setGeometry(10, 10, 180, 30);
+  dialog.setGeometry(600, 100, 200, 60);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  dialog.activateWindow();
+  QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
+  std::vector<long long> keys;
+  auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), &dialog);
+  f12->setContext(Qt::ApplicationShortcut);
+  QObject::connect(f12, &QShortcut::activated, [&] {
+    keys.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count());
+  });
+  Pump(300);
+  const auto at = [](QWidget& top, QWidget& widget) {
+    const QPoint p = widget.mapToGlobal(widget.rect().center());
+    return std::to_string(top.winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
+  };
+  QWidget* board = w.findChild<QWidget*>("pnlBoard");
+  ASSERT_NE(board, nullptr);
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  QProcess source;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(at(w, *board) + ";" + at(dialog, *edit)));
+  env.remove("DRAVIK_XCLIP_CHILD");
+  source.setProcessEnvironment(env);
+  messages_.Calls.clear();
+  source.start(self, {"--gtest_filter=XDndSource.*"});
+  ASSERT_TRUE(source.waitForStarted(5000));
+  QElapsedTimer t;
+  t.start();
+  while (source.state() != QProcess::NotRunning && t.elapsed() < 60000) Pump(10);
+  const QString out = QString::fromLocal8Bit(source.readAllStandardOutput());
+  std::vector<long> statuses, finishes;
+  std::vector<long long> sent;
+  for (const QString& line : out.split('\n')) {
+    const QStringList f = line.split(' ');
+    if (f.size() != 2) continue;
+    if (f[0] == "status") statuses.push_back(f[1].toLong());
+    if (f[0] == "finished") finishes.push_back(f[1].toLong());
+    if (f[0] == "key") sent.push_back(f[1].toLongLong());
+  }
+  ASSERT_EQ(statuses.size(), 8u) << out.toStdString();
+  for (long ms : statuses) EXPECT_TRUE(ms >= 0 && ms < 500) << ms << " ms for a move";
+  ASSERT_EQ(finishes.size(), 2u) << out.toStdString();
+  for (long ms : finishes) EXPECT_TRUE(ms >= 0 && ms < platform::kClipboardReadBoundMs + 1000) << ms << " ms for a drop";
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(keys.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
+  Pump(100);
+  ASSERT_EQ(messages_.Calls.size(), 2u);
+  for (const auto& m : messages_.Calls) EXPECT_NE(m.Msg.find("The dropped data cannot be read"), std::string::npos);
+  EXPECT_TRUE(edit->text().isEmpty());
+  platform::InstallDropReading(nullptr);
+  FreeApplicationWindows();
 }
 
 class XClipboardLateHolder : public XClipboardHungHolder {};
@@ -516,6 +737,53 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   EXPECT_FALSE(holder.readAllStandardOutput().contains("piece"));
   EXPECT_EQ(clip->Text(), "8/8/8/8/8/8/8/8");
 
+  holder.kill();
+  holder.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+
+// A program that answers every request 0.7 s after it came, well within the read's bound, is read: by the
+// editor's Paste and by a text field's, while the state timer keeps asking what it offers.
+TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  TfrmCDravik& w = OpenEditor();
+  platform::InstallTextPaste(ClipboardUnanswered);
+  w.activateWindow();
+  Pump(200);
+  if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(w.HoldsFocus());
+  qputenv("DRAVIK_XSLOW_EVERY", "700");
+  QProcess holder;
+  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwner.*", *clip_));
+  qunsetenv("DRAVIK_XSLOW_EVERY");
+  QTimer state;
+  QObject::connect(&state, &QTimer::timeout, [&] { w.tmrButtonsEnableTimer(); });
+  state.start(100);
+  Pump(1500);  // the state timer has asked what it offers, more than once
+
+  messages_.Calls.clear();
+  w.qxChessBrd1->SetPlacementFromFEN("k7/8/8/8/8/8/8/7K");
+  w.mnuEditPasteClick();
+  EXPECT_TRUE(messages_.Calls.empty()) << messages_.Calls[0].Msg;
+  EXPECT_TRUE(w.qxChessBrd1->IsEmpty()) << "the text did not come";
+
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  QApplication::setActiveWindow(&dialog);
+  edit->setFocus();
+  Pump(1000);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  QElapsedTimer t;
+  t.start();
+  while (edit->text().isEmpty() && messages_.Calls.empty() && t.elapsed() < platform::kClipboardReadBoundMs + 1000)
+    Pump(10);
+  EXPECT_EQ(edit->text().toStdString(), "8/8/8/8/8/8/8/8");
+  EXPECT_TRUE(messages_.Calls.empty());
+  dialog.hide();
+  state.stop();
+  platform::InstallTextPaste(nullptr);
   holder.kill();
   holder.waitForFinished(5000);
   FreeApplicationWindows();

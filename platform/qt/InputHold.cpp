@@ -1,0 +1,224 @@
+#include "platform/qt/InputHold.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QWidget>
+#include <QWindow>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/QtServices.h"
+
+// Qt's own delivery of a key to a window as the window system gives it: through the shortcuts first, then to
+// the window's focus object. Exported by Qt's GUI library for its test library.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+namespace platform {
+
+namespace {
+
+bool IsHeldKind(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: return true;
+    case QEvent::Close: return e->spontaneous();  // the window manager's, not the program's own close()
+    default: return false;
+  }
+}
+
+// The window that takes the user's input now: an open pop-up, else the modal window in front, else none.
+QWindow* Front() {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
+  return QGuiApplication::modalWindow();
+}
+
+// A key aimed at a window that is no longer active: its own shortcuts are looked for in it (Qt's shortcut
+// map would take the active window's), the focus widget's claim on the key first.
+bool TriggerShortcutIn(QWidget* window, const QKeyEvent& key) {
+  QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+  QKeyEvent claim(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                  ushort(key.count()));
+  claim.ignore();
+  QCoreApplication::sendEvent(focus, &claim);
+  if (claim.isAccepted()) return false;
+  const QKeySequence pressed(key.keyCombination());
+  const auto inWindow = [window](QWidget* w) { return w && w->window() == window && w->isVisible(); };
+  for (QShortcut* s : window->findChildren<QShortcut*>()) {
+    QWidget* owner = qobject_cast<QWidget*>(s->parent());
+    if (!s->isEnabled() || !inWindow(owner) || !s->keys().contains(pressed)) continue;
+    if (s->context() == Qt::WidgetShortcut && owner != focus) continue;
+    if (s->context() == Qt::WidgetWithChildrenShortcut && owner != focus && !owner->isAncestorOf(focus)) continue;
+    emit s->activated();
+    return true;
+  }
+  for (QAction* a : window->findChildren<QAction*>()) {
+    if (!a->isEnabled() || !a->shortcuts().contains(pressed)) continue;
+    bool shown = false;
+    for (QObject* o : a->associatedObjects()) shown = shown || inWindow(qobject_cast<QWidget*>(o));
+    if (!shown) continue;
+    a->trigger();
+    return true;
+  }
+  return false;
+}
+
+class InputHoldFilter : public QObject {
+ public:
+  static InputHoldFilter& Instance() {
+    static QPointer<InputHoldFilter> filter;
+    if (!filter) {
+      filter = new InputHoldFilter;
+      filter->setParent(qApp);
+    }
+    return *filter;
+  }
+
+  void Hold(bool hold) {
+    if (hold) {
+      // The filter goes first, ahead of any the program installed since, so that it sees the input before they do.
+      if (frames_.empty()) {
+        qApp->removeEventFilter(this);
+        qApp->installEventFilter(this);
+      }
+      frames_.push_back({Front(), delivering_});
+      delivering_ = false;  // what comes during a hold begun by delivered input is held again
+      return;
+    }
+    if (frames_.empty()) return;
+    delivering_ = frames_.back().Delivering;
+    frames_.pop_back();
+    ScheduleReplay();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Hide && !queues_.empty() && watched->isWidgetType()) {
+      // A modal window or a pop-up went: the input held for the windows behind it may go on now.
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup)) ScheduleReplay();
+      return false;
+    }
+    if (delivering_) return false;
+    if (e->type() == QEvent::ShortcutOverride) {
+      // A key on its way while input is held triggers no shortcut now: it comes to its window and waits there.
+      if (!Holding(Front())) return false;
+      e->accept();
+      return true;
+    }
+    if (!watched->isWindowType() || !IsHeldKind(e)) return false;
+    QWindow* level = Front();
+    if (!Holding(level)) return false;
+    queues_[level].push_back({QPointer<QWindow>(static_cast<QWindow*>(watched)), std::unique_ptr<QEvent>(e->clone())});
+    if (e->type() == QEvent::Close) e->ignore();
+    if (!HoldAt(level)) ScheduleReplay();
+    return true;
+  }
+
+ private:
+  struct Frame {
+    QWindow* Level;    // the window in front when the hold began
+    bool Delivering;   // what delivering_ was then
+  };
+  struct Held {
+    QPointer<QWindow> Target;
+    std::unique_ptr<QEvent> Event;
+  };
+
+  // A hold is in force for the windows behind Level.
+  bool HoldAt(QWindow* level) const {
+    for (const Frame& f : frames_)
+      if (f.Level == level) return true;
+    return false;
+  }
+  // Input for the windows behind Level is held: a hold is in force there, or input held earlier still waits.
+  bool Holding(QWindow* level) const {
+    if (HoldAt(level)) return true;
+    auto it = queues_.find(level);
+    return it != queues_.end() && !it->second.empty();
+  }
+
+  void ScheduleReplay() {
+    if (replayAsked_) return;
+    replayAsked_ = true;
+    QMetaObject::invokeMethod(this, [this] { Replay(); }, Qt::QueuedConnection);
+  }
+
+  // Hands the held input of the windows in front on, in order, while no hold is in force for them.
+  void Replay() {
+    replayAsked_ = false;
+    for (;;) {
+      QWindow* level = Front();
+      auto it = queues_.find(level);
+      if (it == queues_.end()) return;
+      if (HoldAt(level)) return;  // its hold's end asks again
+      if (it->second.empty()) {
+        queues_.erase(it);
+        return;
+      }
+      Held held = std::move(it->second.front());
+      it->second.pop_front();
+      if (held.Target) Deliver(*held.Target, *held.Event);
+    }
+  }
+
+  void Deliver(QWindow& target, QEvent& e) {
+    const bool was = delivering_;
+    delivering_ = true;
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{delivering_, was};
+    if (e.type() == QEvent::KeyPress || e.type() == QEvent::KeyRelease) {
+      auto& key = static_cast<QKeyEvent&>(e);
+      // The window that has the keyboard now gets its key as from the window system, shortcuts and all.
+      if (&target == QGuiApplication::focusWindow()) {
+        qt_handleKeyEvent(&target, e.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                          ushort(key.count()));
+        return;
+      }
+      // Another window gets it as its own, and stays where it is.
+      if (e.type() == QEvent::KeyPress)
+        if (QWidget* w = WidgetOf(target); w && TriggerShortcutIn(w, key)) return;
+    }
+    QCoreApplication::sendEvent(&target, &e);
+  }
+
+  static QWidget* WidgetOf(QWindow& window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == &window) return w;
+    return nullptr;
+  }
+
+  std::vector<Frame> frames_;
+  std::map<QWindow*, std::deque<Held>> queues_;  // by the window in front when the input came
+  bool delivering_ = false;
+  bool replayAsked_ = false;
+};
+
+}  // namespace
+
+void HoldQtInput(bool hold) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  InputHoldFilter::Instance().Hold(hold);
+}
+
+}  // namespace platform
