@@ -8,14 +8,14 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QWidget>
-#include <QWindow>
 
 #include "app/base/MainWindow.h"
 #include "platform/Files.h"
+#include "platform/Placement.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "platform/qt/WindowPlacement.h"
 
 using platform::TRegistry;
 
@@ -48,14 +48,16 @@ void ScreenSize(int& width, int& height) {
 
 TWindowBounds FitWindowBounds(const TWindowBounds& bounds, const TWindowBounds& area, const TWindowBounds& frame,
                               int minWidth, int minHeight) {
-  const int frameW = frame.Left + frame.Width, frameH = frame.Top + frame.Height;
-  TWindowBounds r = bounds;
-  r.Width = std::max(minWidth, std::min(r.Width, area.Width - frameW));
-  r.Height = std::max(minHeight, std::min(r.Height, area.Height - frameH));
-  // The far edge first, then the near one: a window larger than the area keeps its title bar on it.
-  r.Left = std::max(area.Left, std::min(r.Left, area.Left + area.Width - (r.Width + frameW)));
-  r.Top = std::max(area.Top, std::min(r.Top, area.Top + area.Height - (r.Height + frameH)));
-  return r;
+  platform::TPlacementRequest q;
+  q.Screen = Bounds(area.Left, area.Top, area.Width, area.Height);
+  q.Frame = {frame.Left, frame.Top, frame.Width, frame.Height};
+  q.Corners = {Point(bounds.Left, bounds.Top)};
+  q.Width = std::max(bounds.Width, minWidth);
+  q.Height = std::max(bounds.Height, minHeight);
+  q.MinWidth = minWidth;
+  q.MinHeight = minHeight;
+  const TRect r = platform::PlaceWindowFrame(q);
+  return {r.Left, r.Top, r.Width() - frame.Left - frame.Width, r.Height() - frame.Top - frame.Height};
 }
 
 TWindowBounds FitOnScreen(const QWidget& w, const TWindowBounds& bounds) {
@@ -63,12 +65,7 @@ TWindowBounds FitOnScreen(const QWidget& w, const TWindowBounds& bounds) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return bounds;
   const QRect a = screen->availableGeometry();
-  // Before the window has been on the screen its frame is not known: allow for a title bar and borders.
-  QMargins m = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
-  if (m.isNull()) {
-    const int border = 4;
-    m = QMargins(border, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
-  }
+  const QMargins m = platform::FrameMarginsFor(w);
   return FitWindowBounds(bounds, {a.x(), a.y(), a.width(), a.height()}, {m.left(), m.top(), m.right(), m.bottom()},
                          w.minimumWidth(), w.minimumHeight());
 }
@@ -198,10 +195,9 @@ static int ReadWindowSize(platform::TRegistry& reg, const char* name, int screen
     return created;
   }
   int v = reg.ReadInteger(name);
-  if (v > screen) {
-    v = screen;
-    reg.WriteInteger(name, v);
-  } else if (v < minimum) {
+  // A size larger than this screen stays as it is stored: the window is fitted to the screen when it is placed,
+  // and the size the user chose comes back on a larger screen or at a smaller scale.
+  if (v < minimum) {
     v = minimum + 1;
     reg.WriteInteger(name, v);
   }
@@ -236,19 +232,19 @@ void LoadSettings() {
   bool centre = true;
   if (reg.ValueExists("Left")) {
     ps.Left = reg.ReadInteger("Left");
-    centre = int64_t(ps.Left) + ps.Width > screenW || ps.Left < 0;
+    centre = int64_t(ps.Left) + std::min(ps.Width, screenW) > screenW || ps.Left < 0;
   }
   if (centre) {
-    ps.Left = (screenW - ps.Width) / 2;
+    ps.Left = (screenW - std::min(ps.Width, screenW)) / 2;
     reg.WriteInteger("Left", ps.Left);
   }
   centre = true;
   if (reg.ValueExists("Top")) {
     ps.Top = reg.ReadInteger("Top");
-    centre = int64_t(ps.Top) + ps.Height > screenH || ps.Top < 0;
+    centre = int64_t(ps.Top) + std::min(ps.Height, screenH) > screenH || ps.Top < 0;
   }
   if (centre) {
-    ps.Top = (screenH - ps.Height) / 2;
+    ps.Top = (screenH - std::min(ps.Height, screenH)) / 2;
     reg.WriteInteger("Top", ps.Top);
   }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "board/QXChessBrd.h"
+#include "platform/qt/WindowPlacement.h"
 
 namespace {
 IMainWindow* TheMainWindow = nullptr;
@@ -22,12 +23,24 @@ TqxChessBrd& MainBoard() {
   return *board;
 }
 
+void CentreOver(QWidget& window, const QWidget& over) {
+  platform::PlaceWindow(window, {platform::CentredOver(window, over.frameGeometry())}, {},
+                        platform::TAvoidOnTop::No);
+}
+
 void CentreOverMainWindow(QWidget& window, bool fitFirst) {
   if (!TheMainWindow) return;
   if (fitFirst) window.adjustSize();
+  CentreOver(window, TheMainWindow->Window());
+}
+
+void PlaceOverBoard(QWidget& window) {
+  if (!TheMainWindow) return;
   const QRect main = TheMainWindow->Window().frameGeometry();
-  const QSize own = window.frameGeometry().size();
-  window.move(main.left() + (main.width() - own.width()) / 2, main.top() + (main.height() - own.height()) / 2);
+  const QSize own = platform::FrameSizeOf(window);
+  QWidget* panel = TheMainWindow->BoardPanel();
+  const int top = panel ? panel->mapToGlobal(QPoint(0, 0)).y() : main.top();
+  platform::PlaceWindow(window, {QPoint(main.left() + (main.width() - own.width()) / 2, top - own.height())});
 }
 
 void SetMainBoardAnimationSpeed(int speed) {

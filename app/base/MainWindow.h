@@ -43,8 +43,14 @@ TqxChessBrd& MainBoard();
 // The main window's board, or null while there is none.
 TqxChessBrd* MainBoardIfAny();
 
-// Moves Window so that its middle stands over the main window's, frames included; FitFirst first sizes it
-// to its contents. Nothing happens while there is no main window.
+// Moves Window so that its middle stands over the main window's, frames included, inside the screen; FitFirst
+// first sizes it to its contents. Nothing happens while there is no main window.
 void CentreOverMainWindow(QWidget& window, bool fitFirst = false);
+// The same over another window (a browser, for its dialogs).
+void CentreOver(QWidget& window, const QWidget& over);
+// Places a browser over the main window: centred across it, the lower edge of its frame at the top of the board
+// panel; inside the screen and beside the windows that stay on top. Nothing happens while there is no main
+// window.
+void PlaceOverBoard(QWidget& window);
 // Sets the speed of the board's move animation; nothing happens while there is no main window.
 void SetMainBoardAnimationSpeed(int speed);

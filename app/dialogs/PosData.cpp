@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/base/MainWindow.h"
 #include "app/base/TypedLength.h"
 #include "board/QXChessBrd.h"
 #include "platform/Files.h"
@@ -159,10 +160,7 @@ std::string TfrmPosData::EPDLine(const TqxChessBrd& board) const {
 
 void TfrmPosData::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (QWidget* main = parentWidget()) {
-    const QRect m = main->frameGeometry();
-    move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + (m.height() - frameGeometry().height()) / 2);
-  }
+  if (QWidget* main = parentWidget()) CentreOver(*this, *main);
 }
 
 void AppendEPDLine(const std::string& path, const std::string& line) {

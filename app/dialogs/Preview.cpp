@@ -18,6 +18,7 @@
 #include "app/base/MainWindow.h"
 #include "app/base/HourGlass.h"
 #include "helpers/QXUtil.h"
+#include "platform/qt/WindowPlacement.h"
 #include "platform/Services.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
@@ -152,14 +153,9 @@ void TfrmPreview::showEvent(QShowEvent* e) {
 }
 
 void TfrmPreview::FormShow() {
-  if (QWidget* main = parentWidget()) {
-    QRect m = main->frameGeometry();
-    move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + (m.height() - frameGeometry().height()) / 2);
-  }
   // Centred, but whole on the screen: a small or scaled screen takes a smaller preview (it scrolls).
-  const TWindowBounds fit = FitOnScreen(*this, {x(), y(), width(), height()});
-  resize(fit.Width, fit.Height);
-  move(fit.Left, fit.Top);
+  if (QWidget* main = parentWidget()) CentreOver(*this, *main);
+  else platform::PlaceWindow(*this, {pos()}, {}, platform::TAvoidOnTop::No);
   int sel = -1;
   for (int i = 0; i < 12 && sel < 0; ++i)
     if (PrintScaleFactors[i] == ProgramSettings.PrintScaleFactor) sel = i;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/base/MainWindow.h"
 #include "board/QXChessBrd.h"
 #include "platform/qt/Graphics.h"
 #include "platform/qt/QtHelp.h"
@@ -62,10 +63,7 @@ TfrmPromote::TfrmPromote(TqxChessBrd& board, QWidget* parent) : QDialog(parent),
 }
 
 void TfrmPromote::FormShow() {
-  if (QWidget* main = parentWidget()) {
-    const QRect m = main->frameGeometry();
-    move(m.left() + (m.width() - frameGeometry().width()) / 2, m.top() + (m.height() - frameGeometry().height()) / 2);
-  }
+  if (QWidget* main = parentWidget()) CentreOver(*this, *main);
   // Each glyph is drawn on fuchsia, which then becomes the transparent part of the button's icon.
   TBitmap glyph(32, 32);
   TCanvas& canvas = glyph.Canvas();

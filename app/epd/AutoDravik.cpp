@@ -251,8 +251,7 @@ void TfrmAutoDravik::showEvent(QShowEvent* e) {
 void TfrmAutoDravik::FormShow() {
   pnlStatus->setVisible(pnlStatus->property("shown").toBool());
   adjustSize();
-  const QRect b = browser_.frameGeometry();
-  move(b.left() + (b.width() - frameGeometry().width()) / 2, b.top() + (b.height() - frameGeometry().height()) / 2);
+  CentreOver(*this, browser_);
   imgDestination->setPixmap(CaptureDestinationPicture(*this, false));
   (BoardSettings.Header.Enabled ? rbtHeader[0] : rbtHeader[4])->setChecked(true);
   (BoardSettings.Footer.Enabled ? rbtFooter[0] : rbtFooter[4])->setChecked(true);

@@ -433,17 +433,7 @@ void TfrmEPD::FormShow() {
   HourGlass busy;
   SortColumn = 1;
   SortAscending = true;
-  if (ShowCount == 0 && MainWindow()) {
-    // Over the main window, its bottom edge at the top of the board panel.
-    const QRect main = MainWindow()->Window().frameGeometry();
-    const QRect own = frameGeometry();
-    const int left = main.left() + (main.width() - own.width()) / 2;
-    int topEdge = main.top();
-    if (MainWindow()->BoardPanel()) topEdge = MainWindow()->BoardPanel()->mapToGlobal(QPoint(0, 0)).y();
-    int t = topEdge - own.height();
-    if (t < 0) t = 0;
-    move(left, t);
-  }
+  if (ShowCount == 0) PlaceOverBoard(*this);
   if (++ShowCount > 2000000) ShowCount = 1;
   ShownPath = LastOpenedFile;
   setWindowTitle("EPD Archive: " + platform::FromGameText(ShownPath));

@@ -179,15 +179,32 @@ QIcon ToolGlyph(const char* name) {
   return QIcon(pm);
 }
 
+// The size the user chose, where the screen made the window smaller: while the window keeps the size it was
+// given for the screen, that choice is what the store keeps (a height cut at scale 2 would cut the board at
+// scale 1). Each side on its own; a side the user resizes is the user's again.
+struct TFittedSize {
+  int ChosenWidth = 0, ChosenHeight = 0, FittedWidth = -1, FittedHeight = -1;
+  int Width(int now) {
+    if (now != FittedWidth) FittedWidth = -1;
+    return FittedWidth < 0 ? now : ChosenWidth;
+  }
+  int Height(int now) {
+    if (now != FittedHeight) FittedHeight = -1;
+    return FittedHeight < 0 ? now : ChosenHeight;
+  }
+};
+TFittedSize FittedSize;
+
 // Applies the stored bounds so that the window can be reached: inside the available area of its screen, with
-// room for the frame; the settings take the bounds applied. The stored corner is the frame's, as x() and y() report it, so it is given to the
+// room for the frame; the settings take the bounds applied, the size as chosen where the screen cut it. The stored corner is the frame's, as x() and y() report it, so it is given to the
 // window as its frame position: a window manager then puts the title bar there, not the client.
 void PlaceWindow(QWidget& w, TProgramSettings& ps) {
   const TWindowBounds b = FitOnScreen(w, {ps.Left, ps.Top, ps.Width, ps.Height});
+  FittedSize = {ps.Width, ps.Height, b.Width < ps.Width ? b.Width : -1, b.Height < ps.Height ? b.Height : -1};
   ps.Left = b.Left;
   ps.Top = b.Top;
-  ps.Width = b.Width;
-  ps.Height = b.Height;
+  ps.Width = FittedSize.Width(b.Width);
+  ps.Height = FittedSize.Height(b.Height);
   w.resize(b.Width, b.Height);
   w.move(b.Left, b.Top);
   // Moved by its frame: a window manager puts the title bar at the corner. The widget's geometry is set
@@ -990,8 +1007,8 @@ void TfrmCDravik::FormResize() {
   TProgramSettings& ps = ProgramSettings;
   ps.Left = x();
   ps.Top = y();
-  ps.Width = width();
-  ps.Height = height();
+  ps.Width = FittedSize.Width(width());
+  ps.Height = FittedSize.Height(height());
   platform::TRegistry reg;
   reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
   reg.OpenKey(RegMainKey, true);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -17,6 +16,7 @@
 #include "app/pgn/Pgn.h"
 #include "app/pgn/uPNGPrint.h"
 #include "chess/QXPgn.h"
+#include "platform/qt/WindowPlacement.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/qt/QtServices.h"
@@ -271,23 +271,13 @@ void TfrmMoveList::resizeEvent(QResizeEvent* e) {
 
 void TfrmMoveList::FormShow() {
   if (!pgn_) return;
-  int sw = 1024, sh = 768;
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    sw = s->geometry().width();
-    sh = s->geometry().height();
-  }
-  const QRect p = pgn_->frameGeometry();
-  const QRect me = frameGeometry();
-  int top = p.top() + (p.height() - me.height()) / 2;
-  top = std::clamp(top, 0, std::max(sh - 40, 0));
-  int left;
-  if (sw >= p.left() + p.width() + me.width())
-    left = p.left() + p.width();
-  else if (p.left() - me.width() >= 0)
-    left = p.left() - me.width();
-  else
-    left = p.left() + (p.width() - me.width()) / 2;
-  move(left, top);
+  // Right of the PGN window, else left of it, else where it covers the least of it; whole on the screen.
+  const QRect p = platform::FrameOf(*pgn_);
+  const QSize me = platform::FrameSizeOf(*this);
+  const int top = p.top() + (p.height() - me.height()) / 2;
+  platform::PlaceWindow(*this, {QPoint(p.left() + p.width(), top), QPoint(p.left() - me.width(), top),
+                                QPoint(p.left() + (p.width() - me.width()) / 2, top)},
+                        {p});
   SetColumnWidths();
 }
 

@@ -35,6 +35,7 @@
 #include "chess/QXPgn.h"
 #include "helpers/QXUtil.h"
 #include "helpers/strings.h"
+#include "platform/qt/WindowPlacement.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"
 #include "platform/qt/Dialogs.h"
@@ -302,8 +303,12 @@ void TfrmPAutoDravik::showEvent(QShowEvent* e) {
 
 void TfrmPAutoDravik::FormShow() {
   if (frmPGN) {
+    // Centred across the PGN window, at the top of its client area.
     const QRect g = frmPGN->frameGeometry();
-    move(g.left() + (g.width() - width()) / 2, g.top() + g.height() - frmPGN->height());
+    platform::PlaceWindow(*this,
+                          {QPoint(g.left() + (g.width() - platform::FrameSizeOf(*this).width()) / 2,
+                                  g.top() + g.height() - frmPGN->height())},
+                          {}, platform::TAvoidOnTop::No);
   }
   chkShowHeaders->setChecked(BoardSettings.Header.Enabled);
   chkShowFooters->setChecked(BoardSettings.Footer.Enabled);

@@ -538,14 +538,7 @@ void TfrmPGN::showEvent(QShowEvent* e) {
 
 void TfrmPGN::FormShow() {
   HourGlass hg;
-  if (ShowCount == 0 && MainWindow()) {
-    const QRect m = MainWindow()->Window().frameGeometry();
-    const int left = m.left() + (m.width() - frameGeometry().width()) / 2;
-    int top = 0;
-    if (MainWindow()->BoardPanel())
-      top = MainWindow()->BoardPanel()->mapToGlobal(QPoint(0, 0)).y() - frameGeometry().height();
-    move(left, std::max(top, 0));
-  }
+  if (ShowCount == 0) PlaceOverBoard(*this);
   if (++ShowCount > 2000000) ShowCount = 1;
   Timer1->setInterval((105 - tbTimer->value()) * 50);
   SortColumn = 1;

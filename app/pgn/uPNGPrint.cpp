@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "app/base/GenUtil.h"
@@ -14,6 +15,7 @@
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Graphics.h"
 #include "platform/qt/QtHelp.h"
+#include "platform/qt/WindowPlacement.h"
 #include "platform/Text.h"
 
 namespace {
@@ -214,4 +216,8 @@ void TfrmPGNPrint::showEvent(QShowEvent* e) {
   btnBodyFont->setText(QString::fromStdString(platform::Cp1252ToUtf8(ButtonFont(btnBodyFont).Name)));
   PlacePictures();
   QDialog::showEvent(e);
+  // Centred on the screen, inside its free area.
+  if (!e->spontaneous() && screen())
+    platform::PlaceWindow(*this, {platform::CentredOver(*this, screen()->availableGeometry())}, {},
+                          platform::TAvoidOnTop::No);
 }

@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QPointer>
 #include <QStringList>
 
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/QtServices.h"
+#include "platform/qt/WindowPlacement.h"
 
 namespace platform {
 namespace {
@@ -27,11 +29,38 @@ void HideCompletions(QFileDialog& dialog) {
     if (c->popup() && c->popup()->isVisible()) c->popup()->hide();
 }
 
+// A common dialog belongs, while it is open, to the window in front that asked for it (a capture dialog asks
+// for the main window's Save As): the window manager keeps it above that window and raises it with a click.
+// It opens centred over that window, inside the screen. Its owner is given back when it closes.
+class OverWindowInFront {
+ public:
+  explicit OverWindowInFront(QDialog& dialog) : dialog_(dialog), owner_(dialog.parentWidget()) {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) front = QApplication::activeWindow();
+    if (front == &dialog) front = nullptr;
+    if (front && front != owner_) {
+      dialog.setParent(front, dialog.windowFlags());
+      moved_ = true;
+    }
+    if (QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr)
+      PlaceWindow(dialog, {CentredOver(dialog, over->frameGeometry())}, {}, TAvoidOnTop::No);
+  }
+  ~OverWindowInFront() {
+    if (moved_) dialog_.setParent(owner_, dialog_.windowFlags());
+  }
+
+ private:
+  QDialog& dialog_;
+  QPointer<QWidget> owner_;
+  bool moved_ = false;
+};
+
 class QtDialogs : public IDialogService {
  public:
   bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
     const QStringList filters = dialog.nameFilters();
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
+    OverWindowInFront over(dialog);
     const int result = dialog.exec();
     HideCompletions(dialog);
     if (result != QDialog::Accepted) return false;
@@ -42,6 +71,7 @@ class QtDialogs : public IDialogService {
   }
   bool ExecColor(QColorDialog& dialog, TColor& color) override {
     dialog.setCurrentColor(ToQColor(color));
+    OverWindowInFront over(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     color = FromQColor(dialog.selectedColor());
     return true;
@@ -51,6 +81,7 @@ class QtDialogs : public IDialogService {
     QFontDialog dialog(parent);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.setCurrentFont(start);
+    OverWindowInFront over(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont f = dialog.selectedFont();
     // The stored face name stays as it is while the family the dialog showed for it is kept.

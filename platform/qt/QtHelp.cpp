@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "platform/qt/QtServices.h"
+#include "platform/qt/WindowPlacement.h"
 
 namespace platform {
 
@@ -391,51 +392,6 @@ class ModalOwnerWatch : public QObject {
 
 }  // namespace
 
-QRect PlaceBeside(QSize wanted, QSize minimum, const QRect& area, const QRect& avoid) {
-  wanted = wanted.boundedTo(area.size());
-  minimum = minimum.boundedTo(wanted);
-  if (!avoid.isValid() || !avoid.intersects(area))
-    return QRect(area.topLeft() + QPoint((area.width() - wanted.width()) / 2, (area.height() - wanted.height()) / 2),
-                 wanted);
-  enum Side { Right, Left, Below, Above };
-  const QRect strips[] = {
-      QRect(QPoint(avoid.right() + 1, area.top()), area.bottomRight()),
-      QRect(area.topLeft(), QPoint(avoid.left() - 1, area.bottom())),
-      QRect(QPoint(area.left(), avoid.bottom() + 1), area.bottomRight()),
-      QRect(area.topLeft(), QPoint(area.right(), avoid.top() - 1)),
-  };
-  auto size = [](const QRect& r) { return r.isValid() ? r.size() : QSize(0, 0); };
-  auto room = [&](int side) {  // how much of the wanted size the strip takes
-    QSize s = wanted.boundedTo(size(strips[side]));
-    return qint64(s.width()) * s.height();
-  };
-  // The side where the window fits whole at its smallest, with the most room; else the side with the most room.
-  int best = -1;
-  for (int side = Right; side <= Above; ++side) {
-    const QSize s = size(strips[side]);
-    if (s.width() >= minimum.width() && s.height() >= minimum.height() && (best < 0 || room(side) > room(best)))
-      best = side;
-  }
-  const bool fits = best >= 0;
-  if (!fits) {
-    best = Right;
-    for (int side = Left; side <= Above; ++side)
-      if (room(side) > room(best)) best = side;
-  }
-  const QRect& strip = strips[best];
-  const QSize s = fits ? wanted.boundedTo(size(strip)) : wanted.boundedTo(size(strip)).expandedTo(minimum);
-  auto clamp = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
-  // Beside the dialog, level with it where the area allows; pushed to the area's edge when it does not fit.
-  const int x = clamp(avoid.left(), area.left(), area.right() - s.width() + 1);
-  const int y = clamp(avoid.top(), area.top(), area.bottom() - s.height() + 1);
-  switch (best) {
-    case Right: return QRect(QPoint(fits ? strip.left() : area.right() - s.width() + 1, y), s);
-    case Left: return QRect(QPoint(fits ? strip.right() - s.width() + 1 : area.left(), y), s);
-    case Below: return QRect(QPoint(x, fits ? strip.top() : area.bottom() - s.height() + 1), s);
-    default: return QRect(QPoint(x, fits ? strip.bottom() - s.height() + 1 : area.top()), s);
-  }
-}
-
 THelpWindow& QtHelp::Open() {
   QWidget* modal = ShownModal(QApplication::activeModalWidget());
   const bool placed = window_ && window_->isVisible() && window_->parentWidget() == modal;
@@ -446,23 +402,23 @@ THelpWindow& QtHelp::Open() {
   }
   ModalOwnerWatch::Of(window_).Follow(modal);
   if (!placed) {
-    // On the screen of the window in front, within its free area, beside it when it is a modal dialog or a window
-    // that stays on top (either would cover the help).
+    // Beside the window in front when it is a modal dialog (which it would cover); centred on the screen
+    // otherwise. Never under a window that stays on top where there is room beside it.
     QWidget* near = modal ? modal : QApplication::activeWindow();
-    const bool avoid = near && (modal || near->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    // The frame that the window manager adds is known once the window has been shown; before, a usual one.
-    window_->winId();
-    QMargins frame = window_->windowHandle()->frameMargins();
-    if (frame.isNull() && QGuiApplication::platformName() != "offscreen") frame = QMargins(8, 32, 8, 8);
-    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QRect r = PlaceBeside(kHelpSize + extra, kHelpMinimumSize + extra, area,
-                                avoid ? near->frameGeometry() : QRect());
-    window_->resize(r.size() - extra);
-    window_->move(r.topLeft());
+    window_->resize(kHelpSize);
+    QPoint corner = CentredOver(*window_, area);
+    std::vector<QRect> avoid;
+    if (modal) {
+      avoid.push_back(FrameOf(*modal));
+      corner = avoid.back().topRight() + QPoint(1, 0);
+    }
+    PlaceWindow(*window_, {corner}, avoid, TAvoidOnTop::Yes, kHelpMinimumSize);
     window_->SharePanes();
   }
+  // The window was asked for: above the windows that stay on top, where it could not stand beside them.
+  FollowWindowsOnTop(*window_);
   window_->show();
   window_->raise();
   window_->activateWindow();

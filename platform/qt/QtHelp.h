@@ -76,11 +76,6 @@ class THelpWindow : public QWidget {
   std::vector<HelpIndexEntry> index_;
 };
 
-// Where a window of the wanted size goes within the area (a screen's free area, frames included) so that it does
-// not cover the rectangle to avoid (a dialog): beside it on the side with the most room, as large as that side
-// allows down to the minimum size; centred when there is nothing to avoid. Never larger than the area.
-QRect PlaceBeside(QSize wanted, QSize minimum, const QRect& area, const QRect& avoid);
-
 // The help service: one help window, made when first needed and closed by Quit. Opened while a modal dialog is
 // shown, the window belongs to that dialog, so that it takes input beside it, and stands beside the dialog.
 class QtHelp : public IHelpService {

@@ -172,30 +172,33 @@ bool NeedsToStayOnTop(const QWidget& dialog, const QWidget* opener) {
 // Marks a dialog whose staying on top was added here, so it is taken away again when it is not needed.
 constexpr char kRaisedAboveOnTop[] = "dravikRaisedAboveOnTop";
 
-// Every modal window, as it is shown: on top while another window is. The Show event comes before the window
-// is mapped, so the window system gets the state with the window; the widget is not re-created (which
-// setWindowFlags would do, hiding it).
+// Every modal window, as it is shown: on top while another window is.
 class ModalWindowsAboveOnTop : public QObject {
  public:
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(object);
-    if (!w->isWindow() || !w->isModal()) return false;
-    const bool onTop = w->windowFlags() & Qt::WindowStaysOnTopHint;
-    const bool raised = w->property(kRaisedAboveOnTop).toBool();
-    const bool wanted = NeedsToStayOnTop(*w, w->parentWidget());
-    // A dialog that stays on top by itself (or was made to before it was shown) is left as it is.
-    if (wanted == onTop || (onTop && !raised)) return false;
-    Qt::WindowFlags flags = w->windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, wanted);
-    w->overrideWindowFlags(flags);
-    if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
-    w->setProperty(kRaisedAboveOnTop, wanted);
+    if (w->isWindow() && w->isModal()) FollowWindowsOnTop(*w);
     return false;
   }
 };
 
 }  // namespace
+
+// The Show event comes before the window is mapped, so the window system gets the state with the window; the
+// widget is not re-created (which setWindowFlags would do, hiding it).
+void FollowWindowsOnTop(QWidget& w) {
+  const bool onTop = w.windowFlags() & Qt::WindowStaysOnTopHint;
+  const bool raised = w.property(kRaisedAboveOnTop).toBool();
+  const bool wanted = NeedsToStayOnTop(w, w.parentWidget());
+  // A window that stays on top by itself (or was made to before it was shown) is left as it is.
+  if (wanted == onTop || (onTop && !raised)) return;
+  Qt::WindowFlags flags = w.windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, wanted);
+  w.overrideWindowFlags(flags);
+  if (QWindow* handle = w.windowHandle()) handle->setFlags(flags);
+  w.setProperty(kRaisedAboveOnTop, wanted);
+}
 
 void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
   if (NeedsToStayOnTop(dialog, opener)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);

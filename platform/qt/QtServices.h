@@ -47,6 +47,9 @@ void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener);
 // The same for every dialog and message box of the program, done as each modal window is shown (and taken
 // back when it is shown again with no such window there); InstallQtServices installs it, once.
 void KeepModalWindowsAboveWindowsOnTop();
+// What that does for one window about to be shown (the help, which the user asked for): on top while another
+// shown window is, or it is opened from one; taken back when neither holds and it was put there by this.
+void FollowWindowsOnTop(QWidget& w);
 
 // Installs one filter of the given kind on the application, once for the program's run (owned by qApp).
 template <class Filter>

@@ -189,30 +189,6 @@ TEST(HelpIndex, LookAlikeEntriesAreToldApartByPageAndSection) {
   EXPECT_EQ(got, expected);
 }
 
-// Where the help window goes: frames included, never beyond the free area, not over the dialog when there is room.
-TEST(HelpPlacement, BesideTheDialogWithinTheArea) {
-  const QSize wanted(876, 660), minimum(436, 360);
-  struct Case { const char* name; QRect area, dialog, expected; };
-  const Case cases[] = {
-      {"nothing to avoid: centred", {0, 0, 1920, 1080}, {}, {522, 210, 876, 660}},
-      {"a small screen bounds the size", {0, 0, 683, 512}, {}, {0, 0, 683, 512}},
-      {"room at the right", {0, 0, 1920, 1080}, {100, 100, 500, 400}, {600, 100, 876, 660}},
-      {"room at the left only", {0, 0, 1920, 1080}, {1300, 700, 500, 300}, {424, 420, 876, 660}},
-      {"more room below than at the right", {0, 0, 1280, 1024}, {300, 200, 300, 300}, {300, 500, 876, 524}},
-      {"room only below", {0, 0, 1024, 768}, {100, 0, 824, 300}, {100, 300, 876, 468}},
-      // no side has room: the side with the most, at the area's edge, overlapping the dialog as little as it can
-      {"screen at scale 1.5 on 1024 x 768", {0, 0, 683, 488}, {150, 50, 380, 380}, {247, 0, 436, 488}},
-      {"screen at scale 2 on 1920 x 1200", {0, 0, 960, 576}, {240, 100, 480, 400}, {524, 0, 436, 576}},
-      {"an area that does not start at 0", {1920, 24, 1280, 1000}, {1920, 24, 400, 300}, {2320, 24, 876, 660}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QRect r = PlaceBeside(wanted, minimum, c.area, c.dialog);
-    EXPECT_EQ(r, c.expected);
-    EXPECT_TRUE(c.area.contains(r));
-  }
-}
-
 // A main window with an application-modal dialog over it, both shown.
 struct ModalDialogOverMain {
   ModalDialogOverMain(const QRect& mainAt, const QRect& dialogAt) {

@@ -184,7 +184,9 @@ TEST_F(LoadSettingsTest, WindowBoundsAreKeptOnTheScreen) {
   const Case cases[] = {
       {"empty store: created size, centred", {}, {}, {}, {}, (sw - 443) / 2, (sh - 511) / 2, 443, 511},
       {"too small", 0, 0, 200, 200, 0, 0, 301, 351},
-      {"larger than the screen", 0, 0, sw + 10, sh + 10, 0, 0, sw, sh},
+      // kept: the window is fitted when it is placed, and the size comes back on a larger screen
+      {"larger than the screen", 0, 0, sw + 10, sh + 10, 0, 0, sw + 10, sh + 10},
+      {"larger than the screen, corner past its middle", sw / 2 + 1, 0, sw + 10, 400, 0, 0, sw + 10, 400},
       {"left edge negative", -5, 10, 400, 400, (sw - 400) / 2, 10, 400, 400},
       {"right edge past the screen", sw - 399, 10, 400, 400, (sw - 400) / 2, 10, 400, 400},
       {"top edge negative", 10, -1, 400, 400, 10, (sh - 400) / 2, 400, 400},

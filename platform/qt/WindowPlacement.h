@@ -1,0 +1,36 @@
+#pragma once
+// Placing the program's windows through PlaceWindowFrame: the screen, the window manager's frame and the scale
+// as Qt knows them, and the program's windows that stay on top.
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <vector>
+
+#include "platform/Placement.h"
+
+namespace platform {
+
+// The frame the window manager puts around W, in window pixels: W's own once it has been on the screen; before,
+// that of another window of the program that has been (the window manager gives its windows alike frames); with
+// no window shown yet, room for a title bar and borders.
+QMargins FrameMarginsFor(const QWidget& w);
+// W's frame size: its client size with FrameMarginsFor.
+QSize FrameSizeOf(const QWidget& w);
+// W's frame as it is or, just shown and not yet framed, as it will be.
+QRect FrameOf(const QWidget& w);
+// The frames of the program's shown windows that stay on top, other than W and the windows it owns.
+std::vector<QRect> WindowsOnTop(const QWidget& w);
+// The frame corner that centres W's frame over Over (a frame rectangle).
+QPoint CentredOver(const QWidget& w, const QRect& over);
+
+enum class TAvoidOnTop { No, Yes };
+// Places window W by PlaceWindowFrame: its frame's corner asked at Corners (the most wanted first), on the
+// screen at the first (else W's, else
+// the primary one), at its present client size (down to Least, by default its minimum when it can be resized),
+// meeting none of Avoid and, unless told not to, none of the windows on top. The frame's corner is given to the
+// window manager as such, so the title bar goes where it was placed also before the frame is known. Gives the
+// frame.
+QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid = {},
+                  TAvoidOnTop avoidOnTop = TAvoidOnTop::Yes, QSize least = QSize());
+
+}  // namespace platform

@@ -1,0 +1,238 @@
+// Where a window goes, from the screen, the window manager's frame, the scale and the windows to avoid.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+
+#include "XvfbChild.h"
+#include "platform/Placement.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/QtHelp.h"
+#include "platform/qt/QtServices.h"
+#include "platform/qt/WindowPlacement.h"
+
+using namespace platform;
+
+namespace {
+
+std::ostream& operator<<(std::ostream& o, const TRect& r) {
+  return o << "(" << r.Left << ", " << r.Top << ", " << r.Width() << " x " << r.Height() << ")";
+}
+
+}  // namespace
+
+TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
+  // A frame of 4-pixel borders and a 20-pixel title bar at scale 1; the same in device pixels at 1.5 and 2.
+  const TFrameExtents frame1{4, 20, 4, 4}, frame15{6, 30, 6, 6}, frame2{8, 40, 8, 8};
+  const TRect xga = Rect(0, 0, 1024, 768), big = Rect(0, 0, 1920, 1080);
+  const TRect pgnLeft = Bounds(200, 100, 456, 325), pgnRight = Bounds(560, 100, 456, 325);
+  // The PGN window centred at the top of 1024 x 768 at scale 1.5 (683 x 512 window pixels).
+  const TRect pgnSmall = Bounds(113, 0, 456, 325);
+  struct Case {
+    const char* Name;
+    TRect Screen;
+    TFrameExtents Frame;
+    double Scale;
+    std::vector<TPoint> Corners;
+    int Width, Height, MinWidth, MinHeight;
+    std::vector<TRect> Avoid;
+    TRect Expected;
+  };
+  const Case cases[] = {
+      // A browser (448 x 301, fixed) over the main window's board.
+      {"fits: kept", xga, frame1, 1, {{100, 100}}, 448, 301, 448, 301, {}, Bounds(100, 100, 456, 325)},
+      {"asked above the screen: the title bar at its top", xga, frame1, 1, {{284, -150}}, 448, 301, 448, 301, {},
+       Bounds(284, 0, 456, 325)},
+      {"below a panel at the top", Rect(0, 32, 1024, 768), frame1, 1, {{284, -150}}, 448, 301, 448, 301, {},
+       Bounds(284, 32, 456, 325)},
+      {"a second screen to the right", Rect(1920, 24, 3200, 1024), frame1, 1, {{100, 100}}, 448, 301, 448, 301, {},
+       Bounds(1920, 100, 456, 325)},
+      {"scale 1.5: area and frame in window pixels", xga, frame15, 1.5, {{400, 300}}, 448, 301, 448, 301, {},
+       Bounds(227, 187, 456, 325)},
+      {"scale 1.5: a 20-pixel title bar is 13 window pixels", xga, {1, 20, 1, 1}, 1.5, {{300, 500}}, 448, 301, 448,
+       301, {}, Bounds(233, 197, 450, 315)},
+      {"scale 2: a fixed dialog taller than the screen keeps its title bar on it", xga, frame2, 2, {{20, 10}}, 470,
+       420, 470, 420, {}, Bounds(20, 0, 478, 444)},
+      {"scale 2: a window that can shrink fits the area", xga, frame2, 2, {{-30, -30}}, 860, 620, 360, 280, {},
+       Bounds(0, 0, 512, 384)},
+      // The move list (164 x 200) beside the PGN window: right, else left, else where it meets it least.
+      {"move list right of the PGN window", xga, frame1, 1, {{656, 150}, {28, 150}, {342, 150}}, 164, 200, 164, 200,
+       {pgnLeft}, Bounds(656, 150, 172, 224)},
+      {"no room at the right: at the left", xga, frame1, 1, {{1016, 150}, {388, 150}, {702, 150}}, 164, 200, 164,
+       200, {pgnRight}, Bounds(388, 150, 172, 224)},
+      {"scale 1.5, no room on either side: at the corner where it meets the PGN window least", xga, frame15, 1.5,
+       {{569, 50}, {-59, 50}, {255, 50}}, 164, 200, 164, 200, {pgnSmall}, Bounds(511, 288, 172, 224)},
+      // The help (860 x 620, down to 360 x 280).
+      {"help with nothing to avoid: centred", big, frame1, 1, {{526, 218}}, 860, 620, 360, 280, {},
+       Bounds(526, 218, 868, 644)},
+      {"help at scale 2 on 1920 x 1200: the title bar on the screen", Rect(0, 0, 1920, 1200), frame2, 2,
+       {{46, -22}}, 860, 620, 360, 280, {}, Bounds(46, 0, 868, 600)},
+      {"help on a small screen fills it", xga, frame15, 1.5, {{-92, -66}}, 860, 620, 360, 280, {},
+       Bounds(0, 0, 683, 512)},
+      {"help right of a dialog", big, frame1, 1, {{600, 100}}, 860, 620, 360, 280, {Bounds(100, 100, 500, 400)},
+       Bounds(600, 100, 868, 644)},
+      {"help below a dialog whose bottom row it must not cover", xga, frame1, 1, {{924, 50}}, 860, 620, 360, 280,
+       {Bounds(100, 50, 824, 300)}, Bounds(156, 350, 868, 418)},
+      {"help under a browser that stays on top: below it, smaller", xga, frame1, 1, {{78, 62}}, 860, 620, 360,
+       280, {Bounds(284, 0, 456, 325)}, Bounds(78, 325, 868, 443)},
+      {"help beside a dialog with room on no side: at its smallest where it meets it least", xga, frame15, 1.5,
+       {{530, 50}}, 860, 620, 360, 280, {Bounds(150, 50, 380, 380)}, Bounds(315, 0, 368, 512)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPlacementRequest q;
+    q.Screen = c.Screen;
+    q.Frame = c.Frame;
+    q.Scale = c.Scale;
+    q.Corners = c.Corners;
+    q.Width = c.Width;
+    q.Height = c.Height;
+    q.MinWidth = c.MinWidth;
+    q.MinHeight = c.MinHeight;
+    q.Avoid = c.Avoid;
+    EXPECT_EQ(PlaceWindowFrame(q), c.Expected);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// On an X server, with and without a window manager: where the windows' frames really go, and above what.
+
+namespace {
+
+bool Child() { return std::getenv("DRAVIK_PLACEMENT_CHILD") != nullptr; }
+
+// Shows W and waits until it is on the screen and, under a window manager, framed.
+void ShowFramed(QWidget& w) {
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000));
+  QTest::qWaitFor([&] { return !w.windowHandle()->frameMargins().isNull(); }, 1500);
+  QApplication::processEvents();
+}
+
+QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// A main window at the top of the screen, framed, as the editor's is when its browsers and the help open.
+struct MainAtTheTop {
+  MainAtTheTop() {
+    main.resize(600, 500);
+    main.move(200, 0);
+    ShowFramed(main);
+  }
+  QWidget main;
+};
+
+}  // namespace
+
+TEST(WindowPlacementChild, AWindowAskedAboveTheScreenHasItsTitleBarOnIt) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  MainAtTheTop m;
+  // A window that stays on top, made before it is placed (as a browser is), asked above the screen's top.
+  QWidget browser(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  browser.resize(448, 301);
+  browser.winId();
+  PlaceWindow(browser, {QPoint(276, -150)});
+  ShowFramed(browser);
+  EXPECT_TRUE(Area().contains(browser.frameGeometry())) << browser.frameGeometry().y();
+  // A second window beside it may not open under it.
+  QWidget list(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+  list.resize(164, 200);
+  const QRect b = browser.frameGeometry();
+  PlaceWindow(list, {QPoint(b.left() + (b.width() - 172) / 2, b.top())}, {b});
+  ShowFramed(list);
+  EXPECT_FALSE(list.frameGeometry().intersects(browser.frameGeometry()));
+  EXPECT_TRUE(Area().contains(list.frameGeometry()));
+}
+
+TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  QTemporaryDir dir;
+  QFile page(dir.filePath("contents.html"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<h1><a name=\"top\"></a>Contents</h1>");
+  page.close();
+  MainAtTheTop m;
+  {
+    // A dialog across the screen's top: the help goes below it, its title bar clear of the dialog's buttons.
+    QtHelp help(dir.path());
+    QDialog dialog(&m.main);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.resize(Area().width() - 40, Area().height() / 3);
+    dialog.move(10, 10);
+    ShowFramed(dialog);
+    help.Contents();
+    ASSERT_NE(help.Window(), nullptr);
+    ShowFramed(*help.Window());
+    const QRect h = help.Window()->frameGeometry();
+    EXPECT_TRUE(Area().contains(h)) << h.x() << "," << h.y() << " " << h.width() << "x" << h.height() << " client "
+                                    << help.Window()->width() << "x" << help.Window()->height() << " main frame "
+                                    << m.main.frameGeometry().height() - m.main.height();
+    // Room for the help at its smallest (360 x 280 and a title bar) below the dialog: at scale 2 there is none.
+    if (Area().bottom() - dialog.frameGeometry().bottom() >= 280 + (h.height() - help.Window()->height())) {
+      EXPECT_FALSE(h.intersects(dialog.frameGeometry())) << h.y() << " " << dialog.frameGeometry().bottom();
+    }
+  }
+  {
+    // A window that stays on top over most of the screen: no room beside it, so the help opens above it.
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.setGeometry(Area().adjusted(20, 40, -20, -20));
+    ShowFramed(onTop);
+    QtHelp help(dir.path());
+    help.Contents();
+    ASSERT_NE(help.Window(), nullptr);
+    EXPECT_TRUE(help.Window()->windowFlags() & Qt::WindowStaysOnTopHint);
+  }
+}
+
+TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  InstallQtServices();
+  MainAtTheTop m;
+  // The main window's Save As, asked for by a modal dialog of a window that stays on top (a capture dialog).
+  QFileDialog saveAs(&m.main);
+  saveAs.setOption(QFileDialog::DontUseNativeDialog);
+  QWidget browser(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  browser.setGeometry(250, 80, 448, 301);
+  ShowFramed(browser);
+  QDialog capture(&browser);
+  capture.setModal(true);
+  capture.resize(300, 200);
+  capture.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&capture, 10000));
+  capture.activateWindow();
+  QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &capture; }, 3000);
+  QWindow* transient = nullptr;
+  bool onTop = false, inside = false;
+  QTimer::singleShot(0, [&] {
+    QTest::qWaitForWindowExposed(&saveAs, 10000);
+    transient = saveAs.windowHandle()->transientParent();
+    onTop = saveAs.windowFlags() & Qt::WindowStaysOnTopHint;
+    inside = Area().contains(saveAs.frameGeometry());
+    saveAs.reject();
+  });
+  std::vector<std::string> files;
+  int filter = 1;
+  EXPECT_FALSE(Dialogs().ExecFile(saveAs, files, filter));
+  EXPECT_EQ(transient, capture.windowHandle());
+  EXPECT_TRUE(onTop);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(saveAs.parentWidget(), &m.main);  // given back when it closes
+}
+
+TEST(WindowPlacement, OnAnXServer) {
+  const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+  for (const char* factor : {"1", "1.5", "2"}) {
+    SCOPED_TRACE(std::string("scale ") + factor);
+    qputenv("QT_SCALE_FACTOR", factor);
+    xvfbchild::Run("DRAVIK_PLACEMENT_CHILD", "WindowPlacementChild.*");
+  }
+  if (scale.isNull()) qunsetenv("QT_SCALE_FACTOR");
+  else qputenv("QT_SCALE_FACTOR", scale);
+}
