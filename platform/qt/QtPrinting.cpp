@@ -552,6 +552,13 @@ class QtPrinter : public IPrinter {
 
  private:
   bool RunDialog(QPrintDialog& dialog, QPrinter& dev, QWidget* parent, const char* okCaption) {
+    // A queue removed since it was chosen is not there to open the dialog on: the dialog would show another
+    // one as though it were the printer's, so the user is told first.
+    const QString queue = PrintsToFile(dev) ? QString() : dev.printerName();
+    if (!queue.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(queue))
+      Services::Messages().MessageDlg("The printer \"" + queue.toStdString() +
+                                          "\" is no longer there.\r\n\r\nChoose the printer to print on.",
+                                      mtWarning, mbOKOnly, 0);
     const QString file = PrintsToFile(dev) ? dev.outputFileName() : QString();
     const std::string folder = !lastFolder_.empty() ? lastFolder_ : HomeFolder();
     DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeTrailingSlash(folder) + "print.pdf"));

@@ -620,6 +620,40 @@ TEST_F(CupsPrintTest, AStoppedPrintServiceIsSaidToGiveNoAnswer) {
   EXPECT_FALSE(printer_->Printing());
 }
 
+// A queue removed since Printer Setup chose it is not shown as there: each printer dialog says that it has
+// gone before it opens on another one, and a job for it says so too.
+TEST_F(CupsPrintTest, AQueueThatHasGoneIsNotShownAsThere) {
+  if (!StartCups({"PDF", "Second"})) GTEST_SKIP() << skip_;
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
+  bool seen = false;
+  AnswerPrinterDialog([](QPrintDialog& d) { Choose(d, "Second"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(messages_.Calls.empty());
+  ASSERT_TRUE(Runs("lpadmin -h '" + cups_->Socket + "' -x Second"));
+  const std::string gone = "The printer \"Second\" is no longer there.\r\n\r\nChoose the printer to print on.";
+  for (const auto& open : std::vector<std::function<void()>>{[] { frmCDravik->mnuFilePrintSetupClick(); },
+                                                              [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}) {
+    messages_.Calls.clear();
+    AnswerPrinterDialog([](QPrintDialog&) {}, &seen, false);
+    open();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Infos(), std::vector<std::string>{gone});
+    EXPECT_EQ(printer_->PrinterName(), "Second");  // cancelled: the printer stays as it was
+  }
+  messages_.Calls.clear();
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(messages_.Shown,
+            std::vector<std::string>{"The printer \"Second\" is not available: The printer or class does not exist."});
+  // Another queue chosen, nothing more is said.
+  AnswerPrinterDialog([](QPrintDialog& d) { Choose(d, "PDF"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  messages_.Calls.clear();
+  AnswerPrinterDialog([](QPrintDialog&) {}, &seen, false);
+  frmCDravik->mnuFilePrintSetupClick();
+  EXPECT_TRUE(Infos().empty());
+}
+
 // Print to File chosen in Printer Setup is a printer of its own, with no spooler running at all; the box
 // after the job names the file that it wrote.
 TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
