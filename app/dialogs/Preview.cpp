@@ -44,8 +44,11 @@ bool MayPrintOverFile() {
 }
 
 void ReportDiagramSent() {
-  const std::string sent = "The diagram has been sent to the printer.";
-  const std::string waiting = platform::Printer().Waiting();
+  platform::IPrinter& printer = platform::Printer();
+  const std::string file = printer.WrittenFile();
+  const std::string sent = file.empty() ? std::string("The diagram has been sent to the printer.")
+                                        : "The diagram has been written to the file \"" + file + "\".";
+  const std::string waiting = printer.Waiting();
   if (waiting.empty())
     BeepMessageDlg(sent, platform::mtInformation, platform::mbOKOnly, 0);
   else

@@ -26,7 +26,8 @@ bool PrintDiagramJob(const TBitmap& picture);
 // so. True to go on.
 bool MayPrintOverFile();
 
-// What the printer says once a diagram has gone to it: sent, and when the job waits (a stopped queue), why.
+// What the printer says once a diagram has gone to it: sent (or, printed to a file, which file was written),
+// and when the job waits (a stopped queue), why.
 void ReportDiagramSent();
 
 // Tells the user why printed jobs wait (a stopped queue), when they do.

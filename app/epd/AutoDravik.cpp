@@ -355,6 +355,8 @@ void TfrmAutoDravik::btnStartClick() {
 }
 
 void TfrmAutoDravik::Run() {
+  // The last run's words go: a Start that the user then calls off shows no run's end.
+  SetStatus("");
   const QString headerText = Trimmed(edtHeaderText);
   const QString footerText = Trimmed(edtFooterText);
 

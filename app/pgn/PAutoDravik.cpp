@@ -554,6 +554,8 @@ bool TfrmPAutoDravik::AskDiagramFile() {
 
 void TfrmPAutoDravik::btnStartClick() {
   if (running_ || !frmPGN || !MainWindow()) return;
+  // The last run's words go: a Start that the user then calls off shows no run's end.
+  SetStatus("");
   const TCaptureMode mode = Mode();
   // 1. The selection; a text that is not valid leaves its list empty.
   if (mode == TCaptureMode::Custom) {
@@ -623,7 +625,7 @@ void TfrmPAutoDravik::btnStartClick() {
   }
   GameNumber = 0;
   if (!LoadNextCaptureGame(first)) {
-    FailRun();
+    FailRun(std::make_exception_ptr(std::runtime_error("The game has no positions")));
     return;
   }
   // 9. The run area, and off.
@@ -654,10 +656,7 @@ bool TfrmPAutoDravik::LoadNextCaptureGame(int index) {
 bool TfrmPAutoDravik::NextGame() {
   CapturePos.ClearPositions();
   const int next = frmPGN->NextCheckedGame(GameIndex + 1);
-  if (next < 0) {
-    FinishRun();
-    return false;
-  }
+  if (next < 0) return false;
   if (!LoadNextCaptureGame(next)) throw std::runtime_error("The game has no positions");
   return true;
 }
@@ -796,13 +795,16 @@ void TfrmPAutoDravik::Timer1Timer() {
     return FenGame() && fenStart && fenFinal && PositionNumber == 1 && CapturePos.CurrentPos &&
            CapturePos.CurrentPos->Next;
   };
+  // Whether a game is left after this tick. The run ends only once the tick's page or job is ended, so
+  // that its diagrams are in the run and a wait in the queue is known.
+  bool left = true;
   try {
     if (mode != TCaptureMode::Fixed && Destination != 2) {
       // One diagram a tick; positions the selection does not take pass within the tick.
       for (;;) {
         if (mode == TCaptureMode::Custom && !PositionTaken()) {
           if (AtLastPosition()) {
-            if (!NextGame()) break;
+            if (!(left = NextGame())) break;
           } else {
             Advance();
           }
@@ -812,17 +814,15 @@ void TfrmPAutoDravik::Timer1Timer() {
         ShowCaptureProgress();
         SetUpCaptureBoard();
         SaveCurrent(bitmap);
-        if (AtLastPosition()) {
-          if (NextGame()) RestartTimer();
-        } else {
+        if (AtLastPosition())
+          left = NextGame();
+        else
           Advance();
-          RestartTimer();
-        }
         break;
       }
     } else if (mode != TCaptureMode::Fixed) {
       // One page a tick.
-      bool jobBegun = false, left = true, stop = false;
+      bool jobBegun = false, stop = false;
       if (mode == TCaptureMode::Entire) {
         printer.BeginDoc();
         jobBegun = true;
@@ -864,10 +864,8 @@ void TfrmPAutoDravik::Timer1Timer() {
         Messages();
         Wait(100);
       }
-      if (left) RestartTimer();
     } else if (Destination != 2) {
       // Fixed positions, one diagram a tick; FEN games with nothing to do pass within the tick.
-      bool left = true;
       while (left && fenNothing()) {
         SetStatus("FEN Game: nothing to do!!");
         ShowCaptureProgress();
@@ -881,7 +879,6 @@ void TfrmPAutoDravik::Timer1Timer() {
         if (fenBothAtStart()) {
           CapturePos.LastPosition();
           ++PositionNumber;
-          RestartTimer();
         } else {
           left = NextGame();
           while (left && fenNothing()) {
@@ -889,12 +886,10 @@ void TfrmPAutoDravik::Timer1Timer() {
             ShowCaptureProgress();
             left = NextGame();
           }
-          if (left) RestartTimer();
         }
       }
     } else {
       // Fixed positions, several a page.
-      bool left = true;
       while (left && fenNothing()) {
         SetStatus("FEN Game: nothing to print...");
         ShowCaptureProgress();
@@ -929,15 +924,17 @@ void TfrmPAutoDravik::Timer1Timer() {
           }
         }
         printer.EndDoc();
-        if (left) RestartTimer();
       }
     }
+    if (left)
+      RestartTimer();
+    else
+      FinishRun();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (printer.Printing()) printer.Abort();
     Messages();
-    FailRun();
-    ReportCaptureError(error);
+    FailRun(error);
   }
   inTick_ = false;
   if (closePending_) {
@@ -948,16 +945,17 @@ void TfrmPAutoDravik::Timer1Timer() {
   }
 }
 
-void TfrmPAutoDravik::EndRun(const std::string& status) {
+void TfrmPAutoDravik::EndRun(const std::string& status, std::exception_ptr error) {
   Timer1->stop();
   CapturePos.ClearPositions();
-  // The printed jobs' file is written now; a file that cannot be written fails the run.
+  // The printed jobs' file is written now; a file that cannot be written fails the run, and says why.
   std::string end = status;
   const bool printed = printRun_.Open();
   try {
     printRun_.End();
   } catch (...) {
     end = "Error!";
+    if (!error) error = std::current_exception();
   }
   SetStatus(end);
   lblGame->setText("0 / 0");
@@ -966,11 +964,12 @@ void TfrmPAutoDravik::EndRun(const std::string& status) {
   mpbProgress->SetValue(mpbProgress->GetMinValue());
   running_ = false;
   EnableSettings();
+  ReportCaptureError(error);
   if (printed) ReportPrintWaiting();
 }
 
 void TfrmPAutoDravik::FinishRun() { EndRun("Done."); }
-void TfrmPAutoDravik::FailRun() { EndRun("Error!"); }
+void TfrmPAutoDravik::FailRun(std::exception_ptr error) { EndRun("Error!", std::move(error)); }
 
 void TfrmPAutoDravik::AbortRun() {
   if (!Timer1->isActive()) return;

@@ -4,6 +4,7 @@
 // checked game become diagrams, and which tags fill the header and footer; Start prepares a run that a timer
 // carries out one diagram (or one printed page) a tick.
 #include <QDialog>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,16 +109,19 @@ class TfrmPAutoDravik : public QDialog {
   void SaveCurrent(TBitmap& bitmap);
   void SinglePrint(TBitmap& bitmap);
   void PagePrint(TBitmap& bitmap, const TRect& rect);
-  // Next game; false when none is left (the run is finished then).
+  // Next game; false when none is left (the tick then finishes the run once its job is ended).
   bool NextGame();
   bool LoadNextCaptureGame(int index);
   bool PositionTaken() const;
   bool AtLastPosition() const;
   void Advance();
   void FinishRun();
-  void FailRun();
+  // Ends the run with "Error!" and a box with the failure's words.
+  void FailRun(std::exception_ptr error);
   void AbortRun();
-  void EndRun(const std::string& status);
+  // The run's end: its printed file written (a failure to write it is an error and says why), the status,
+  // the counters back, and what the error or the printer has to say.
+  void EndRun(const std::string& status, std::exception_ptr error = nullptr);
   void RestartTimer();
   bool AskPictureFile();
   bool AskDiagramFile();

@@ -22,6 +22,7 @@ class NoPrinter : public IPrinter {
   int PageNumber() override { return 0; }
   IPrinterCanvas& Canvas() override { throw EPrinter(kNoPrinter); }
   std::string Waiting() override { return {}; }
+  std::string WrittenFile() override { return {}; }
   void BeginRun() override {}
   void EndRun() override {}
   std::string FileToReplace() override { return {}; }

@@ -72,6 +72,8 @@ class IPrinter {
   // After EndDoc, or EndRun: empty when the jobs went on to be printed or written, else why they wait (a
   // stopped queue, a held job), in words for the user.
   virtual std::string Waiting() = 0;
+  // After EndDoc, or EndRun: the file that Print to File wrote; empty when the jobs went to a queue.
+  virtual std::string WrittenFile() = 0;
   // The jobs between BeginRun and EndRun are one run: printed to a file, they make one file of all their
   // pages, written over the file when the run ends (EPrinter when it cannot be). Outside a run each job
   // writes the file itself.

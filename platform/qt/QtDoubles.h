@@ -95,6 +95,7 @@ class FakePrinter : public IPrinter {
   int SetupRuns = 0;
   std::string Hold;                  // non-empty: every ended job waits, and Waiting says this
   std::string Replace;               // what FileToReplace answers
+  std::string File;                  // non-empty: Print to File, into this file (WrittenFile names it)
   std::vector<Job> Jobs;
   int Runs = 0;                      // runs begun
   bool InRun = false;
@@ -110,7 +111,10 @@ class FakePrinter : public IPrinter {
   void BeginDoc() override {
     if (printing_) throw EPrinter("Printing in progress");
     if (!FailBeginDoc.empty()) throw EPrinter(FailBeginDoc);
-    if (!InRun) waiting_.clear();
+    if (!InRun) {
+      waiting_.clear();
+      written_.clear();
+    }
     Jobs.push_back({title_, {{}}, false, false, false, InRun ? Runs : 0});
     printing_ = true;
   }
@@ -127,6 +131,7 @@ class FakePrinter : public IPrinter {
     }
     Jobs.back().Ended = true;
     if (!Hold.empty()) waiting_ = Hold;
+    if (!InRun) written_ = File;
   }
   void Abort() override {
     if (!printing_) return;
@@ -140,12 +145,21 @@ class FakePrinter : public IPrinter {
     return canvas_;
   }
   std::string Waiting() override { return waiting_; }
+  std::string WrittenFile() override { return written_; }
   void BeginRun() override {
     ++Runs;
     InRun = true;
     waiting_.clear();
+    written_.clear();
   }
-  void EndRun() override { InRun = false; }
+  // As the printer does: a job still open when its run ends is dropped.
+  void EndRun() override {
+    if (!InRun) return;
+    InRun = false;
+    Abort();
+    for (const Job& j : Jobs)
+      if (j.Run == Runs && j.Ended) written_ = File;
+  }
   std::string FileToReplace() override { return Replace; }
   bool SetupDialog(QWidget*) override {
     ++SetupRuns;
@@ -189,6 +203,7 @@ class FakePrinter : public IPrinter {
   };
   std::string title_;
   std::string waiting_;
+  std::string written_;
   bool printing_ = false;
   Canvas_ canvas_{*this};
 };

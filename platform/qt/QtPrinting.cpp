@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -24,6 +25,7 @@
 #include <QPrinterInfo>
 #include <QPrintEngine>
 #include <QPushButton>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -206,14 +208,15 @@ struct TPdfOut {
   }
 };
 
-// What a print dialog sets for its job only: the copies and their collation, the sides, the pages, and the
-// queue's job options (pages per sheet, banners, hold).
+// What a print dialog sets for its job only: the copies and their collation, the sides, the pages and their
+// order, and the queue's job options (pages per sheet, banners, hold).
 struct TJobSettings {
   int Copies = 1;
   bool Collate = true;
   QPrinter::DuplexMode Duplex = QPrinter::DuplexNone;
   QPrinter::PrintRange Range = QPrinter::AllPages;
   QPageRanges Pages;
+  QPrinter::PageOrder Order = QPrinter::FirstPageFirst;
   QVariant Options;
 };
 
@@ -224,6 +227,7 @@ TJobSettings JobOf(QPrinter& p) {
   j.Duplex = p.duplex();
   j.Range = p.printRange();
   j.Pages = p.pageRanges();
+  j.Order = p.pageOrder();
   if (p.printEngine()) j.Options = p.printEngine()->property(kCupsOptions);
   return j;
 }
@@ -234,6 +238,7 @@ void SetJob(QPrinter& p, const TJobSettings& j) {
   p.setDuplex(j.Duplex);
   p.setPrintRange(j.Range);
   p.setPageRanges(j.Pages);
+  p.setPageOrder(j.Order);
   if (j.Options.isValid() && p.printEngine()) p.printEngine()->setProperty(kCupsOptions, j.Options);
 }
 
@@ -397,7 +402,10 @@ class QtPrinter : public IPrinter {
     nextJob_.reset();
     QPrinter& dev = Device();
     if (!HasPrinter(dev)) throw EPrinter(kNoPrinter);
-    if (!inRun_) waiting_.clear();
+    if (!inRun_) {
+      waiting_.clear();
+      written_.clear();
+    }
     job_ = chosen ? *chosen : JobOf(dev);
     queue_.clear();
     QPrinter* measure = nullptr;
@@ -445,6 +453,7 @@ class QtPrinter : public IPrinter {
     if (!canvas_.Active) throw EPrinter(kNotPrinting);
     try {
       TPdfOut& out = out_ ? *out_ : *runOut_;
+      if (job_.Order == QPrinter::LastPageFirst) std::reverse(pages_.begin(), pages_.end());
       out.Add(pages_);
       pages_.clear();
       if (out_) {
@@ -475,14 +484,17 @@ class QtPrinter : public IPrinter {
     return canvas_;
   }
   std::string Waiting() override { return waiting_; }
+  std::string WrittenFile() override { return written_; }
   void BeginRun() override {
     EndRun();
     inRun_ = true;
     waiting_.clear();
+    written_.clear();
   }
   void EndRun() override {
+    const bool inRun = inRun_;
     inRun_ = false;
-    if (canvas_.Active && !out_) Abort();  // a job of the run still open is dropped
+    if (inRun && canvas_.Active) Abort();  // a job of the run still open is dropped, wherever it goes
     if (!runOut_) return;
     std::unique_ptr<TPdfOut> out = std::move(runOut_);
     const std::string target = runTarget_;
@@ -511,8 +523,10 @@ class QtPrinter : public IPrinter {
     QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrinterSetupDialog1");
     dialog.setWindowTitle("Printer Setup");
-    // Setting up chooses the printer and its paper; pages belong to a print dialog.
+    // Setting up chooses the printer and its paper; pages belong to a print dialog. So does their order:
+    // the jobs of a run (a page each, to a queue) cannot be put last first.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto* reverse = dialog.findChild<QCheckBox*>("reverse")) reverse->hide();
     if (!RunDialog(dialog, dev, parent, "&OK")) return false;
     CopyChoice(copy, dev);
     SetJob(dev, JobOf(copy));
@@ -538,6 +552,13 @@ class QtPrinter : public IPrinter {
 
  private:
   bool RunDialog(QPrintDialog& dialog, QPrinter& dev, QWidget* parent, const char* okCaption) {
+    // A queue removed since it was chosen is not there to open the dialog on: the dialog would show another
+    // one as though it were the printer's, so the user is told first.
+    const QString queue = PrintsToFile(dev) ? QString() : dev.printerName();
+    if (!queue.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(queue))
+      Services::Messages().MessageDlg("The printer \"" + queue.toStdString() +
+                                          "\" is no longer there.\r\n\r\nChoose the printer to print on.",
+                                      mtWarning, mbOKOnly, 0);
     const QString file = PrintsToFile(dev) ? dev.outputFileName() : QString();
     const std::string folder = !lastFolder_.empty() ? lastFolder_ : HomeFolder();
     DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeTrailingSlash(folder) + "print.pdf"));
@@ -560,6 +581,7 @@ class QtPrinter : public IPrinter {
       throw EPrinter(std::string("Cannot write the print file ") + target + ": " + e.what());
     }
     if (confirmed_ == target) confirmed_.clear();
+    written_ = target;
     lastFolder_ = ExtractFilePath(ExpandFileName(target));
   }
   // The printer, set up for the PDF folder or the system's printer as DRAVIK_PRINT_PDF says now. A printer
@@ -638,6 +660,7 @@ class QtPrinter : public IPrinter {
   // What stays from job to job.
   std::optional<TJobSettings> nextJob_; // what the print dialog set for the next job
   std::string waiting_;
+  std::string written_;                 // the file that Print to File wrote for the last job or run
   std::string confirmed_;               // the file that a dialog's confirmation lets the next job write over
   std::string lastFolder_;              // where Print to File last wrote or was chosen
   std::string title_;

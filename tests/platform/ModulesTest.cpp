@@ -51,7 +51,7 @@ TEST(Modules, TheSpoolerComesFromTheCupsModule) {
     error = e.what();
   }
   ::unsetenv("CUPS_SERVER");
-  EXPECT_NE(error.find("The print spooler cannot be reached (/nonexistent/dravik-cups.sock)"), std::string::npos)
+  EXPECT_EQ(error, "The print service does not answer (/nonexistent/dravik-cups.sock).")
       << error;
 }
 

@@ -4,8 +4,6 @@
 // reply, so a scheduler that hangs ends the call with an error instead of freezing the program.
 #include <cups/cups.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "platform/qt/Spooler.h"
@@ -25,14 +23,13 @@ struct IppDelete {
 using Http = std::unique_ptr<http_t, HttpClose>;
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
+// What the user is told when the scheduler is not there (stopped, not installed) or stops answering: the
+// system's error number at that point belongs to whatever libcups closed last, not to the cause.
+std::string NoAnswer() { return std::string("The print service does not answer (") + cupsServer() + ")."; }
+
 Http Connect() {
-  const char* server = cupsServer();
-  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
-  if (!http) {
-    const int err = errno;
-    throw EPrinter(std::string("The print spooler cannot be reached (") + server + "): " +
-                   (err ? std::strerror(err) : "no answer"));
-  }
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
+  if (!http) throw EPrinter(NoAnswer());
   // A reply that does not come within the bound ends the request (the callback says: do not go on waiting).
   httpSetTimeout(http, kReplySeconds, [](http_t*, void*) { return 0; }, nullptr);
   return Http(http);
@@ -40,9 +37,12 @@ Http Connect() {
 
 bool Failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
+// A request that got no reply at all: the connection broke or timed out.
+bool Unanswered() { return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE; }
+
 std::string Reason() {
   const char* s = cupsLastErrorString();
-  return s && *s ? s : "The print spooler did not answer";
+  return !Unanswered() && s && *s ? s : NoAnswer();
 }
 
 std::string Uri(const char* kind, const std::string& name) {

@@ -582,8 +582,9 @@ TEST_F(AutoDravikTest, APrintJobThatDoesNotStartOrIsRefusedIsAnError) {
   }
 }
 
-// A run to a file that Print to File would write over starts only when the user says so; its jobs go
-// together, and when they wait in a stopped queue the run ends as done and says why.
+// A run to a file that Print to File would write over starts only when the user says so (and a Start called
+// off so leaves no word of the run before); its jobs go together, and when they wait in a stopped queue the
+// run ends as done and says why.
 TEST_F(AutoDravikTest, APrintedRunAsksBeforeReplacingAFileAndTellsOfWaitingJobs) {
   TfrmAutoDravik& d = Prepare(3);
   ToPrinter(false);
@@ -605,6 +606,12 @@ TEST_F(AutoDravikTest, APrintedRunAsksBeforeReplacingAFileAndTellsOfWaitingJobs)
   ASSERT_EQ(messages_.Calls.size(), 3u);
   EXPECT_EQ(messages_.Calls[2].Msg, printer_.Hold);
   EXPECT_EQ(messages_.Calls[2].Type, platform::mtWarning);
+
+  // A Start called off at the question shows no run's end.
+  messages_.Answers = {platform::mrNo};
+  d.btnStartClick();
+  EXPECT_EQ(printer_.Runs, 1);
+  EXPECT_EQ(Status(), "");
 }
 
 TEST_F(AutoDravikTest, ARealPrintRunMakesOnePdfAPage) {

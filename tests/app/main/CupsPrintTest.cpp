@@ -24,7 +24,10 @@
 
 #include "PgnTestSupport.h"
 #include "WindowTestSupport.h"
+#include "app/capture/CaptureLayout.h"
 #include "app/dialogs/Preview.h"
+#include "app/epd/AutoDravik.h"
+#include "app/epd/epd.h"
 #include "app/pgn/PAutoDravik.h"
 #include "platform/qt/PrintDialog.h"
 #include "platform/qt/Printing.h"
@@ -36,6 +39,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char* const kSent = "The diagram has been sent to the printer.";
+std::string Written(const std::string& file) { return "The diagram has been written to the file \"" + file + "\"."; }
 const char* const kPdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
 bool Runs(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
@@ -201,6 +205,41 @@ void Choose(QPrintDialog& d, const QString& printer) {
   combo->setCurrentIndex(i);
 }
 
+
+// The diagrams a PDF file holds: every picture drawn on each of its pages.
+int PdfPictures(const std::string& pdf) {
+  const std::string list = apptest::CommandOutput("pdfimages -list '" + pdf + "' 2>/dev/null");
+  return std::max(0, int(std::count(list.begin(), list.end(), '\n')) - 2);  // after two lines of heading
+}
+
+// A game of that many positions: knights out and back.
+std::string GameOf(int positions, int n) {
+  static const char* const kPlies[4] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+  std::string moves;
+  for (int ply = 0; ply + 1 < positions; ++ply)
+    moves += (ply % 2 ? std::string() : std::to_string(ply / 2 + 1) + ". ") + kPlies[ply % 4] + " ";
+  return pgntest::Game(pgntest::Tags("W" + std::to_string(n), "B", "*"), moves + "*");
+}
+
+// One row of the several-a-page table: which capture, and whether its diagrams fill more than one page.
+struct SeveralAPage {
+  const char* Name;
+  enum Kind { Entire, NewPage, Custom, Fixed, Epd } Mode;
+  bool Spills;
+};
+const SeveralAPage kSeveralAPage[] = {
+    {"entire game", SeveralAPage::Entire, false},
+    {"entire game, onto a second page", SeveralAPage::Entire, true},
+    {"a new page after each game", SeveralAPage::NewPage, false},
+    {"a new page after each game, a game onto a second page", SeveralAPage::NewPage, true},
+    {"custom selection", SeveralAPage::Custom, false},
+    {"custom selection, onto a second page", SeveralAPage::Custom, true},
+    {"fixed positions", SeveralAPage::Fixed, false},
+    {"fixed positions, onto a second page", SeveralAPage::Fixed, true},
+    {"EPD records", SeveralAPage::Epd, false},
+    {"EPD records, onto a second page", SeveralAPage::Epd, true},
+};
+
 class CupsPrintTest : public pgntest::PgnBrowserTest {
  protected:
   void SetUp() override {
@@ -275,6 +314,66 @@ class CupsPrintTest : public pgntest::PgnBrowserTest {
     d.btnStartClick();
     for (int ticks = 0; d.Running() && ticks < 100; ++ticks) d.Timer1Timer();
     EXPECT_EQ(d.lblStatus->text().toStdString(), "Done.");
+  }
+
+  // Runs the row's capture of several diagrams a page at 300 %, without bands, sized to the page: the
+  // diagrams fill one page (or, spilling, one more than a page holds). Gives the diagrams and the pages it
+  // should print.
+  std::pair<int, int> CaptureSeveralAPage(const SeveralAPage& c, const std::string& status = "Done.") {
+    ProgramSettings.PrintScaleIndex = 8;
+    ProgramSettings.PrintScaleFactor = PrintScaleFactors[8];
+    BoardSettings.Header.Enabled = BoardSettings.Footer.Enabled = false;
+    TCaptureLayout layout;
+    layout.SetSize(frmCDravik->qxChessBrd1->GetWidth(), frmCDravik->qxChessBrd1->GetHeight(), 0,
+                   ProgramSettings.PrintScaleFactor);
+    layout.SetPage(printer_->PageWidth(), printer_->PageHeight());
+    const int page = layout.Across * layout.Down, n = c.Spills ? page + 1 : page;
+    EXPECT_GT(page, 1);
+    std::pair<int, int> expect{n, c.Spills ? 2 : 1};
+    if (c.Mode == SeveralAPage::Epd) {
+      std::string records;
+      for (int i = 0; i < n; ++i)
+        records += std::string(i % 2 ? "7k/8/7K/8/8/8/8/R7" : "7k/8/7K/8/8/8/8/1R6") + " w - - id \"P" +
+                   std::to_string(i) + "\";\r\n";
+      const std::string path = dir_ / "records.epd";
+      std::ofstream(path, std::ios::binary) << records;
+      EXPECT_TRUE(frmEPD->EPD.LoadFromFile(path));
+      frmEPD->show();
+      Pump();
+      frmEPD->ConfigureList(0);
+      TfrmAutoDravik d(*frmEPD);
+      d.show();
+      d.rbtPrinter->setChecked(true);
+      d.chkMultiple->setChecked(true);
+      d.btnStartClick();
+      EXPECT_EQ(d.lblStatus->text().toStdString(), status);
+      frmEPD->hide();
+      return expect;
+    }
+    std::string games;
+    const int count = c.Mode == SeveralAPage::Entire ? 1 : c.Mode == SeveralAPage::NewPage ? 2 : n;
+    for (int g = 0; g < count; ++g) {
+      int positions = 1 + g % 2;  // the final position of each game, at times also its start
+      if (c.Mode == SeveralAPage::Entire) positions = n;
+      if (c.Mode == SeveralAPage::NewPage) positions = g == 0 && c.Spills ? page + 1 : 2;
+      games += GameOf(positions + (c.Mode == SeveralAPage::Custom ? 2 : 0), g);
+    }
+    if (c.Mode == SeveralAPage::NewPage) expect = {c.Spills ? page + 3 : 4, c.Spills ? 3 : 2};
+    Open(games);
+    frmPGN->ConfigureList(0);
+    TfrmPAutoDravik d(frmPGN);
+    d.FormShow();
+    d.rbtPrinter->setChecked(true);
+    d.chkMultDiagrams->setChecked(true);
+    d.chkNewPage->setChecked(c.Mode == SeveralAPage::NewPage);
+    (c.Mode == SeveralAPage::Fixed ? d.rbtFixedPos : c.Mode == SeveralAPage::Custom ? d.rbtCustom : d.rbtEntire)
+        ->setChecked(true);
+    if (c.Mode == SeveralAPage::Custom) d.edtPositionsEnd->setText("1");
+    d.btnStartClick();
+    for (int ticks = 0; d.Running() && ticks < 100; ++ticks) d.Timer1Timer();
+    EXPECT_EQ(d.lblStatus->text().toStdString(), status);
+    frmPGN->close();
+    return expect;
   }
 
   std::unique_ptr<PrivateCups> cups_;
@@ -381,14 +480,189 @@ TEST_F(CupsPrintTest, TheMoveListPrintsWhatItsDialogChose) {
   EXPECT_EQ(cups_->Completed("Second"), 1);
 }
 
-// Print to File chosen in Printer Setup is a printer of its own, with no spooler running at all.
+// A capture of several diagrams a page to Print to File writes every diagram into the file, on one page or
+// spilling onto a second, and ends as done without a word.
+TEST_F(CupsPrintTest, SeveralDiagramsAPageToAFileKeepEveryDiagram) {
+  if (!Runs("command -v pdfimages")) GTEST_SKIP() << "pdfimages missing";
+  int n = 0;
+  for (const SeveralAPage& c : kSeveralAPage) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir_ / ("several" + std::to_string(++n) + ".pdf");
+    SetUpPrintToFile(file);
+    messages_.Calls.clear();
+    const auto [diagrams, pages] = CaptureSeveralAPage(c);
+    EXPECT_EQ(PdfPictures(file), diagrams);
+    EXPECT_EQ(PdfField(file, "Pages"), std::to_string(pages));
+    EXPECT_TRUE(Infos().empty()) << Infos()[0];
+    EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+  }
+}
+
+// To a stopped queue every page of such a capture waits there, a job a page with every diagram, and the
+// capture ends as done and says that they wait, and why.
+TEST_F(CupsPrintTest, SeveralDiagramsAPageToAStoppedQueueWaitThereAndSaySo) {
+  if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
+  if (!Runs("command -v pdfimages")) GTEST_SKIP() << "pdfimages missing";
+  ASSERT_TRUE(Runs("cupsdisable -h '" + cups_->Socket + "' -r 'Paper jam' PDF"));
+  const std::string wait =
+      "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
+  int seen = 0;  // the last job of the rows before
+  for (const SeveralAPage& c : kSeveralAPage) {
+    SCOPED_TRACE(c.Name);
+    messages_.Calls.clear();
+    const auto [diagrams, pages] = CaptureSeveralAPage(c);
+    EXPECT_EQ(Infos(), std::vector<std::string>{wait});
+    EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+    // The row's jobs wait in the queue, their files in the spool folder.
+    std::istringstream waiting(cups_->Unfinished("PDF"));
+    int jobs = 0, pictures = 0, last = seen;
+    for (std::string line; std::getline(waiting, line);) {
+      const int id = std::atoi(line.c_str() + 4);  // "PDF-12 ..."
+      if (id <= seen) continue;
+      last = std::max(last, id);
+      ++jobs;
+      char name[32];
+      std::snprintf(name, sizeof name, "/spool/d%05d-001", id);
+      pictures += PdfPictures(cups_->dir_ + name);
+    }
+    seen = last;
+    EXPECT_EQ(jobs, pages);
+    EXPECT_EQ(pictures, diagrams);
+  }
+}
+
+// A capture whose print file cannot be written (its folder has gone) ends with "Error!" and a box that names
+// the file and the cause, the PGN capture as the EPD capture.
+TEST_F(CupsPrintTest, ACaptureWhosePrintFileCannotBeWrittenSaysWhy) {
+  const std::string folder = dir_ / "gone", file = folder + "/capture.pdf";
+  fs::create_directories(folder);
+  SetUpPrintToFile(file);
+  fs::remove_all(folder);
+  for (const SeveralAPage& c : {kSeveralAPage[0], kSeveralAPage[8]}) {
+    SCOPED_TRACE(c.Name);
+    messages_.Calls.clear();
+    CaptureSeveralAPage(c, "Error!");
+    ASSERT_EQ(Infos().size(), 1u);
+    EXPECT_EQ(Infos()[0].rfind("Error!\r\n\r\nCannot write the print file " + file + ": ", 0), 0u) << Infos()[0];
+    EXPECT_NE(Infos()[0].find("No such file or directory"), std::string::npos) << Infos()[0];
+    EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
+  }
+}
+
+// "Reverse" in the move list's print dialog prints the game's pages last first, to a file and to a queue,
+// for that job only. Printer Setup, whose choice holds for every job of a run, does not offer it.
+TEST_F(CupsPrintTest, ReverseInAGamesPrintDialogPrintsTheLastPageFirst) {
+  if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
+  std::string moves;
+  for (int i = 0; i < 22; ++i) moves += std::to_string(i + 1) + (i % 2 ? ". Ng1 Ng8 " : ". Nf3 Nf6 ");
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), moves + "*"));
+  frmPGN->Layout.Layout = 1;
+  frmPGN->Layout.BodyFont.Size = 60;
+  const auto pageText = [](const std::string& pdf, int page) {
+    const std::string p = std::to_string(page);
+    return apptest::CommandOutput("pdftotext -f " + p + " -l " + p + " '" + pdf + "' -");
+  };
+  bool seen = false;
+  const auto print = [&](const std::string& file, bool reverse) {
+    AnswerPrinterDialog(
+        [&file, reverse](QPrintDialog& d) {
+          auto* box = d.findChild<QCheckBox*>("reverse");
+          ASSERT_NE(box, nullptr);
+          EXPECT_FALSE(box->isChecked());  // chosen for one job only
+          if (file.empty()) {
+            Choose(d, "PDF");
+          } else {
+            Choose(d, "Print to File (PDF)");
+            d.findChild<QLineEdit*>("filename")->setText(QString::fromStdString(file));
+          }
+          box->setChecked(reverse);
+        },
+        &seen);
+    frmPGN->MoveListForm->mnuPtrPrint->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+  };
+  const std::string inOrder = dir_ / "order.pdf", reversed = dir_ / "reversed.pdf";
+  print(inOrder, false);
+  const int pages = std::atoi(PdfField(inOrder, "Pages").c_str());
+  ASSERT_EQ(pages, 3);
+  EXPECT_NE(pageText(inOrder, 1).find("PGN Archive"), std::string::npos);
+  print(reversed, true);
+  print("", true);
+  ASSERT_TRUE(cups_->Settle("PDF")) << cups_->Log();
+  for (const std::string& pdf : {reversed, cups_->Output("PDF")}) {
+    SCOPED_TRACE(pdf);
+    ASSERT_EQ(PdfField(pdf, "Pages"), std::to_string(pages));
+    for (int p = 1; p <= pages; ++p) EXPECT_EQ(pageText(pdf, p), pageText(inOrder, pages + 1 - p)) << "page " << p;
+  }
+
+  AnswerPrinterDialog(
+      [](QPrintDialog& d) {
+        auto* box = d.findChild<QCheckBox*>("reverse");
+        EXPECT_TRUE(!box || !box->isVisibleTo(&d));
+      },
+      &seen, false);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(seen);
+}
+
+// With the print service stopped, a job says that the service does not answer (not the last system error
+// that libcups happened to leave).
+TEST_F(CupsPrintTest, AStoppedPrintServiceIsSaidToGiveNoAnswer) {
+  if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
+  messages_.Calls.clear();
+  cups_->Stop();
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(messages_.Shown, std::vector<std::string>{"The print service does not answer (" + cups_->Socket + ")."});
+  EXPECT_TRUE(Infos().empty());
+  EXPECT_FALSE(printer_->Printing());
+}
+
+// A queue removed since Printer Setup chose it is not shown as there: each printer dialog says that it has
+// gone before it opens on another one, and a job for it says so too.
+TEST_F(CupsPrintTest, AQueueThatHasGoneIsNotShownAsThere) {
+  if (!StartCups({"PDF", "Second"})) GTEST_SKIP() << skip_;
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
+  bool seen = false;
+  AnswerPrinterDialog([](QPrintDialog& d) { Choose(d, "Second"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(messages_.Calls.empty());
+  ASSERT_TRUE(Runs("lpadmin -h '" + cups_->Socket + "' -x Second"));
+  const std::string gone = "The printer \"Second\" is no longer there.\r\n\r\nChoose the printer to print on.";
+  for (const auto& open : std::vector<std::function<void()>>{[] { frmCDravik->mnuFilePrintSetupClick(); },
+                                                              [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}) {
+    messages_.Calls.clear();
+    AnswerPrinterDialog([](QPrintDialog&) {}, &seen, false);
+    open();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Infos(), std::vector<std::string>{gone});
+    EXPECT_EQ(printer_->PrinterName(), "Second");  // cancelled: the printer stays as it was
+  }
+  messages_.Calls.clear();
+  frmCDravik->spbPrintClick();
+  EXPECT_EQ(messages_.Shown,
+            std::vector<std::string>{"The printer \"Second\" is not available: The printer or class does not exist."});
+  // Another queue chosen, nothing more is said.
+  AnswerPrinterDialog([](QPrintDialog& d) { Choose(d, "PDF"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  messages_.Calls.clear();
+  AnswerPrinterDialog([](QPrintDialog&) {}, &seen, false);
+  frmCDravik->mnuFilePrintSetupClick();
+  EXPECT_TRUE(Infos().empty());
+}
+
+// Print to File chosen in Printer Setup is a printer of its own, with no spooler running at all; the box
+// after the job names the file that it wrote.
 TEST_F(CupsPrintTest, PrintToFileNeedsNoSpooler) {
   if (!Runs("command -v pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
   const std::string file = dir_ / "diagram.pdf";
   SetUpPrintToFile(file);
   frmCDravik->spbPrintClick();
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
-  EXPECT_EQ(Infos(), std::vector<std::string>{kSent});
+  EXPECT_EQ(Infos(), std::vector<std::string>{Written(file)});
   EXPECT_EQ(PdfField(file, "Pages"), "1");
   TBitmap picture;
   ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, false, false);
@@ -436,7 +710,7 @@ TEST_F(CupsPrintTest, ACaptureToAFileKeepsEveryDiagramAndALaterJobAsks) {
   messages_.Calls.clear();
   messages_.Answers = {platform::mrYes};
   frmCDravik->spbPrintClick();
-  EXPECT_EQ(Infos(), (std::vector<std::string>{ask, kSent}));
+  EXPECT_EQ(Infos(), (std::vector<std::string>{ask, Written(file)}));
   EXPECT_EQ(PdfField(file, "Pages"), "1");
   // A second capture asks before it starts.
   messages_.Calls.clear();

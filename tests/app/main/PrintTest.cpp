@@ -144,7 +144,8 @@ TEST_F(PrintTest, ARefusedJobIsAnErrorAndNeverSent) {
 }
 
 // Both diagram prints: a file that Print to File would write over is kept unless the user says to replace
-// it, and a job that waits in a stopped queue is not reported as simply sent.
+// it (and written over, the box names it), and a job that waits in a stopped queue is not reported as simply
+// sent.
 TEST_F(PrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingJobIsTold) {
   platform::ScopedService use(printer_);
   TfrmPreview preview(&W());
@@ -156,7 +157,7 @@ TEST_F(PrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingJobIsTold) {
   for (const auto& [name, print] : paths) {
     SCOPED_TRACE(name);
     printer_.Jobs.clear();
-    printer_.Replace = "/home/u/cap_file.pdf";
+    printer_.Replace = printer_.File = "/home/u/cap_file.pdf";
     messages_.Calls.clear();
     messages_.Answers = {platform::mrNo};
     print();
@@ -169,9 +170,12 @@ TEST_F(PrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingJobIsTold) {
     print();
     ASSERT_EQ(printer_.Jobs.size(), 1u);
     EXPECT_TRUE(printer_.Jobs[0].Ended);
-    EXPECT_EQ(InfoMessages(), (std::vector<std::string>{ask, kSent}));
+    // Printed to a file, the box names the file written.
+    EXPECT_EQ(InfoMessages(),
+              (std::vector<std::string>{ask, "The diagram has been written to the file \"/home/u/cap_file.pdf\"."}));
 
     printer_.Replace.clear();
+    printer_.File.clear();
     printer_.Hold = wait;
     messages_.Calls.clear();
     print();

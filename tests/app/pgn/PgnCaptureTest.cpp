@@ -290,11 +290,12 @@ TEST_F(PgnCaptureRun, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(Files(out_).size(), 6u);
 }
 
+// Every diagram of a run is printed, the last page's too, and a run whose jobs wait says so once at its end.
 TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
   struct Case {
     const char* Name;
     bool Several, NewPage;
-    const char* Start;  // custom "from end" text, or "" for entire games
+    const char* End;  // custom "from end" text, "" for entire games, null for fixed positions
     size_t Jobs;
     size_t Diagrams;
   };
@@ -303,17 +304,23 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
       {"several a page, games go on", true, false, "", 1, 6},
       {"several a page, new page after each game", true, true, "", 2, 6},
       {"final positions of both games share a page", true, false, "1", 1, 2},
+      {"fixed positions share a page", true, false, nullptr, 1, 2},
+      {"fixed positions, new page after each game", true, true, nullptr, 2, 2},
   };
+  printer_.Hold = "The printer \"PDF\" is stopped: the job waits in its queue until the printer is started again.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     printer_.Jobs.clear();
+    messages_.Calls.clear();
     TfrmPAutoDravik& d = Dialog(kThreePlies);
     d.rbtPrinter->setChecked(true);
     d.chkMultDiagrams->setChecked(c.Several);
     d.chkNewPage->setChecked(c.NewPage);
-    if (*c.Start) {
+    if (!c.End) {
+      d.rbtFixedPos->setChecked(true);
+    } else if (*c.End) {
       d.rbtCustom->setChecked(true);
-      d.edtPositionsEnd->setText(c.Start);
+      d.edtPositionsEnd->setText(c.End);
     } else {
       d.rbtEntire->setChecked(true);
     }
@@ -333,13 +340,17 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
         }
     }
     EXPECT_EQ(diagrams, c.Diagrams);
+    // Once, when the run has ended, why its jobs wait.
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_EQ(messages_.Calls[0].Msg, printer_.Hold);
     dlg_.reset();
     frmPGN->close();
   }
 }
 
-// A run to a file that Print to File would write over starts only when the user says so; a run whose jobs
-// wait in a stopped queue ends as done, and says why they wait.
+// A run to a file that Print to File would write over starts only when the user says so (and a Start called
+// off so leaves no word of the run before); a run whose jobs wait in a stopped queue ends as done, and says
+// why they wait.
 TEST_F(PgnCaptureRun, APrintedRunAsksBeforeReplacingAFileAndTellsOfWaitingJobs) {
   TfrmPAutoDravik& d = Dialog(kThreePlies);
   d.rbtPrinter->setChecked(true);
@@ -361,6 +372,12 @@ TEST_F(PgnCaptureRun, APrintedRunAsksBeforeReplacingAFileAndTellsOfWaitingJobs) 
   ASSERT_EQ(messages_.Calls.size(), 3u);  // the question, then once at the end why the jobs wait
   EXPECT_EQ(messages_.Calls[2].Msg, printer_.Hold);
   EXPECT_EQ(messages_.Calls[2].Type, platform::mtWarning);
+
+  // A Start called off at the question shows no run's end.
+  messages_.Answers = {platform::mrNo};
+  d.btnStartClick();
+  EXPECT_EQ(printer_.Runs, 1);
+  EXPECT_EQ(d.lblStatus->text().toStdString(), "");
 }
 
 // A job that cannot start, and one that the spooler refuses, end the run with "Error!" at the first job.
