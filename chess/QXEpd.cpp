@@ -69,17 +69,13 @@ std::string IdText(std::string_view operand) {
   return std::string(Trim(operand));
 }
 
-// Where a description longer than one id operation holds is cut into the next: as far on as it may be,
-// between two characters that are no blanks (each part is trimmed when read), and not inside a UTF-8
-// sequence where another place will do. Gives kMaxIdPart when there is no such place.
+// Where a description longer than one id operation holds is cut into the next: at a blank that stands alone
+// between two other characters, as far on as it may be. The reader joins the parts with one blank again, so
+// that blank is the one left out. Gives npos when there is no such blank.
 size_t IdCut(std::string_view id) {
-  size_t fallback = 0;
-  for (size_t i = kMaxIdPart; i > 0; --i) {
-    if (IsBlankOrControl(id[i - 1]) || IsBlankOrControl(id[i])) continue;
-    if ((static_cast<unsigned char>(id[i]) & 0xC0) != 0x80) return i;
-    if (!fallback) fallback = i;
-  }
-  return fallback ? fallback : kMaxIdPart;
+  for (size_t i = std::min(kMaxIdPart, id.size() - 2); i > 0; --i)
+    if (id[i] == ' ' && !IsBlankOrControl(id[i - 1]) && !IsBlankOrControl(id[i + 1])) return i;
+  return std::string_view::npos;
 }
 
 bool AllDigits(std::string_view s) {
@@ -99,15 +95,23 @@ std::string_view Word(std::string_view text, std::string_view& rest) {
   return text.substr(b, e - b);
 }
 
+// Adds the operand of one more operation of a kind to its field, a blank between the two: the moves of two
+// bm operations are one list of moves, the texts of two id operations one description.
+void Join(std::string& field, const std::string& more) {
+  if (more.empty()) return;
+  if (!field.empty()) field += ' ';
+  field += more;
+}
+
 // One operation (its text without the ending ";") on Rec: bm and id fill their fields, any other is kept.
 void ReadOperation(std::string_view text, TEPDRec& rec) {
   std::string_view operand;
   const std::string_view code = Word(text, operand);
   if (code.empty()) return;
   if (code == "bm") {
-    rec.BestMove += BestMoves(operand);
+    Join(rec.BestMove, BestMoves(operand));
   } else if (code == "id") {
-    rec.Id += IdText(operand);
+    Join(rec.Id, IdText(operand));
   } else {
     rec.Operations.push_back(OperationText(text));
   }
@@ -250,13 +254,14 @@ std::string EPDLine(const TEPDRec& Rec) {
     s += " bm ";
     s += bm;
   }
-  // A description longer than one operation holds goes as several, which the reader joins again.
+  // A description longer than one operation holds goes as several, cut at blanks, which the reader joins
+  // again. One without such a blank goes whole, and the save's check refuses it.
   for (std::string_view id = Trim(Rec.Id); !id.empty();) {
-    const size_t n = id.size() <= kMaxIdPart ? id.size() : IdCut(id);
+    const size_t cut = id.size() <= kMaxIdPart ? std::string_view::npos : IdCut(id);
     s += "; id \"";
-    s += id.substr(0, n);
+    s += id.substr(0, cut);
     s += '"';
-    id.remove_prefix(n);
+    id.remove_prefix(cut == std::string_view::npos ? id.size() : cut + 1);
   }
   s += ';';
   return s;
@@ -271,6 +276,7 @@ void TEPD::Clear() {
     r = next;
   }
   First = Current = nullptr;
+  Tail.clear();
 }
 
 void TEPD::DeleteCurrent() {
@@ -330,7 +336,7 @@ bool QuoteRunsOn(std::string_view data, size_t start, size_t brk) {
 // last record read. Gives the records' texts (SourceText, ReadLine) as it goes; throws EMajorEPDError on a
 // fault in the file's structure or its sixth minor error, the records read until then kept.
 void ReadRecords(std::string_view data, TEPD& epd) {
-  if (const size_t eof = data.find('\x1A'); eof != std::string_view::npos) data = data.substr(0, eof);
+  data = data.substr(0, EPDTextEnd(data));
   const size_t n = data.size();
   int minorErrors = 0;
   // The current record's text in Data, from its first character to the end of its last operation.
@@ -550,11 +556,25 @@ EEPDWriteError::EEPDWriteError(const std::string& FileName, int Index, const TEP
       Record(Record),
       Field(std::move(Field)) {}
 
+size_t EPDTextEnd(std::string_view Data) { return std::min(Data.find('\x1A'), Data.size()); }
+
+std::string EPDWithLineAdded(std::string Data, const std::string& Line) {
+  const size_t end = EPDTextEnd(Data);
+  std::string added;
+  if (end > 0 && Data[end - 1] != '\n' && Data[end - 1] != '\r') added = "\r\n";
+  added += Line;
+  added += "\r\n";
+  Data.insert(end, added);
+  return Data;
+}
+
 bool TEPD::LoadFromFile(const std::string& FileName) {
   Clear();
   bool result = true;
   try {
-    ReadRecords(platform::ReadWholeFileOrThrow(FileName), *this);
+    const std::string data = platform::ReadWholeFileOrThrow(FileName);
+    Tail = data.substr(EPDTextEnd(data));
+    ReadRecords(data, *this);
   } catch (const EMajorEPDError&) {
     result = false;
     BeepMessageDlg(FileName + " does not seem to\r\n be a valid EPD file.", platform::mtError,
@@ -580,6 +600,7 @@ void TEPD::SaveToFile(const std::string& FileName) {
   // A record kept as read may begin with a byte that starts a record only behind a line break (a "/" where
   // the reader lost a rank to a line break): at the top of the file, an empty line goes before it.
   if (!out.empty() && !OpensRecord(out, 0)) out.insert(0, "\r\n");
+  out += Tail;
   // What is written must read back as these records; else the old file stays.
   if (const int k = FirstRecordNotReadBack(out, records)) {
     // A record too many comes of the last record's text.

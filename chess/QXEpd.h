@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class EMinorEPDError : public std::runtime_error {
@@ -70,10 +71,19 @@ std::string EPDPlacement(const TEPDRec& Rec);
 // the best move, "; id " and the quoted description, ";"), without a line end.
 std::string EPDLine(const TEPDRec& Rec);
 
+// Where the text of an EPD file ends: at its first end-of-file mark (Ctrl+Z, which other systems' editors put
+// at the end of a text file), behind which the reader reads nothing; the size of Data when it has none.
+size_t EPDTextEnd(std::string_view Data);
+// Data, the bytes of an EPD file, with Line added as its last record, on a line of its own and ended by CR LF:
+// before the end-of-file mark when there is one, the mark and all that follows it kept.
+std::string EPDWithLineAdded(std::string Data, const std::string& Line);
+
 class TEPD {
  public:
   TEPDRec* First = nullptr;    // nullptr when the list is empty
   TEPDRec* Current = nullptr;  // the record worked on; the EPD window and the EPD capture set it directly
+  // What the file holds from its end-of-file mark on, as read; written back behind the records.
+  std::string Tail;
 
   TEPD() = default;
   ~TEPD();
@@ -84,11 +94,12 @@ class TEPD {
   // read. On a major error or a file error one error box is shown and false returned; the records read
   // until then stay in the list.
   bool LoadFromFile(const std::string& FileName);
-  // Writes every record as one line ending in CR LF, replacing the file atomically; Current := First.
+  // Writes every record as one line ending in CR LF, then Tail, replacing the file atomically; Current := First.
   // Records not edited since they were read, and records read as not valid, are written as they were read.
   // The text is read back before it is written: when it would not give the same records, EEPDWriteError
   // is thrown and the file is left as it was. File errors reach the caller as platform::EInOutError.
   void SaveToFile(const std::string& FileName);
+  // Disposes of every record and forgets Tail.
   void Clear();
   // Unlinks and disposes of the current record; the next one becomes current, or the previous one when it
   // was the last. Nothing happens without a current record.

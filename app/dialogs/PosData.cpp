@@ -14,6 +14,7 @@
 #include "app/base/MainWindow.h"
 #include "app/base/TypedLength.h"
 #include "board/QXChessBrd.h"
+#include "chess/QXEpd.h"
 #include "platform/Files.h"
 #include "platform/qt/QtHelp.h"
 
@@ -170,8 +171,5 @@ void AppendEPDLine(const std::string& path, const std::string& line) {
     data.clear();  // a new file
   else if (code != 0)
     throw platform::EInOutError(code, platform::FileErrorText(code));
-  if (!data.empty() && data.back() != '\n' && data.back() != '\r') data += "\r\n";
-  data += line;
-  data += "\r\n";
-  platform::WriteFileAtomic(path, data);
+  platform::WriteFileAtomic(path, EPDWithLineAdded(std::move(data), line));
 }

@@ -40,12 +40,32 @@ namespace {
 
 void Pump() { platform::Services::Timing().ProcessMessages(); }
 
-// An edited text goes back in the encoding its field was shown in: UTF-8 when the old bytes were valid
-// UTF-8, else Windows-1252. A text that reads as it was shown keeps its bytes.
-std::string Stored(const QString& text, const std::string& old) {
-  if (text == platform::FromGameText(old)) return old;
+// The texts of a record as its line holds them.
+std::vector<std::string*> Texts(TEPDRec& rec) {
+  std::vector<std::string*> texts{&rec.Id, &rec.BestMove, &rec.EnPassantSquare};
+  for (std::string& op : rec.Operations) texts.push_back(&op);
+  return texts;
+}
+
+// Writes an edited text into its field of Rec. A text that reads as it was shown keeps its bytes. A record
+// read as Windows-1252 (one of its texts is no valid UTF-8) takes the text in Windows-1252 when that shows
+// the same characters; when it does not (a character the code page lacks), every text of the record goes
+// to UTF-8, each with the characters it showed, so that the record is one encoding and loses none. Any
+// other record takes the text in UTF-8.
+void Store(TEPDRec& rec, std::string TEPDRec::*field, const QString& text) {
+  std::string& bytes = rec.*field;
+  if (text == platform::FromGameText(bytes)) return;
   const std::string utf8 = text.toStdString();
-  return platform::IsValidUtf8(old) ? utf8 : platform::Utf8ToCp1252(utf8);
+  const std::vector<std::string*> texts = Texts(rec);
+  if (std::any_of(texts.begin(), texts.end(), [](const std::string* t) { return !platform::IsValidUtf8(*t); })) {
+    std::string cp1252 = platform::Utf8ToCp1252(utf8);
+    if (platform::FromGameText(cp1252) == text) {
+      bytes = std::move(cp1252);
+      return;
+    }
+    for (std::string* t : texts) *t = platform::DisplayText(*t);
+  }
+  bytes = utf8;
 }
 
 // Each control's help context, for F1.
@@ -575,7 +595,7 @@ void TfrmEPD::chkEPClick() {
 
 void TfrmEPD::edtGameInfoChange() {
   if (TEPDRec* r = EditTarget()) {
-    r->Id = Stored(edtGameInfo->text(), r->Id);
+    Store(*r, &TEPDRec::Id, edtGameInfo->text());
     Model->RowChanged(SelectedRow());
     Modified = true;
   }
@@ -583,7 +603,7 @@ void TfrmEPD::edtGameInfoChange() {
 
 void TfrmEPD::edtBestMoveChange() {
   if (TEPDRec* r = EditTarget()) {
-    r->BestMove = Stored(edtBestMove->text(), r->BestMove);
+    Store(*r, &TEPDRec::BestMove, edtBestMove->text());
     Model->RowChanged(SelectedRow());
     Modified = true;
   }
@@ -591,7 +611,7 @@ void TfrmEPD::edtBestMoveChange() {
 
 void TfrmEPD::edtEPChange() {
   if (TEPDRec* r = EditTarget()) {
-    r->EnPassantSquare = Stored(edtEP->text(), r->EnPassantSquare);
+    Store(*r, &TEPDRec::EnPassantSquare, edtEP->text());
     Modified = true;
   }
 }

@@ -126,19 +126,46 @@ TEST_F(EpdFile, FieldsOfOneRecord) {
 }
 
 TEST_F(EpdFile, OperationPieces) {
-  // A later " bm" piece appends to the best move; " id" takes the text up to a double quote.
+  // A later " bm" piece adds its moves to the best move, a blank between; " id" takes the text up to a
+  // double quote.
   ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - - bm e4; bm d5; id \"say \"hi\"\"; ce 35;\n"));
   const TEPDRec& r = *Epd.First;
-  EXPECT_EQ(r.BestMove, "e4d5");
+  EXPECT_EQ(r.BestMove, "e4 d5");
   EXPECT_EQ(r.Id, "say");
   EXPECT_EQ(r.RecordText, "8/8/8/8/8/8/8/K6k w - - bm e4;");
   EXPECT_EQ(r.EnPassantFile, 0);
-  // An id is read whole, however long, and the operands of several id operations are joined.
+  // An id is read whole, however long, and the operands of several id operations are joined by a blank.
   ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(400, 'x') + "\";\n"));
   EXPECT_EQ(Epd.First->Id, std::string(400, 'x'));
   ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(200, 'a') + "\"; id \"" + std::string(200, 'b') +
                    "\";\n"));
-  EXPECT_EQ(Epd.First->Id, std::string(200, 'a') + std::string(200, 'b'));
+  EXPECT_EQ(Epd.First->Id, std::string(200, 'a') + " " + std::string(200, 'b'));
+  // Several operations of a kind, in the record's first piece and behind it, edited and saved: each field
+  // keeps its parts apart and comes back as it was.
+  const struct {
+    const char* Line;
+    const char* BestMove;
+    const char* Id;
+  } joined[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - bm Kb7; bm Kb8;", "Kb7 Kb8", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - -; bm Kd2 Ke2; bm Kf2;", "Kd2 Ke2 Kf2", ""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"WAC\"; id \"001\";", "Kd2", "WAC 001"},
+      {"4k3/8/8/8/8/8/8/4K3 w - -; id \"one\"; bm Kd2; id \" two \"; bm ;", "Kd2", "one two"},
+  };
+  for (const auto& c : joined) {
+    SCOPED_TRACE(c.Line);
+    std::string path = Write(std::string(c.Line) + "\r\n");
+    ASSERT_TRUE(Epd.LoadFromFile(path));
+    EXPECT_EQ(Epd.First->BestMove, c.BestMove);
+    EXPECT_EQ(Epd.First->Id, c.Id);
+    Epd.First->WhiteToMove = false;
+    Epd.SaveToFile(path);
+    TEPD back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(back.First->BestMove, c.BestMove);
+    EXPECT_EQ(back.First->Id, c.Id);
+    EXPECT_FALSE(back.First->WhiteToMove);
+  }
 }
 
 TEST_F(EpdFile, LineEndsAndRecordSeparation) {
@@ -435,8 +462,9 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
   EXPECT_EQ(r[1]->Id, "He said no twice");
 
   // A long description is written whole; one longer than an operation may be goes as several operations,
-  // which the reader joins again.
-  for (const std::string& id : {std::string(300, 'x') + "END", std::string(1500, 'y') + " and " + std::string(900, 'z')}) {
+  // cut at blanks, which the reader joins again.
+  const std::string words = std::string(900, 'y') + " and  " + std::string(900, 'z') + " " + std::string(600, 'w');
+  for (const std::string& id : {std::string(300, 'x') + "END", words}) {
     b->Id = id;
     Epd.SaveToFile(path);
     TEPD back3;
@@ -457,6 +485,7 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
       {&TEPDRec::Id, "He said \"no\" twice", "Description"},
       {&TEPDRec::Id, "a\"; b", "Description"},
       {&TEPDRec::BestMove, std::string(1100, 'x'), "Best Move"},
+      {&TEPDRec::Id, "a " + std::string(1100, 'y'), "Description"},  // no blank to cut it at
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.Value.substr(0, 20));
@@ -505,6 +534,41 @@ TEST_F(EpdFile, SavingKeepsWhatTheEditorDidNotChange) {
   std::string before = ReadBack(path);
   again.SaveToFile(path);
   EXPECT_EQ(ReadBack(path), before);
+}
+
+// Behind an end-of-file mark the reader reads nothing; a save keeps all of it, the mark included, byte for
+// byte behind the records.
+TEST_F(EpdFile, WhatFollowsTheEndOfFileMarkIsKept) {
+  const std::string rec = "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2;";
+  const std::string edited = "4k3/8/8/8/8/8/8/4K3 b - - bm Kd2;\r\n";
+  const struct {
+    const char* Name;
+    std::string Before;  // the bytes before the mark
+    std::string Tail;    // the mark and what follows it
+  } cases[] = {
+      {"a mark at the end", rec + "\r\n", "\x1A"},
+      {"a mark right behind the record", rec, "\x1A"},
+      {"a record, a NUL and another mark behind the mark", rec + "\n",
+       std::string("\x1A" "8/8/8/8/8/8/8/K6k b - -;\r\n\0\x1A", 29)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Write(c.Before + c.Tail);
+    ASSERT_TRUE(Epd.LoadFromFile(path));
+    ASSERT_EQ(Epd.RecordCount(), 1);
+    EXPECT_EQ(Epd.Tail, c.Tail);
+    Epd.First->WhiteToMove = false;
+    Epd.SaveToFile(path);
+    EXPECT_EQ(ReadBack(path), edited + c.Tail);
+    ASSERT_TRUE(Epd.LoadFromFile(path));
+    EXPECT_EQ(Epd.RecordCount(), 1);
+  }
+  // A file without a mark gets none.
+  const std::string path = Write(rec + "\r\n");
+  ASSERT_TRUE(Epd.LoadFromFile(path));
+  EXPECT_TRUE(Epd.Tail.empty());
+  Epd.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path), rec + "\r\n");
 }
 
 TEST_F(EpdFile, AFailedSaveLeavesTheOldFile) {

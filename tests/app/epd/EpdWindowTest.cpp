@@ -167,6 +167,55 @@ TEST_F(EpdWindowTest, EditedTextsKeepTheEncodingTheyWereShownIn) {
   EXPECT_EQ(w.Model->Record(1)->Id, "Caf\xE9x");
 }
 
+// Small files edited through the panel, saved on closing and opened again: the edited record comes back with
+// every character the window showed in it, and the record behind it byte for byte.
+TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
+  const std::string k = "4k3/8/8/8/8/8/8/4K3";
+  const std::string other = k + " b - -; id \"M\xFCller\";\r\n";  // Windows-1252
+  const struct {
+    const char* Name;
+    std::string Line;     // the record edited, as it stands in the file
+    std::function<void(TfrmEPD&)> Edit;
+    std::string Written;  // its line as the save writes it
+    const char *Id, *BestMove;  // as the window shows them, before the edit and after the file is opened again
+  } cases[] = {
+      {"characters beyond Windows-1252 pasted into a description read as Windows-1252",
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";",
+       [](TfrmEPD& w) {
+         w.edtGameInfo->end(false);
+         w.edtGameInfo->insert(QString::fromUtf8("\xE6\xBC\xA2\xF0\x9F\x98\x80"));
+       },
+       k + " w - - bm Kd2; id \"Caf\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\"; c0 \"Stra\xC3\x9F" "e\";",
+       "Caf\xC3\xA9", "Kd2"},
+      {"a text whose Windows-1252 bytes would read as UTF-8", k + " w - -; id \"Caf\xE9\";",
+       [](TfrmEPD& w) { w.edtGameInfo->setText(QString::fromUtf8("\xC3\x83\xC2\xA9")); },
+       k + " w - -; id \"\xC3\x83\xC2\xA9\";", "Caf\xC3\xA9", ""},
+      {"two operations of a kind", k + " w - - bm Kb7; bm Kb8; id \"WAC\"; id \"001\";",
+       [](TfrmEPD& w) { w.chkWhiteToMove->click(); }, k + " b - - bm Kb7 Kb8; id \"WAC 001\";", "WAC 001",
+       "Kb7 Kb8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TfrmEPD& w = Open(c.Line + "\r\n" + other);
+    EXPECT_EQ(Cell(0, 2), c.Id);
+    EXPECT_EQ(Cell(0, 3), c.BestMove);
+    Choose(0);
+    c.Edit(w);
+    const std::string shownId = w.edtGameInfo->text().toStdString(), shownBest = w.edtBestMove->text().toStdString();
+    messages_.Answers = {platform::mrYes};
+    w.close();
+    ASSERT_FALSE(w.isVisible());
+    EXPECT_EQ(ReadAll(path_), c.Written + "\r\n" + other);
+    Open(ReadAll(path_));
+    Choose(0);
+    EXPECT_EQ(w.edtGameInfo->text().toStdString(), shownId);
+    EXPECT_EQ(w.edtBestMove->text().toStdString(), shownBest);
+    Choose(1);
+    EXPECT_EQ(w.edtGameInfo->text().toStdString(), "M\xC3\xBCller");
+    w.close();
+  }
+}
+
 // The fields show a record's texts whole; their limits bound only what the user types.
 TEST_F(EpdWindowTest, FieldsShowTextsWholeAndLimitOnlyTyping) {
   const std::string url = "https://tcec-chess.com/#div=sf&game=1&season=21";  // 48 characters
@@ -216,7 +265,7 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
   const std::string nul(1, '\0');
   const std::string invalid = "r1bq2rk/1p1p1p1/2p1p1pQ/8/8/8/8/4K3 w - - acd 5; id \"broken\";";
   const std::string k = "4k3/8/8/8/8/8/8/4K3";
-  const std::string longId = std::string(300, 'x') + "END", idA(600, 'a'), idB(600, 'b'), joined = idA + idB;
+  const std::string longId = std::string(300, 'x') + "END", idA(600, 'a'), idB(600, 'b'), joined = idA + " " + idB;
   // What a paste brings: a Ctrl+Z (which ends a file for its reader), a DEL, a NUL, a tab.
   const QString controls = QString::fromLatin1("a\x1A" "b\x7F" "c\0d\te", 9);
   // The last character deleted and typed again, or one typed and deleted again.
@@ -669,7 +718,7 @@ TEST_F(EpdWindowTest, ARefusedSaveNamesTheRecordsNumberAndItsField) {
   Choose(0);
   w.mnpDelete->trigger();  // the others keep their numbers
   Choose(1);
-  EXPECT_EQ(w.edtBestMove->text().toStdString(), "a" + moves + moves);
+  EXPECT_EQ(w.edtBestMove->text().toStdString(), "a " + moves + " " + moves);
   w.chkWhiteToMove->click();
   messages_.Calls.clear();
   messages_.Answers = {platform::mrYes};

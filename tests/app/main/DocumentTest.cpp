@@ -4,12 +4,14 @@
 
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "CommandTestSupport.h"
 #include "app/dialogs/PosData.h"
@@ -673,6 +675,11 @@ TEST_F(EPDLineTest, AppendingStartsOnANewLine) {
       {"after a line break", "A;\r\n", "A;\r\nL;\r\n"},
       {"after a bare LF", "A;\n", "A;\nL;\r\n"},
       {"without a final line break", "A;", "A;\r\nL;\r\n"},
+      // The reader reads nothing behind an end-of-file mark: the line goes before it, and the mark and what
+      // follows it stay.
+      {"before an end-of-file mark", "A;\r\n\x1A", "A;\r\nL;\r\n\x1A"},
+      {"before a mark right behind a record", "A;\x1A" "B;\r\n", "A;\r\nL;\r\n\x1A" "B;\r\n"},
+      {"before the first of two marks", "\x1A\x1A", "L;\r\n\x1A\x1A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
@@ -721,6 +728,36 @@ TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
   dialogs_.Files = {{false, {}, 0}};
   w.mnuFileSaveEPDClick();
   EXPECT_EQ(dialogs_.Asked.size(), 4u);
+}
+
+// A suite made on another system ends in an end-of-file mark: the position goes before it, the EPD window lists
+// it, and the window's save keeps it and the mark with what follows it.
+TEST_F(SaveEPDTest, APositionAddedToASuiteEndingInTheMarkIsListedAndKept) {
+  TfrmCDravik& w = Start();
+  w.qxChessBrd1->SetStartPosition();
+  const std::string path = dir_ / "suite.epd";
+  const std::string tail = "\x1A" "8/8/8/8/8/8/8/K6k w - -;\r\n";
+  Write(path, std::string("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"one\";\r\n") + tail);
+  dialogs_.Files = {{true, {path}, 1}};
+  OnModal<TfrmPosData>([](TfrmPosData& d) {
+    d.edtGameId->setText("added");
+    d.btnOK->click();
+  });
+  w.mnuFileSaveEPDClick();
+  const std::string added = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -; id \"added\";\r\n";
+  EXPECT_EQ(Read(path), "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"one\";\r\n" + added + tail);
+
+  w.OpenChessFile(path);
+  ASSERT_TRUE(frmEPD->isVisible());
+  ASSERT_EQ(frmEPD->Model->Count(), 2);
+  EXPECT_EQ(frmEPD->Model->index(1, 2).data().toString().toStdString(), "added");
+  frmEPD->lvwEPD->selectionModel()->setCurrentIndex(frmEPD->Model->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  frmEPD->edtGameInfo->setText("first");
+  messages_.Answers = {platform::mrYes};
+  frmEPD->close();
+  ASSERT_FALSE(frmEPD->isVisible());
+  EXPECT_EQ(Read(path), "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"first\";\r\n" + added + tail);
 }
 
 TEST_F(SaveEPDTest, TheFieldsTakeOnlyWhatTheRecordCanHold) {
