@@ -173,6 +173,11 @@ void CreateMainWindow(const std::vector<std::string>& args) {
   LoadSettings();
 }
 
+namespace {
+// The help on the question about a damaged settings file.
+constexpr int kDamagedStoreHelp = 1030;
+}  // namespace
+
 bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
   for (;;) {
     std::string question;
@@ -190,7 +195,8 @@ bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
                  "and leaves the file as it is.";
     }
     FreeApplicationWindows();
-    if (BeepMessageDlg(question, platform::mtError, platform::mbYesNo, 0) != platform::mrYes) return false;
+    if (BeepMessageDlg(question, platform::mtError, platform::mbYesNo, kDamagedStoreHelp) != platform::mrYes)
+      return false;
     platform::KeepDamagedStoreAside(store);
   }
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
 
 namespace platform {
@@ -32,6 +33,7 @@ class QtDialogs : public IDialogService {
   bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
     const QStringList filters = dialog.nameFilters();
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
+    SetDefaultHelpContext(&dialog, dialog.acceptMode() == QFileDialog::AcceptOpen ? HelpOpenDialog : HelpSaveDialog);
     const int result = dialog.exec();
     HideCompletions(dialog);
     if (result != QDialog::Accepted) return false;
@@ -42,6 +44,7 @@ class QtDialogs : public IDialogService {
   }
   bool ExecColor(QColorDialog& dialog, TColor& color) override {
     dialog.setCurrentColor(ToQColor(color));
+    SetDefaultHelpContext(&dialog, HelpColorDialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     color = FromQColor(dialog.selectedColor());
     return true;
@@ -50,6 +53,7 @@ class QtDialogs : public IDialogService {
     const QFont start = DialogFont(font);
     QFontDialog dialog(parent);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    SetHelpContext(&dialog, HelpFontDialog);
     dialog.setCurrentFont(start);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont f = dialog.selectedFont();

@@ -34,6 +34,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/Spooler.h"
@@ -510,6 +511,7 @@ class QtPrinter : public IPrinter {
     SetJob(copy, JobOf(dev));
     QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrinterSetupDialog1");
+    SetHelpContext(&dialog, HelpPrinterSetupDialog);
     dialog.setWindowTitle("Printer Setup");
     // Setting up chooses the printer and its paper; pages belong to a print dialog.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
@@ -527,6 +529,7 @@ class QtPrinter : public IPrinter {
     SetJob(copy, JobOf(dev));
     QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrintDialog1");
+    SetHelpContext(&dialog, HelpPrintDialog);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
     if (!RunDialog(dialog, dev, parent, nullptr)) return false;
