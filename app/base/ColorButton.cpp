@@ -59,6 +59,7 @@ void TColorButton::paintEvent(QPaintEvent*) {
 #include <QLineEdit>
 #include <QValidator>
 
+#include "app/base/TypedLength.h"
 #include "platform/Text.h"
 
 namespace {
@@ -82,6 +83,7 @@ class Cp1252Validator : public QValidator {
   }
 
   State validate(QString& input, int& pos) const override {
+    MakeOneLine(input, pos);
     QString kept, left;
     int keptPos = pos;
     for (int i = 0; i < input.size(); ++i) {

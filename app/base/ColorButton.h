@@ -38,7 +38,8 @@ class QLabel;
 class QLineEdit;
 
 
-// Lets an edit hold only characters that Windows-1252 can hold, at most maxLength of them. Whichever way a
-// text arrives (typed, pasted, set), the characters it can hold go in and the others are left out; Note, when
-// given, then names what was left out until the text changes again.
+// Lets an edit hold only characters that Windows-1252 can hold, at most maxLength of them, on one line. Whichever
+// way a text arrives (typed, pasted, set), a line break or tab becomes a blank and other control characters go
+// (MakeOneLine), the characters it can hold go in and the others are left out; Note, when given, then names what
+// was left out until the text changes again.
 void RestrictToCp1252(QLineEdit* edit, int maxLength, QLabel* note = nullptr);

@@ -7,21 +7,34 @@
 TTypedLength::TTypedLength(QLineEdit* edit, int limit, QString refused)
     : QValidator(edit), limit_(limit), allowed_(limit), refused_(std::move(refused)) {}
 
-QValidator::State TTypedLength::validate(QString& input, int& pos) const {
-  if (showing_) return Acceptable;
-  // Drops the character at i, keeping the cursor on the text after it.
-  auto drop = [&input, &pos](qsizetype i) {
-    input.remove(i, 1);
-    if (i < pos) --pos;
-  };
-  for (qsizetype i = input.indexOf("\r\n"); i >= 0; i = input.indexOf("\r\n", i)) drop(i);
+namespace {
+// Drops the character at i, keeping the cursor on the text after it.
+void Drop(QString& input, int& pos, qsizetype i) {
+  input.remove(i, 1);
+  if (i < pos) --pos;
+}
+}  // namespace
+
+void MakeOneLine(QString& input, int& pos) {
+  for (qsizetype i = input.indexOf("\r\n"); i >= 0; i = input.indexOf("\r\n", i)) Drop(input, pos, i);
   for (QChar& c : input)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  // No record field holds a control character (a Ctrl+Z even ends the file for its reader).
   for (qsizetype i = 0; i < input.size();) {
     const char16_t c = input[i].unicode();
-    if (c < 0x20 || c == 0x7F || refused_.contains(input[i]))
-      drop(i);
+    if (c < 0x20 || c == 0x7F)
+      Drop(input, pos, i);
+    else
+      ++i;
+  }
+}
+
+QValidator::State TTypedLength::validate(QString& input, int& pos) const {
+  if (showing_) return Acceptable;
+  // No record field holds a control character (a Ctrl+Z even ends the file for its reader).
+  MakeOneLine(input, pos);
+  for (qsizetype i = 0; i < input.size();) {
+    if (refused_.contains(input[i]))
+      Drop(input, pos, i);
     else
       ++i;
   }

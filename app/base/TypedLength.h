@@ -28,5 +28,9 @@ class TTypedLength : public QValidator {
 inline const QString DescriptionRefused = QStringLiteral("\"");
 inline const QString BestMoveRefused = QStringLiteral(";\"");
 
+// What a one-line field makes of a text given to it: a line break (CR LF, CR or LF) or a tab becomes one blank,
+// any other control character is dropped. Pos, a cursor in the text, stays before the same character.
+void MakeOneLine(QString& input, int& pos);
+
 // Puts a TTypedLength on the field.
 void LimitTyping(QLineEdit* edit, int limit, const QString& refused = {});

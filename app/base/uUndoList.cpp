@@ -97,10 +97,19 @@ std::string TUndoList::NewFileName() {
   throw platform::EInOutError(5, "Cannot create an undo snapshot in \"" + PrivateFolder + "\".");
 }
 
+bool TUndoList::ShowsCurrent(const std::string& snapshot) const {
+  if (Current < 1 || Current > Count() || !PrivateFolderIntact()) return false;
+  std::string data;
+  return platform::ReadWholeFile(Files[size_t(Current - 1)], data) == 0 && data == snapshot;
+}
+
 void TUndoList::AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, const THeaderFooterInfo& footer) {
+  const std::string snapshot = board.SaveToBytes(SnapshotVersion, header, footer);
+  // A command that changed nothing is no step: what can be undone and redone stays as it was.
+  if (ShowsCurrent(snapshot)) return;
   std::string path = NewFileName();
   try {
-    board.SaveToFile(path, SnapshotVersion, header, footer);
+    platform::WriteFileAtomic(path, snapshot);
   } catch (...) {
     platform::DeleteFile(path);
     throw;

@@ -23,8 +23,9 @@ class TUndoList {
   bool CanUndo() const { return Current > 1; }
   bool CanRedo() const { return Current < Count(); }
 
-  // Records a snapshot of the present state. The new file is written first; only then are redo steps or
-  // (with 40 steps) the oldest step dropped. A failed write raises the writer's error and changes nothing.
+  // Records a snapshot of the present state, unless it is the snapshot the history stands at (the command changed
+  // nothing). The new file is written first; only then are redo steps or (with 40 steps) the oldest step dropped.
+  // A failed write raises the writer's error and changes nothing.
   void AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, const THeaderFooterInfo& footer);
   // Loads the previous (next) snapshot into board, header and footer. When the file cannot be read the
   // reader reports it and the board and the records stay as they were; the position in the history moves
@@ -49,6 +50,8 @@ class TUndoList {
   bool Load(int index, TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer);
 
   bool PrivateFolderIntact() const;
+  // Whether the snapshot the history stands at holds exactly these bytes.
+  bool ShowsCurrent(const std::string& snapshot) const;
   // Removes the snapshot folders in Folder of this user's editors that no longer run.
   void RemoveStaleFolders() const;
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <sstream>
@@ -193,15 +194,34 @@ W* MakeText(QWidget* parent, const char* name, const char* caption, int x, int y
   return widget;
 }
 
-// An up-down with a read-only edit beside it.
+// An up-down with its edit. The edit takes a typed value that lies in the range and on the steps; a digit that
+// can lead to no such value is refused as it is typed, and a value left unfinished gives way to the last one
+// when the field is left.
+class TStepSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& text, int&) const override {
+    if (text.isEmpty()) return QValidator::Intermediate;
+    for (QChar c : text)
+      if (c < '0' || c > '9') return QValidator::Invalid;
+    const int step = std::max(1, singleStep());
+    for (int v = minimum(); v <= maximum(); v += step) {
+      const QString allowed = QString::number(v);
+      if (allowed == text) return QValidator::Acceptable;
+      if (allowed.startsWith(text)) return QValidator::Intermediate;
+    }
+    return QValidator::Invalid;
+  }
+};
+
 QSpinBox* UpDown(QWidget* parent, const char* name, const char* editName, int x, int y, int lo, int hi, int step,
                  int help) {
-  QSpinBox* s = Make<QSpinBox>(parent, name, x, y, 56, 22, help);
+  QSpinBox* s = Make<TStepSpinBox>(parent, name, x, y, 56, 22, help);
   s->setRange(lo, hi);
   s->setSingleStep(step);
-  QLineEdit* edit = s->findChild<QLineEdit*>();
-  edit->setReadOnly(true);
-  edit->setObjectName(editName);
+  s->findChild<QLineEdit*>()->setObjectName(editName);
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "app/dialogs/About.h"
@@ -72,10 +73,14 @@ std::string TipText(int index) {
 
 int TipHelpContext(int index) { return kTips[Clamped(index)].HelpContext; }
 
+namespace {
+const QSize kDesignSize(304, 190);
+}  // namespace
+
 TTipForm::TTipForm(QWidget* parent) : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   setObjectName("TipForm");
   setWindowTitle("Tip of the day");
-  setFixedSize(304, 190);
+  setFixedSize(kDesignSize);
   InitIconResources();
 
   auto* layout = new QVBoxLayout(this);
@@ -103,7 +108,7 @@ TTipForm::TTipForm(QWidget* parent) : QDialog(parent, Qt::Window | Qt::WindowSta
   lblTip->setObjectName("lblTip");
   lblTip->setWordWrap(true);
   lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // The tip runs under the bulb too, so that the longest tip fits the window's fixed size.
+  // The tip runs under the bulb too; the window grows from its design size until the longest tip fits.
   panelLayout->setContentsMargins(6, 6, 6, 6);
   panelLayout->setSpacing(4);
   panelLayout->addWidget(Image1, 0, 0, Qt::AlignTop);
@@ -154,7 +159,22 @@ void TTipForm::StepTip(bool forward) {
   lblTip->setText(QString::fromStdString(TipText(i)));
 }
 
+void TTipForm::FitTips() {
+  const QString shown = lblTip->text();
+  layout()->activate();
+  const int width = std::max(kDesignSize.width(), layout()->minimumSize().width());
+  int height = kDesignSize.height();
+  for (int i = 0; i < TipCount; ++i) {
+    lblTip->setText(QString::fromStdString(TipText(i)));
+    layout()->invalidate();
+    height = std::max(height, layout()->totalHeightForWidth(width));
+  }
+  lblTip->setText(shown);
+  setFixedSize(width, height);
+}
+
 void TTipForm::FormShow() {
+  FitTips();
   CentreOverMainWindow(*this);
   StepTip(true);
   chkShowTips->setChecked(ProgramSettings.ShowTips);

@@ -44,6 +44,8 @@ class TTipForm : public QDialog {
 
  private:
   void StepTip(bool forward);
+  // The window at its design size, or as much larger as the longest tip needs in the present font.
+  void FitTips();
 };
 
 extern TTipForm* TipForm;

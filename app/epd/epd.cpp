@@ -25,6 +25,7 @@
 #include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
+#include "app/base/ListColumns.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"
@@ -467,6 +468,8 @@ void TfrmEPD::FillList() {
   EPD.FirstRecord();
   ListReacts = false;
   Model->Fill(EPD);
+  // The last row holds the largest number.
+  if (Model->Count() > 0) FitColumnToCell(*lvwEPD, *lvwEPD->header(), Model->index(Model->Count() - 1, 1));
 }
 
 // ---- Choosing a position ----

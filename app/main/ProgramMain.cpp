@@ -176,6 +176,11 @@ void CreateMainWindow(const std::vector<std::string>& args) {
   LoadSettings();
 }
 
+namespace {
+// The help on the question about a damaged settings file.
+constexpr int kDamagedStoreHelp = 1030;
+}  // namespace
+
 bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
   for (;;) {
     std::string question;
@@ -194,7 +199,8 @@ bool CreateMainWindowOrKeepStoreAside(const std::vector<std::string>& args) {
                  "and leaves the file as it is.";
     }
     FreeApplicationWindows();
-    if (BeepMessageDlg(question, platform::mtError, platform::mbYesNo, 0) != platform::mrYes) return false;
+    if (BeepMessageDlg(question, platform::mtError, platform::mbYesNo, kDamagedStoreHelp) != platform::mrYes)
+      return false;
     // Only the file found damaged is kept aside; when it has gone or been replaced meanwhile (another editor
     // answered first), the next round reads what is there now. In a folder that cannot be written the file stays,
     // and the editor starts with the defaults and says at the first change that settings cannot be saved.

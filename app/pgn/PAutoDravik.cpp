@@ -92,7 +92,8 @@ void TfrmPAutoDravik::BuildComponents() {
   gpbTo->setObjectName("gpbTo");
   auto* gDest = new QGridLayout(gpbTo);
   rbtFile = new QRadioButton("&File...");
-  rbtPrinter = new QRadioButton("&Printer...");
+  // Alt+P belongs to the Printer menu, as in the EPD capture dialog.
+  rbtPrinter = new QRadioButton("P&rinter...");
   rbtImageFile = new QRadioButton("&Image File");
   rbtChessFile = new QRadioButton("Chess &Diagram");
   chkMultDiagrams = new QCheckBox("&Multiple diagrams per page");
@@ -191,7 +192,7 @@ void TfrmPAutoDravik::BuildComponents() {
     (new QVBoxLayout(page))->addWidget(group);
     return page;
   };
-  PageControl1->addTab(bandPage("Header Settings:", "gpbHeader", gpbHeader, "Show &headers in diagrams...",
+  PageControl1->addTab(bandPage("Header Settings:", "gpbHeader", gpbHeader, "Show h&eaders in diagrams...",
                                 chkShowHeaders, chkH, kHeaderContexts, btnHExample, btnHFont, "H"),
                        "Headers");
   PageControl1->addTab(bandPage("Footer Settings:", "gpbFooter", gpbFooter, "Show &footers in diagrams...",

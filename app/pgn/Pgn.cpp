@@ -25,6 +25,7 @@
 #include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
+#include "app/base/ListColumns.h"
 #include "app/pgn/MoveList.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
@@ -112,6 +113,22 @@ bool AtLeastSteps(const TChessPosition* pos, TChessPosition* TChessPosition::*li
   }
   return true;
 }
+
+// The game list is a list of games: Home and End go to the first and the last game, in the column the cursor is
+// in (a table's own Home and End go along the row and scroll the list sideways).
+class TGameListView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    if ((action != MoveHome && action != MoveEnd) || !model()) return QTableView::moveCursor(action, modifiers);
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0) return {};
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+  }
+};
 
 }  // namespace
 
@@ -394,7 +411,7 @@ void TfrmPGN::BuildComponents() {
   main->addWidget(top);
 
   Model = new TPGNListModel(PGN, this);
-  lvwPGN = new QTableView(this);
+  lvwPGN = new TGameListView(this);
   lvwPGN->setObjectName("lvwPGN");
   lvwPGN->setModel(Model);
   Model->ColumnWidth = [this](int column) { return lvwPGN->columnWidth(column); };
@@ -590,6 +607,8 @@ void TfrmPGN::UpdateList() {
   }
   PGN.FirstGame();
   Model->Reload();
+  // The last row holds the largest number.
+  if (Model->rowCount() > 0) FitColumnToCell(*lvwPGN, *h, Model->index(Model->rowCount() - 1, 1));
 }
 
 void TfrmPGN::closeEvent(QCloseEvent* e) {

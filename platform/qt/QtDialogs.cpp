@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/WindowPlacement.h"
 
@@ -60,6 +61,7 @@ class QtDialogs : public IDialogService {
   bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
     const QStringList filters = dialog.nameFilters();
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters[filterIndex - 1]);
+    SetDefaultHelpContext(&dialog, dialog.acceptMode() == QFileDialog::AcceptOpen ? HelpOpenDialog : HelpSaveDialog);
     OverWindowInFront over(dialog);
     const int result = dialog.exec();
     HideCompletions(dialog);
@@ -71,6 +73,7 @@ class QtDialogs : public IDialogService {
   }
   bool ExecColor(QColorDialog& dialog, TColor& color) override {
     dialog.setCurrentColor(ToQColor(color));
+    SetDefaultHelpContext(&dialog, HelpColorDialog);
     OverWindowInFront over(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     color = FromQColor(dialog.selectedColor());
@@ -80,6 +83,7 @@ class QtDialogs : public IDialogService {
     const QFont start = DialogFont(font);
     QFontDialog dialog(parent);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
+    SetHelpContext(&dialog, HelpFontDialog);
     dialog.setCurrentFont(start);
     OverWindowInFront over(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;

@@ -86,6 +86,10 @@ QStringList ContentsPages(const QString& folder) {
 
 void SetHelpContext(QWidget* w, int context) { w->setProperty(kContextProperty, context); }
 
+void SetDefaultHelpContext(QWidget* dialog, int context) {
+  if (HelpContext(dialog) == 0) SetHelpContext(dialog, context);
+}
+
 int HelpContext(const QWidget* w) {
   QVariant v = w->property(kContextProperty);
   return v.isValid() ? v.toInt() : 0;
@@ -116,6 +120,9 @@ std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder) {
   static const QRegularExpression term("<dt[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</dt>",
                                        QRegularExpression::DotMatchesEverythingOption |
                                            QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression boldTerm("<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>\\s*<b>(.*?)</b>",
+                                           QRegularExpression::DotMatchesEverythingOption |
+                                               QRegularExpression::CaseInsensitiveOption);
   // An entry as it is found, with the page and the section it stands in, for telling look-alikes apart.
   struct Found {
     qsizetype At;
@@ -131,6 +138,15 @@ std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder) {
     for (auto it = term.globalMatch(html); it.hasNext();) {
       auto m = it.next();
       here.push_back({m.capturedStart(), 0, PlainHeading(m.captured(2)), page + "#" + m.captured(1), {}, {}});
+    }
+    // A term in running text: a bold word with an anchor before it, its colon left out.
+    for (auto it = boldTerm.globalMatch(html); it.hasNext();) {
+      auto m = it.next();
+      const QString target = page + "#" + m.captured(1);
+      if (std::any_of(here.begin(), here.end(), [&](const Found& f) { return f.Target == target; })) continue;
+      QString text = PlainHeading(m.captured(2));
+      if (text.endsWith(':')) text.chop(1);
+      here.push_back({m.capturedStart(), 0, text, target, {}, {}});
     }
     std::sort(here.begin(), here.end(), [](const Found& a, const Found& b) { return a.At < b.At; });
     auto first = std::find_if(here.begin(), here.end(), [](const Found& f) { return f.Level > 0; });
@@ -358,7 +374,11 @@ QWidget* ShownModal(QWidget* w) {
 // dialog hides, the window passes on to the modal dialog below it, or stands alone again, and stays where it is.
 class ModalOwnerWatch : public QObject {
  public:
-  explicit ModalOwnerWatch(THelpWindow* help) : QObject(help), help_(help) { setObjectName(kName); }
+  explicit ModalOwnerWatch(THelpWindow* help) : QObject(help), help_(help) {
+    setObjectName(kName);
+    // A modal dialog shown while the window is open takes it along, so that the dialog does not block it.
+    qApp->installEventFilter(this);
+  }
   static constexpr char kName[] = "ModalOwnerWatch";
   static ModalOwnerWatch& Of(THelpWindow* help) {
     return *static_cast<ModalOwnerWatch*>(help->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
@@ -379,6 +399,13 @@ class ModalOwnerWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show && watched != help_ && watched->isWidgetType() && help_->isVisible()) {
+      auto* w = static_cast<QWidget*>(watched);
+      bool ours = false;  // a dialog the help window opened itself stays in front of it
+      for (QWidget* p = w; p && !ours; p = p->parentWidget()) ours = p == help_;
+      if (w->isWindow() && w->isModal() && w == ShownModal(w) && !ours) Follow(w);
+      return false;
+    }
     if (e->type() == QEvent::Hide && watched == help_->parentWidget() && !help_->parentWidget()->isVisible()) {
       QWidget* dialog = help_->parentWidget();
       Follow(ShownModal(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr));

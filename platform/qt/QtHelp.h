@@ -30,6 +30,13 @@ int HelpContext(const QWidget* w);
 // The context of the widget or of its nearest parent in the same window that has one; 0 for none.
 int HelpContextFor(const QWidget* w);
 
+// The contexts of the common dialogs: the dialog service gives a dialog its kind's context unless the dialog has
+// one of its own.
+constexpr int HelpOpenDialog = 1040, HelpSaveDialog = 1041, HelpColorDialog = 1042, HelpFontDialog = 1043,
+              HelpPrinterSetupDialog = 1044, HelpPrintDialog = 1045;
+// Gives the dialog the context when it has none of its own.
+void SetDefaultHelpContext(QWidget* dialog, int context);
+
 // The context map of a help folder: number → "page.html#anchor". Lines that are empty or start with '#'
 // are skipped, as are lines that do not read as a number and a page.
 std::map<int, QString> ReadHelpContexts(const QString& folder);

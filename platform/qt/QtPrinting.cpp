@@ -36,6 +36,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/Spooler.h"
@@ -522,6 +523,7 @@ class QtPrinter : public IPrinter {
     SetJob(copy, JobOf(dev));
     QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrinterSetupDialog1");
+    SetHelpContext(&dialog, HelpPrinterSetupDialog);
     dialog.setWindowTitle("Printer Setup");
     // Setting up chooses the printer and its paper; pages belong to a print dialog. So does their order:
     // the jobs of a run (a page each, to a queue) cannot be put last first.
@@ -541,6 +543,7 @@ class QtPrinter : public IPrinter {
     SetJob(copy, JobOf(dev));
     QPrintDialog dialog(&copy, parent);
     dialog.setObjectName("PrintDialog1");
+    SetHelpContext(&dialog, HelpPrintDialog);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintCollateCopies);
     if (!RunDialog(dialog, dev, parent, nullptr)) return false;

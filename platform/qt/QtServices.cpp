@@ -62,8 +62,9 @@ namespace {
 
 class QtMessages : public IMessageService {
  public:
-  int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) override {
+  int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override {
     QMessageBox box(QApplication::activeWindow());
+    if (helpCtx > 0) SetHelpContext(&box, helpCtx);  // F1 explains the question
     KeepAboveWindowsOnTop(box, box.parentWidget());  // never hidden behind a window that stays on top
     static const char* const kCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
     box.setWindowTitle(type == mtCustom ? QApplication::applicationName() : kCaptions[type]);

@@ -41,6 +41,7 @@ const std::vector<std::pair<const char*, std::vector<int>>> kContexts = {
     {"file types", {40480, 40490, 40500}},
     {"Save as EPD", {41000, 41010, 41020, 41030, 41040, 41050, 41060, 41070, 41080, 41090, 41100}},
     {"tip window", {41200, 41210, 41220, 41230, 41240}},
+    {"common dialogs and questions", {1030, 1040, 1041, 1042, 1043, 1044, 1045}},
 };
 
 QString Read(const QString& page) {
@@ -122,6 +123,22 @@ TEST(HelpPages, EveryTermReachesTheIndexUnderANameOfItsOwn) {
       {"change", "Change (Board settings, Squares)", "board-settings.html#background-change"},
       {"edit", "Edit menu (The main window)", "main-window.html#menu-edit"},
       {"pgn", "PGN files (.pgn) (Diagram, PGN and EPD files)", "files.html#pgn-files"},
+      // Terms in running text: a bold word with an anchor.
+      {"paste", "Paste (Copying and pasting)", "clipboard.html#paste-command"},
+      {"promotion", "Promotion (Editing the board)", "editing.html#promotion"},
+      {"drag", "Move a piece by dragging (Editing the board)", "editing.html#drag"},
+      {"sort", "Sorting (The PGN archive window)", "pgn-browser.html#sort"},
+      {"sort", "Sorting (The EPD archive window)", "epd-browser.html#sort"},
+      {"transparent", "Transparent (Saving the diagram as a picture)", "pictures.html#transparent"},
+      {"fen", "FEN (Copying and pasting)", "clipboard.html#fen"},
+      {"fen", "FEN (PGN Auto Dravik)", "pgn-capture.html#fixed-fen"},
+      {"reopen", "File > Reopen (Diagram, PGN and EPD files)", "files.html#reopen"},
+      {"wipsel", "wipsel (File types and the desktop)", "file-types.html#wipsel"},
+      {"f1", "Help on a window or a control: F1", "using-help.html#f1"},
+      {"forward", "Start, Back, Forward, End (The PGN archive window)", "pgn-browser.html#steps"},
+      {"forward", "Back and Forward (How to Use Help)", "using-help.html#back-forward"},
+      {"damaged", "A damaged settings file", "file-types.html#damaged-store"},
+      {"color", "The Select Color dialog", "dialogs.html#color"},
   };
   for (const Case& c : cases) {
     w.IndexFilter->setText(c.key);

@@ -244,6 +244,38 @@ TEST_F(HelpFolder, AModalDialogLeavesTheHelpUsableBesideItAndEscapeOrCtrlWCloseI
   }
 }
 
+// A help window opened before a modal dialog goes with the dialog once it shows, so that it takes input while the
+// dialog is open, and stays where it is.
+TEST_F(HelpFolder, AHelpWindowOpenedBeforeAModalDialogTakesInputWhileItIsOpen) {
+  QtHelp help(dir_.path());
+  QWidget main;
+  main.setGeometry(100, 100, 300, 200);
+  main.show();
+  help.Contents();
+  THelpWindow* w = help.Window();
+  ASSERT_NE(w, nullptr);
+  const QPoint at = w->pos();
+  QDialog dialog(&main);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setGeometry(20, 20, 200, 150);
+  dialog.show();
+  ASSERT_EQ(help.Window(), w);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->pos(), at);
+  QPushButton* index = nullptr;
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->text() == "&Index") index = b;
+  ASSERT_NE(index, nullptr);
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, index->mapTo(w, index->rect().center()));
+  EXPECT_EQ(w->Tabs->currentIndex(), 1);
+  dialog.hide();
+  EXPECT_TRUE(w->isVisible());
+  w->Tabs->setCurrentIndex(0);
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, index->mapTo(w, index->rect().center()));
+  EXPECT_EQ(w->Tabs->currentIndex(), 1);
+  help.Quit();
+}
+
 // Beside a wide dialog the window is narrow: the page, not the contents, keeps the most of its width.
 TEST_F(HelpFolder, ANarrowWindowGivesThePageTheMostOfItsWidth) {
   QtHelp help(dir_.path());

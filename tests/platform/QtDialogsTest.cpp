@@ -1,13 +1,18 @@
 // The Qt font dialog: it opens on the font it is given, as the installed family that stands in for the
 // face name, and OK without a change gives that font back unchanged.
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/Doubles.h"
 #include "platform/qt/Dialogs.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/Graphics.h"
 
 using namespace platform;
@@ -54,6 +59,45 @@ TEST(QtFontDialog, OkWithoutAChangeGivesTheSameFontBack) {
     }));
     EXPECT_EQ(font, given);
   }
+}
+
+// F1 in a common dialog opens the section of the dialog's kind, or the dialog's own context where it has one.
+TEST(QtCommonDialogs, F1OpensTheSectionOfTheDialogsKind) {
+  InstallHelpKey();
+  FakeHelp help;
+  ScopedService<IHelpService> use(help);
+  IDialogService& dialogs = Service<IDialogService>::Fallback();
+  // Once the dialog is up, F1 where its focus is, then Cancel.
+  auto pressF1 = [] {
+    QTimer::singleShot(0, [] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      QApplication::setActiveWindow(d);
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus ? focus : d, Qt::Key_F1);
+      d->reject();
+    });
+  };
+  std::vector<std::string> files;
+  int filter = 1;
+  for (auto [mode, own] : {std::pair{QFileDialog::AcceptOpen, 0}, std::pair{QFileDialog::AcceptSave, 0},
+                           std::pair{QFileDialog::AcceptOpen, 40204}}) {
+    QFileDialog file;
+    file.setOption(QFileDialog::DontUseNativeDialog);
+    file.setAcceptMode(mode);
+    if (own) SetHelpContext(&file, own);
+    pressF1();
+    EXPECT_FALSE(dialogs.ExecFile(file, files, filter));
+  }
+  QColorDialog color;
+  color.setOption(QColorDialog::DontUseNativeDialog);
+  TColor c = 0;
+  pressF1();
+  EXPECT_FALSE(dialogs.ExecColor(color, c));
+  TFont font;
+  pressF1();
+  EXPECT_FALSE(dialogs.ExecFont(nullptr, font));
+  EXPECT_EQ(help.Calls, (std::vector<std::string>{"1040", "1041", "40204", "1042", "1043"}));
 }
 
 TEST(QtFontDialog, AChosenFontIsTakenWithItsFamily) {

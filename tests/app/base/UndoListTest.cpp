@@ -42,6 +42,29 @@ class UndoListTest : public apptest::AppTest {
   THeaderFooterInfo header, footer;
 };
 
+// A step that changes nothing is none: a second snapshot of the same state adds nothing, and after an Undo the
+// steps beyond stay for Redo until a change comes.
+TEST_F(UndoListTest, AStepThatChangesNothingIsNone) {
+  TUndoList list(dir_.Path());
+  Push(list);
+  Push(list);
+  ExpectState(list, 1, 1);
+  Edit(1);
+  Push(list);
+  Push(list);
+  ExpectState(list, 2, 2);
+  list.Undo(board, header, footer);
+  Push(list);
+  ExpectState(list, 2, 1);
+  list.Redo(board, header, footer);
+  EXPECT_EQ(header.Text, "edit 1");
+  list.Undo(board, header, footer);
+  Edit(2);
+  Push(list);
+  ExpectState(list, 2, 2);
+  EXPECT_EQ(board.Squares[0][2].Piece, 3);
+}
+
 TEST_F(UndoListTest, UndoAndRedoWalkTheSnapshots) {
   TUndoList list(dir_.Path());
   ExpectState(list, 0, 0);

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -285,7 +287,8 @@ TEST_F(BoardSettingsTest, StoreThatCannotBeWrittenIsReportedAndTheEditStillEnds)
   EXPECT_EQ(messages_.Calls[0].Type, platform::mtError);
   EXPECT_EQ(BoardSettings.HLColor2, clPurple);
   EXPECT_TRUE(ProgramSettings.Modified);
-  EXPECT_EQ(frmCDravik->UndoList->Count(), steps + 1);
+  // The presets are settings, not part of the diagram: the diagram is as it was, and that is no undo step.
+  EXPECT_EQ(frmCDravik->UndoList->Count(), steps);
   EXPECT_FALSE(d->btnApply->isEnabled());
 }
 
@@ -598,6 +601,44 @@ TEST_F(BoardSettingsTest, RangesOfTheUpDowns) {
   d->udwSquareSize->setValue(32);
   d->udwSquareSize->stepUp();
   EXPECT_EQ(d->udwSquareSize->value(), 34);
+}
+
+// The fields beside the arrows take a typed value in their range and on their steps: a digit that leads to no
+// such value is refused as it is typed, and what is left unfinished goes back to the last value on Tab.
+TEST_F(BoardSettingsTest, TypedValuesWithinTheRangeAndStepsAreTaken) {
+  auto d = Open();
+  struct Case {
+    QSpinBox* s;
+    int page, start;
+    const char *typed, *shown;
+    int value;
+  } cases[] = {
+      {d->udwSquareSize, 4, 36, "40", "40", 40}, {d->udwSquareSize, 4, 36, "41", "4", 36},
+      {d->udwSquareSize, 4, 36, "50", "36", 36},   {d->udwSquareSize, 4, 36, "3x8", "38", 38},
+      {d->udwBorderWidth[0], 0, 2, "12", "12", 12}, {d->udwBorderWidth[0], 0, 2, "13", "1", 1},
+      {d->udwGridLineWidth, 3, 0, "9", "0", 0},   {d->udwGridLineWidth, 3, 0, "8", "8", 8},
+  };
+  QApplication::setActiveWindow(d.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s->objectName().toStdString() + " " + c.typed);
+    d->PageControl1->setCurrentIndex(c.page);
+    c.s->setValue(c.start);
+    QLineEdit* edit = c.s->findChild<QLineEdit*>();
+    EXPECT_FALSE(edit->isReadOnly());
+    c.s->setFocus();
+    Pump();
+    edit->selectAll();
+    QTest::keyClicks(c.s, c.typed);
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
+    QTest::keyClick(c.s, Qt::Key_Tab);
+    Pump();
+    EXPECT_FALSE(c.s->hasFocus());
+    EXPECT_EQ(c.s->value(), c.value);
+    EXPECT_EQ(edit->text().toStdString(), std::to_string(c.value));
+  }
+  EXPECT_TRUE(d->btnApply->isEnabled());
+  d->btnApply->click();
+  EXPECT_EQ(Board().GetSquareSize(), 38);
 }
 
 TEST_F(BoardSettingsTest, ShowPicksAQuotationAndReadsTheSamples) {

@@ -205,6 +205,44 @@ TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
   EXPECT_EQ(Band(true).Text, "acdzb");
 }
 
+// What the text does with what it is given, typed or pasted: a letter the band cannot hold is named as left
+// out, a tab or a line break becomes a blank, another control character goes; the example shows what is kept.
+TEST_F(HeaderDialogTest, TypedAndPastedTextsSayWhatTheyKeep) {
+  struct Case {
+    const char *Before, *Typed, *Pasted, *After, *LeftOut;
+  } cases[] = {
+      {"win", "Ж", nullptr, "win", "Ж"},
+      {"win", "жx", nullptr, "winx", nullptr},  // the next key ends the note
+      {"", nullptr, "win\tin", "win in", nullptr},
+      {"", nullptr, "White\r\nto play\n", "White to play ", nullptr},
+      {"", nullptr, "a\rb\x01" "c\x7f", "a bc", nullptr},
+      {"", nullptr, "Мат\t1-0", "\t1-0", "Мат"},
+  };
+  for (bool header : {true, false}) {
+    auto d = Open(header);
+    QLineEdit* e = d->edtHeaderText;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(header ? "header " : "footer ") + (c.Typed ? c.Typed : c.Pasted));
+      e->setText(c.Before);
+      e->end(false);
+      if (c.Typed) {
+        for (QChar ch : QString::fromUtf8(c.Typed)) {
+          QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+          QCoreApplication::sendEvent(e, &press);
+        }
+      } else {
+        e->insert(QString::fromUtf8(c.Pasted));
+      }
+      const QString after = QString::fromUtf8(c.After).replace('\t', ' ');
+      EXPECT_EQ(e->text(), after);
+      EXPECT_EQ(d->lblLeftOut->isVisible(), c.LeftOut != nullptr);
+      if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(QString::fromUtf8(c.LeftOut)));
+    }
+    d->btnApply->click();
+    EXPECT_EQ(Band(header).Text, "1-0");
+  }
+}
+
 TEST_F(HeaderDialogTest, DefaultsAloneDoNotEnableApply) {
   Band(true) = {false, "", 2, clWhite, {clRed, "Arial", 20, 0}};
   auto d = Open(true);

@@ -243,6 +243,28 @@ TEST_F(TipWindow, ReadMoreOpensTheSectionOfItsTip) {
   help.Quit();
 }
 
+// At a larger application font every tip shows whole: the window grows from its design size with its text.
+TEST_F(TipWindow, EveryTipShowsWholeAtALargerFont) {
+  const QFont saved = QApplication::font();
+  for (int points : {0, 11, 12}) {
+    SCOPED_TRACE(points);
+    QFont f = saved;
+    if (points) f.setPointSize(points);
+    QApplication::setFont(f);
+    TipForm->show();
+    EXPECT_GE(TipForm->width(), 304);
+    EXPECT_GE(TipForm->height(), 190);
+    for (int i = 0; i < TipCount; ++i) {
+      TipForm->btnNextClick();
+      TipForm->layout()->activate();
+      QLabel* tip = TipForm->lblTip;
+      EXPECT_GE(tip->height(), tip->heightForWidth(tip->width())) << "tip " << ProgramSettings.TipIndex;
+    }
+    TipForm->hide();
+  }
+  QApplication::setFont(saved);
+}
+
 // The tip window is a dialog: Return is OK (drawn as the default button) wherever the focus is, Escape closes,
 // Space presses the focused button.
 TEST_F(TipWindow, ReturnIsOkEscapeClosesAndSpacePressesTheFocusedButton) {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -150,6 +152,25 @@ TEST_F(AutoDravikTest, F1OpensTheTopicOfThePage) {
     QTest::keyClick(c.control, Qt::Key_F1);
     EXPECT_EQ(help_->Calls, std::vector<std::string>{c.context});
   }
+}
+
+// Each access key leads to one control, page by page; Alt+P opens the Printer menu.
+TEST_F(AutoDravikTest, EachAccessKeyLeadsToOneControlAndAltPOpensThePrinterMenu) {
+  TfrmAutoDravik& d = Prepare(1);
+  for (int page = 0; page < d.pgcSettings->count(); ++page) {
+    d.pgcSettings->setCurrentIndex(page);
+    EXPECT_EQ(apptest::AccessKeyClashes(d), std::vector<std::string>{}) << page;
+  }
+  d.pgcSettings->setCurrentIndex(0);
+  QApplication::setActiveWindow(&d);
+  d.rbtFile->setFocus();
+  Pump();
+  QTest::keyClick(&d, Qt::Key_P, Qt::AltModifier);
+  Pump();
+  QMenu* printer = d.findChild<QMenuBar*>()->actions().value(0)->menu();
+  ASSERT_NE(printer, nullptr);
+  EXPECT_TRUE(printer->isVisible());
+  printer->close();
 }
 
 TEST_F(AutoDravikTest, FilesAreNumberedAfterTheChosenName) {

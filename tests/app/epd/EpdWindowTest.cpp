@@ -560,6 +560,16 @@ TEST_F(EpdWindowTest, DeletingSelectsTheNextRecordAndKeepsTheNumbers) {
   }
 }
 
+// The Nr. column shows the largest number whole.
+TEST_F(EpdWindowTest, TheNumbersShowWhole) {
+  std::string records;
+  for (int i = 1; i <= 1000; ++i) records += "4k3/8/8/8/8/8/8/4K3 w - - id \"n" + std::to_string(i) + "\";\r\n";
+  TfrmEPD& w = Open(records);
+  ASSERT_EQ(w.Model->Count(), 1000);
+  EXPECT_TRUE(apptest::CellShowsWhole(*w.lvwEPD, w.Model->index(999, 1), w.lvwEPD->columnWidth(1)))
+      << w.lvwEPD->columnWidth(1);
+}
+
 TEST_F(EpdWindowTest, SortingByColumnAndChoosingAfterASort) {
   TfrmEPD& w = Open(
       "8/8/8/8/8/8/8/K6k w - - bm Kb2; id \"beta\";\r\n"

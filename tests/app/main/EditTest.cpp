@@ -1,6 +1,7 @@
 // The board editing commands: keys, piece buttons, the Board menu and pop-up commands, the board's events and
 // the promotion dialog.
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -38,14 +39,15 @@ TEST_F(EditTest, KeysActOnTheSelection) {
     int B2, C3;      // the pieces afterwards
     bool Unselected;
     int Steps;  // undo steps added
+    bool MarkedOnly = false;  // marked modified with no change to record
   };
   auto key = [](Qt::Key k) { return [k](TfrmCDravik& w) { QTest::keyClick(&w, k); }; };
   auto ch = [](char c) { return [c](TfrmCDravik& w) { QTest::keyClicks(&w, QString(QChar(c))); }; };
   const Case cases[] = {
       {"Delete", key(Qt::Key_Delete), true, 0, 0, true, 1},
       {"Backspace", key(Qt::Key_Backspace), true, 0, 0, true, 1},
-      {"space with a selection", key(Qt::Key_Space), true, 5, 12, true, 2},
-      {"space without a selection", key(Qt::Key_Space), false, 5, 12, true, 1},
+      {"space with a selection", key(Qt::Key_Space), true, 5, 12, true, 1},  // the key changes no more
+      {"space without a selection", key(Qt::Key_Space), false, 5, 12, true, 0, true},
       {"K", ch('K'), true, 1, 1, true, 1},
       {"q", ch('q'), true, 8, 8, true, 1},
       {"N", ch('N'), true, 4, 4, true, 1},
@@ -65,6 +67,7 @@ TEST_F(EditTest, KeysActOnTheSelection) {
     b.SetPiece(1, 1, 5);
     b.SetPiece(2, 2, 12);
     if (c.Selection) b.Squares[1][1].Focused = b.Squares[2][2].Focused = true;
+    w.EditEnding();  // the case's own start is the step it is compared with
     ProgramSettings.Modified = false;
     const int before = Steps();
     c.Press(w);
@@ -74,8 +77,47 @@ TEST_F(EditTest, KeysActOnTheSelection) {
       EXPECT_EQ(b.FocusedCount() == 0, c.Unselected);
     }
     EXPECT_EQ(Steps() - before, c.Steps);
-    EXPECT_EQ(ProgramSettings.Modified, c.Steps > 0);
+    EXPECT_EQ(ProgramSettings.Modified, c.Steps > 0 || c.MarkedOnly);
   }
+}
+
+// One key, one undo step: a key held down repeats, and repeats that change nothing record nothing, so after Select
+// All and a piece key the first Undo brings back the pieces and the second the selection as it was.
+TEST_F(EditTest, SelectAllAndAHeldPieceKeyAreAnUndoStepEach) {
+  TfrmCDravik& w = Start();
+  TqxChessBrd& b = *w.qxChessBrd1;
+  b.SetStartPosition();
+  w.EditEnding();
+  auto pieces = [&b] {
+    std::vector<int> p;
+    for (auto& file : b.Squares)
+      for (const TSquareInfo& s : file) p.push_back(s.Piece);
+    return p;
+  };
+  const std::vector<int> start = pieces();
+  const int steps = Steps();
+  w.mnuBrdSelAllClick();
+  EXPECT_EQ(b.FocusedCount(), 64);
+  for (bool repeat : {false, true, true, true}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n", repeat);
+    QCoreApplication::sendEvent(&w, &press);
+  }
+  QTest::keyClick(&w, Qt::Key_Delete);  // nothing selected: no change
+  QTest::keyClick(&w, Qt::Key_Space);
+  EXPECT_EQ(b.Squares[0][0].Piece, 10);
+  EXPECT_EQ(Steps(), steps + 2);
+  w.mnuEditUndoClick();
+  EXPECT_EQ(pieces(), start);
+  EXPECT_EQ(b.FocusedCount(), 64);
+  w.mnuEditUndoClick();
+  EXPECT_EQ(pieces(), start);
+  EXPECT_EQ(b.FocusedCount(), 0);
+  // A command that changes nothing keeps what can be redone.
+  QTest::keyClick(&w, Qt::Key_Space);
+  EXPECT_TRUE(w.CanRedo());
+  w.mnuEditRedoClick();
+  w.mnuEditRedoClick();
+  EXPECT_EQ(b.Squares[0][0].Piece, 10);
 }
 
 // ---- Piece buttons ----
@@ -265,6 +307,7 @@ TEST_F(EditTest, CommandsOnTheSelectionAndOnTheClickedSquare) {
     b.HighlightSquare(clRed, true, false, a1);
     Select(b, 1, 0, 15);
     b.SetPiece(7, 7, 6);
+    w.EditEnding();  // the case's own start is the step it is compared with
     ProgramSettings.Modified = false;
     const int before = Steps();
     c.Run(w);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "PgnTestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/main/CDravik.h"
 #include "app/pgn/MoveList.h"
 #include "app/pgn/Pgn.h"
@@ -501,6 +503,35 @@ TEST_F(PgnBrowserTest, ManyPliesFillTheGridAtBothEnds) {
   ASSERT_EQ(Grid().RowCount(), 2);
   EXPECT_EQ(Row(1), (Cells{"1.", "e4", "*"}));
   EXPECT_LT(Grid().Moves().MemoryBytes(), size_t(4096));
+}
+
+// The game list is a list of games: Home and End choose the first and the last game without scrolling the list
+// sideways, and the Nr. column shows the largest number whole; a column the user made wider stays so.
+TEST_F(PgnBrowserTest, HomeAndEndChooseTheEndsAndTheNumbersShowWhole) {
+  std::string games;
+  for (int i = 1; i <= 1000; ++i) games += Game(Tags("W" + std::to_string(i), "B", "*"), "1. e4 *");
+  TfrmPGN& w = Open(games);
+  QTableView* v = w.lvwPGN;
+  const QModelIndex last = w.Model->index(999, 1);
+  EXPECT_TRUE(apptest::CellShowsWhole(*v, last, ColWidth(1))) << ColWidth(1);
+  QApplication::setActiveWindow(&w);
+  v->setFocus();
+  struct Case {
+    Qt::Key key;
+    int row;
+  } cases[] = {{Qt::Key_End, 999}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1}, {Qt::Key_End, 999}};
+  for (const Case& c : cases) {
+    QTest::keyClick(v, c.key);
+    Pump();
+    if (c.row < 0) continue;
+    EXPECT_EQ(v->currentIndex().row(), c.row) << c.key;
+    EXPECT_EQ(v->selectionModel()->selectedRows().value(0).row(), c.row) << c.key;
+    EXPECT_EQ(v->horizontalScrollBar()->value(), 0) << c.key;
+  }
+  w.close();
+  v->horizontalHeader()->resizeSection(1, 90);
+  Open(Game(Tags("A", "B", "*"), "1. e4 *"));
+  EXPECT_EQ(ColWidth(1), 90);
 }
 
 TEST_F(PgnBrowserTest, ColumnWidthsFromTheStore) {
