@@ -52,7 +52,29 @@ namespace fs = std::filesystem;
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
+// Runs the child cases that Filter names on an X server of their own; Passed is how many must pass there.
+void RunOnXvfb(const std::string& filter, int passed);
+
 TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
+#ifdef DRAVIK_TEST_XCB
+  RunOnXvfb("XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.*:XClipboardLargeText.*"
+            "-*DuringASlide*:*FreezesNothing:*WithinTheBound",
+            5);
+#else
+  RunOnXvfb("XClipboardChild.*", 1);
+#endif
+}
+
+// The cases of a slide, a drag and a slow program, on a server of their own to keep each run short.
+TEST(XClipboard, SlidesDragsAndSlowProgramsFreezeNothing) {
+#ifdef DRAVIK_TEST_XCB
+  RunOnXvfb("*DuringASlide*:*FreezesNothing:*WithinTheBound", 3);
+#else
+  GTEST_SKIP() << "built without xcb";
+#endif
+}
+
+void RunOnXvfb(const std::string& filter, int passed) {
   if (!Have("Xvfb") || !Have("xclip")) GTEST_SKIP() << "Xvfb or xclip missing";
   apptest::TempDir dir;
   // The server picks a free display and writes its number.
@@ -80,7 +102,7 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   { std::ofstream(suppressions) << "leak:libdbus\n"; }
   const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
                             suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
-                            "' --gtest_filter=XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.*:XClipboardLargeText.* >'" +
+                            "' --gtest_filter='" + filter + "' >'" +
                             log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
@@ -88,11 +110,8 @@ TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
   std::stringstream out;
   out << in.rdbuf();
   EXPECT_EQ(rc, 0) << out.str();
-#ifdef DRAVIK_TEST_XCB
-  EXPECT_NE(out.str().find("[  PASSED  ] 8 tests"), std::string::npos) << out.str();
-#else
-  EXPECT_NE(out.str().find("[  PASSED  ] 1 test"), std::string::npos) << out.str();
-#endif
+  const std::string all = "[  PASSED  ] " + std::to_string(passed) + (passed == 1 ? " test" : " tests");
+  EXPECT_NE(out.str().find(all), std::string::npos) << out.str();
 }
 
 class XClipboardChild : public apptest::AppTest {
