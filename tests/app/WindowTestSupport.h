@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -69,6 +72,26 @@ inline std::vector<std::string> AccessKeyClashes(QWidget& window) {
     clashes.push_back(c);
   }
   return clashes;
+}
+
+// A dialog's access keys on each of its pages lead to one control each, and Alt+P opens its Printer menu (the
+// first of its menu bar) while Focus has the focus, so that the menu's Setup is a key away.
+inline void ExpectOwnAccessKeysAndPrinterMenu(QWidget& dialog, QTabWidget& pages, QWidget& focus) {
+  for (int page = 0; page < pages.count(); ++page) {
+    pages.setCurrentIndex(page);
+    EXPECT_EQ(AccessKeyClashes(dialog), std::vector<std::string>{}) << "page " << page;
+  }
+  pages.setCurrentIndex(0);
+  QApplication::setActiveWindow(&dialog);
+  focus.setFocus();
+  QCoreApplication::processEvents();
+  QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QMenuBar* bar = dialog.findChild<QMenuBar*>();
+  QMenu* printer = bar && !bar->actions().isEmpty() ? bar->actions().front()->menu() : nullptr;
+  ASSERT_NE(printer, nullptr);
+  EXPECT_TRUE(printer->isVisible());
+  printer->close();
 }
 
 // Whether a list's cell shows its text whole in a column of that width (the style's text margins counted).

@@ -7,8 +7,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -157,20 +155,7 @@ TEST_F(AutoDravikTest, F1OpensTheTopicOfThePage) {
 // Each access key leads to one control, page by page; Alt+P opens the Printer menu.
 TEST_F(AutoDravikTest, EachAccessKeyLeadsToOneControlAndAltPOpensThePrinterMenu) {
   TfrmAutoDravik& d = Prepare(1);
-  for (int page = 0; page < d.pgcSettings->count(); ++page) {
-    d.pgcSettings->setCurrentIndex(page);
-    EXPECT_EQ(apptest::AccessKeyClashes(d), std::vector<std::string>{}) << page;
-  }
-  d.pgcSettings->setCurrentIndex(0);
-  QApplication::setActiveWindow(&d);
-  d.rbtFile->setFocus();
-  Pump();
-  QTest::keyClick(&d, Qt::Key_P, Qt::AltModifier);
-  Pump();
-  QMenu* printer = d.findChild<QMenuBar*>()->actions().value(0)->menu();
-  ASSERT_NE(printer, nullptr);
-  EXPECT_TRUE(printer->isVisible());
-  printer->close();
+  apptest::ExpectOwnAccessKeysAndPrinterMenu(d, *d.pgcSettings, *d.rbtFile);
 }
 
 TEST_F(AutoDravikTest, FilesAreNumberedAfterTheChosenName) {

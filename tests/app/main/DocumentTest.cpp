@@ -79,6 +79,8 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
     ProgramSettings.EPDFiles = {path};
     messages_.Calls.clear();
     const std::string captionBefore = Caption();
+    TSquareInfo& h1 = w.qxChessBrd1->Squares[7][0];
+    h1.Focused = !h1.Focused;
     w.UndoList->AddStep(*w.qxChessBrd1, BoardSettings.Header, BoardSettings.Footer);  // two steps now
 
     w.OpenChessFile(path);

@@ -292,6 +292,7 @@ TEST_F(EditTest, CommandsOnTheSelectionAndOnTheClickedSquare) {
        [&](const TqxChessBrd& b) { EXPECT_EQ(b.FocusedCount(), 0); }, 1},
   };
   TfrmCDravik& w = StartEmpty();
+  w.UndoList->MaxSteps = 1000;  // every case counts its own steps
   BoardSettings.HLColor1 = clRed;
   BoardSettings.HLMerge1 = false;
   BoardSettings.HLColor2 = clBlue;

@@ -467,7 +467,7 @@ TEST_F(MainWindowTest, CaptionShowsFileNameAndModifiedMark) {
   EXPECT_EQ(Caption(), "changed elsewhere");  // no update of its own
   w.UpdateCaption();
   EXPECT_EQ(Caption(), "Chess Dravik 2.21 - endgame.zdg");
-  w.EditEnding();
+  w.qxChessBrd1->ToggleFocus(TPoint(3, 3));  // an edit: its ending marks it and records a step
   EXPECT_EQ(Caption(), "Chess Dravik 2.21 - endgame.zdg*");
   EXPECT_EQ(w.UndoList->Count(), 2);
 }

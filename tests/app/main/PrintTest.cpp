@@ -208,10 +208,13 @@ TEST_F(PrintTest, PrintUnselectsTheSquaresAsAnEdit) {
   W().spbPrintClick();
   EXPECT_EQ(W().UndoList->Count(), steps);  // nothing selected: no edit
   EXPECT_FALSE(ProgramSettings.Modified);
-  W().qxChessBrd1->Squares[2][3].Focused = true;
+  W().qxChessBrd1->ToggleFocus(TPoint(2, 3));  // an edit of its own
+  const int selected = W().UndoList->Count();
+  ProgramSettings.Modified = false;
   W().spbPrintClick();
   EXPECT_EQ(W().qxChessBrd1->FocusedCount(), 0);
-  EXPECT_EQ(W().UndoList->Count(), steps + 1);
+  EXPECT_EQ(W().UndoList->Count(), selected + 1);
+  EXPECT_EQ(selected, steps + 1);
   EXPECT_TRUE(ProgramSettings.Modified);
 }
 
@@ -250,7 +253,7 @@ TEST_F(PrintTest, PreviewDrawsThePageAtOneFifth) {
 
 TEST_F(PrintTest, PreviewScaleChangesRedrawTheFirstPicture) {
   platform::ScopedService use(printer_);
-  W().qxChessBrd1->Squares[0][0].Focused = true;
+  W().qxChessBrd1->ToggleFocus(TPoint(0, 0));
   const int steps = W().UndoList->Count();
   TfrmPreview preview(&W());  // composing unselects: an edit
   EXPECT_EQ(W().UndoList->Count(), steps + 1);

@@ -4,10 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -516,21 +513,8 @@ TEST_F(PgnCaptureRun, EachAccessKeyLeadsToOneControlAndAltPOpensThePrinterMenu) 
   TfrmPAutoDravik& d = Dialog(kThreePlies);
   d.show();
   Pump();
-  for (int page = 0; page < d.PageControl1->count(); ++page) {
-    d.PageControl1->setCurrentIndex(page);
-    EXPECT_EQ(apptest::AccessKeyClashes(d), std::vector<std::string>{}) << page;
-  }
-  d.PageControl1->setCurrentIndex(0);
-  QApplication::setActiveWindow(&d);
-  d.rbtFile->setFocus();
-  Pump();
-  QTest::keyClick(&d, Qt::Key_P, Qt::AltModifier);
-  Pump();
-  QMenu* printer = d.findChild<QMenuBar*>()->actions().value(0)->menu();
-  ASSERT_NE(printer, nullptr);
-  EXPECT_TRUE(printer->isVisible());
+  apptest::ExpectOwnAccessKeysAndPrinterMenu(d, *d.PageControl1, *d.rbtFile);
   EXPECT_TRUE(d.rbtFile->isChecked());
-  printer->close();
 }
 
 // The dialog's pictures: the icon at the head of the button column, centred in its bevel, and the
