@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -480,56 +481,52 @@ TEST_F(CupsPrintTest, TheMoveListPrintsWhatItsDialogChose) {
   EXPECT_EQ(cups_->Completed("Second"), 1);
 }
 
+// One row of the table a test, so that each runs on its own and within its time.
+class CupsSeveralAPageTest : public CupsPrintTest, public testing::WithParamInterface<SeveralAPage> {};
+
 // A capture of several diagrams a page to Print to File writes every diagram into the file, on one page or
 // spilling onto a second, and ends as done without a word.
-TEST_F(CupsPrintTest, SeveralDiagramsAPageToAFileKeepEveryDiagram) {
+TEST_P(CupsSeveralAPageTest, ToAFileEveryDiagramIsKept) {
   if (!Runs("command -v pdfimages")) GTEST_SKIP() << "pdfimages missing";
-  int n = 0;
-  for (const SeveralAPage& c : kSeveralAPage) {
-    SCOPED_TRACE(c.Name);
-    const std::string file = dir_ / ("several" + std::to_string(++n) + ".pdf");
-    SetUpPrintToFile(file);
-    messages_.Calls.clear();
-    const auto [diagrams, pages] = CaptureSeveralAPage(c);
-    EXPECT_EQ(PdfPictures(file), diagrams);
-    EXPECT_EQ(PdfField(file, "Pages"), std::to_string(pages));
-    EXPECT_TRUE(Infos().empty()) << Infos()[0];
-    EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
-  }
+  const std::string file = dir_ / "several.pdf";
+  SetUpPrintToFile(file);
+  messages_.Calls.clear();
+  const auto [diagrams, pages] = CaptureSeveralAPage(GetParam());
+  EXPECT_EQ(PdfPictures(file), diagrams);
+  EXPECT_EQ(PdfField(file, "Pages"), std::to_string(pages));
+  EXPECT_TRUE(Infos().empty()) << Infos()[0];
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
 }
 
 // To a stopped queue every page of such a capture waits there, a job a page with every diagram, and the
 // capture ends as done and says that they wait, and why.
-TEST_F(CupsPrintTest, SeveralDiagramsAPageToAStoppedQueueWaitThereAndSaySo) {
+TEST_P(CupsSeveralAPageTest, ToAStoppedQueueEveryDiagramWaitsAndItSaysSo) {
   if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
   if (!Runs("command -v pdfimages")) GTEST_SKIP() << "pdfimages missing";
   ASSERT_TRUE(Runs("cupsdisable -h '" + cups_->Socket + "' -r 'Paper jam' PDF"));
-  const std::string wait =
-      "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
-  int seen = 0;  // the last job of the rows before
-  for (const SeveralAPage& c : kSeveralAPage) {
-    SCOPED_TRACE(c.Name);
-    messages_.Calls.clear();
-    const auto [diagrams, pages] = CaptureSeveralAPage(c);
-    EXPECT_EQ(Infos(), std::vector<std::string>{wait});
-    EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
-    // The row's jobs wait in the queue, their files in the spool folder.
-    std::istringstream waiting(cups_->Unfinished("PDF"));
-    int jobs = 0, pictures = 0, last = seen;
-    for (std::string line; std::getline(waiting, line);) {
-      const int id = std::atoi(line.c_str() + 4);  // "PDF-12 ..."
-      if (id <= seen) continue;
-      last = std::max(last, id);
-      ++jobs;
-      char name[32];
-      std::snprintf(name, sizeof name, "/spool/d%05d-001", id);
-      pictures += PdfPictures(cups_->dir_ + name);
-    }
-    seen = last;
-    EXPECT_EQ(jobs, pages);
-    EXPECT_EQ(pictures, diagrams);
+  const auto [diagrams, pages] = CaptureSeveralAPage(GetParam());
+  EXPECT_EQ(Infos(), std::vector<std::string>{"The printer \"PDF\" is stopped (Paper jam): the job waits in its "
+                                              "queue until the printer is started again."});
+  EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+  // The jobs wait in the queue, their files in the spool folder.
+  std::istringstream waiting(cups_->Unfinished("PDF"));
+  int jobs = 0, pictures = 0;
+  for (std::string line; std::getline(waiting, line); ++jobs) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/spool/d%05d-001", std::atoi(line.c_str() + 4));  // "PDF-12 ..."
+    pictures += PdfPictures(cups_->dir_ + name);
   }
+  EXPECT_EQ(jobs, pages);
+  EXPECT_EQ(pictures, diagrams);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CupsSeveralAPageTest, testing::ValuesIn(kSeveralAPage),
+                         [](const testing::TestParamInfo<SeveralAPage>& row) {
+                           std::string name;
+                           for (const char* c = row.param.Name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 // A capture whose print file cannot be written (its folder has gone) ends with "Error!" and a box that names
 // the file and the cause, the PGN capture as the EPD capture.
