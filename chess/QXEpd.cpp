@@ -271,6 +271,7 @@ void TEPD::Clear() {
     r = next;
   }
   First = Current = nullptr;
+  FileStamp = platform::TFileStamp();
 }
 
 void TEPD::DeleteCurrent() {
@@ -554,7 +555,9 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
   Clear();
   bool result = true;
   try {
-    ReadRecords(platform::ReadWholeFileOrThrow(FileName), *this);
+    const std::string text = platform::ReadWholeFileOrThrow(FileName);
+    FileStamp = platform::TFileStamp::Of(text);
+    ReadRecords(text, *this);
   } catch (const EMajorEPDError&) {
     result = false;
     BeepMessageDlg(FileName + " does not seem to\r\n be a valid EPD file.", platform::mtError,
@@ -569,7 +572,7 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
   return result;
 }
 
-void TEPD::SaveToFile(const std::string& FileName) {
+void TEPD::SaveToFile(const std::string& FileName, const platform::TFileStamp& Expected) {
   std::vector<TSavedRecord> records;
   std::string out;
   for (const TEPDRec* r = First; r; r = r->Next) {
@@ -587,6 +590,6 @@ void TEPD::SaveToFile(const std::string& FileName) {
     const TSavedRecord& s = records[size_t(index - 1)];
     throw EEPDWriteError(FileName, index, s.Rec, FieldNotReadBack(s));
   }
-  platform::WriteFileAtomic(FileName, out);
+  FileStamp = platform::WriteFileAtomic(FileName, out, 0666, Expected);
   Current = First;
 }
