@@ -149,12 +149,8 @@ TFileStamp StampFile(const std::string& path) {
   std::string data;
   const int code = ReadWholeFile(path, data);
   if (code == 0) return TFileStamp::Of(data);
-  if (code == 2) {
-    // Not found: no file, unless a link leads nowhere or the name is not to be had.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return TFileStamp::Absent();
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return TFileStamp::Absent();
-  }
+  // Not found (also a link that leads nowhere): a save makes the file.
+  if (code == 2) return TFileStamp::Absent();
   return TFileStamp();
 }
 

@@ -48,5 +48,6 @@ class TfrmPosData : public QDialog {
 
 // Appends one line and a CR LF to an EPD file (created when missing), starting on a new line when the file
 // lacks a final line break. The whole file is replaced atomically, so a failed write leaves it as it was;
-// file errors raise platform::EInOutError.
+// should another program write the file meanwhile, the line is appended to what it wrote. File errors raise
+// platform::EInOutError.
 void AppendEPDLine(const std::string& path, const std::string& line);

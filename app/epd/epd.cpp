@@ -705,12 +705,12 @@ bool TfrmEPD::FormClose() {
       if (answer == platform::mrCancel) return false;
       // A file that another program has written since it was read is deleted only when the user says so.
       const bool theirs = EPD.FileStamp.Known && !(platform::StampFile(ShownPath) == EPD.FileStamp);
-      if (answer == platform::mrYes && theirs &&
-          BeepMessageDlg(ShownPath + "\r\nThe file has been changed by another program since it was opened." +
-                             "\r\n\r\nDo you want to delete it all the same?",
-                         platform::mtWarning, platform::mbYesNo, 0) != platform::mrYes) {
-        // kept as the other program left it
-      } else if (answer == platform::mrYes) {
+      const bool remove =
+          answer == platform::mrYes &&
+          (!theirs || BeepMessageDlg(ShownPath + "\r\nThe file has been changed by another program since it was opened." +
+                                         "\r\n\r\nDo you want to delete it all the same?",
+                                     platform::mtWarning, platform::mbYesNo, 0) == platform::mrYes);
+      if (remove) {
         if (!platform::DeleteFile(ShownPath)) {
           const int err = errno;
           if (platform::FileExists(ShownPath)) {

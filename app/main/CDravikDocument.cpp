@@ -8,8 +8,7 @@
 #include <QToolButton>
 #include <memory>
 #include <sys/stat.h>
-#include <climits>
-#include <cstdlib>
+#include <filesystem>
 
 #include "app/main/CDravik.h"
 #include "app/base/GenUtil.h"
@@ -55,8 +54,8 @@ bool RegularFileExists(const std::string& path) {
 // as absolute names.
 bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  char ra[PATH_MAX], rb[PATH_MAX];
-  if (::realpath(a.c_str(), ra) && ::realpath(b.c_str(), rb)) return std::string(ra) == rb;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
   return platform::ExpandFileName(a) == platform::ExpandFileName(b);
 }
 
