@@ -21,6 +21,7 @@
 #include "board/HeaderFooter.h"
 #include "chess/BoardMove.h"
 #include "platform/Color.h"
+#include "platform/Files.h"
 #include "platform/Geometry.h"
 #include "platform/qt/Graphics.h"
 
@@ -284,13 +285,16 @@ class TqxChessBrd {
 
   // ---- Diagram file (QXChessBrdFile.cpp) ----
   // Writes the board with the header and footer as a complete diagram file, atomically. File errors raise
-  // platform::EInOutError.
-  void SaveToFile(const std::string& FileName, uint16_t Version, const THeaderFooterInfo& Header,
-                  const THeaderFooterInfo& Footer);
+  // platform::EInOutError; a file that is no longer what Expected stamps is left alone (platform::EFileChanged,
+  // see WriteFileAtomic). Returns the stamp of what was written.
+  platform::TFileStamp SaveToFile(const std::string& FileName, uint16_t Version, const THeaderFooterInfo& Header,
+                                  const THeaderFooterInfo& Footer,
+                                  const platform::TFileStamp& Expected = platform::TFileStamp());
   // Reads a diagram file. False without a message when the file does not exist; false after one message
   // box when it cannot be read or is not a valid diagram, and then the board, Header and Footer are as they
-  // were. True when the whole file was read and applied.
-  bool LoadFromFile(const std::string& FileName, THeaderFooterInfo& Header, THeaderFooterInfo& Footer);
+  // were. True when the whole file was read and applied; then Read (when given) stamps what was read.
+  bool LoadFromFile(const std::string& FileName, THeaderFooterInfo& Header, THeaderFooterInfo& Footer,
+                    platform::TFileStamp* Read = nullptr);
   // The file image that SaveToFile writes.
   std::string SaveToBytes(uint16_t Version, const THeaderFooterInfo& Header, const THeaderFooterInfo& Footer) const;
   // Reads a file image; raises EZDGFileError (or the bitmap reader's error) before anything is applied.

@@ -290,9 +290,10 @@ std::string TqxChessBrd::SaveToBytes(uint16_t Version, const THeaderFooterInfo& 
   return w.Out;
 }
 
-void TqxChessBrd::SaveToFile(const std::string& FileName, uint16_t Version, const THeaderFooterInfo& Header,
-                             const THeaderFooterInfo& Footer) {
-  platform::WriteFileAtomic(FileName, SaveToBytes(Version, Header, Footer));
+platform::TFileStamp TqxChessBrd::SaveToFile(const std::string& FileName, uint16_t Version,
+                                             const THeaderFooterInfo& Header, const THeaderFooterInfo& Footer,
+                                             const platform::TFileStamp& Expected) {
+  return platform::WriteFileAtomic(FileName, SaveToBytes(Version, Header, Footer), 0666, Expected);
 }
 
 void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Header, THeaderFooterInfo& Footer) {
@@ -556,11 +557,14 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
   Footer = footer;
 }
 
-bool TqxChessBrd::LoadFromFile(const std::string& FileName, THeaderFooterInfo& Header, THeaderFooterInfo& Footer) {
+bool TqxChessBrd::LoadFromFile(const std::string& FileName, THeaderFooterInfo& Header, THeaderFooterInfo& Footer,
+                               platform::TFileStamp* Read) {
   if (!platform::FileExists(FileName)) return false;
   std::string message;
   try {
-    LoadFromBytes(ReadDiagramFile(FileName), Header, Footer);
+    const std::string data = ReadDiagramFile(FileName);
+    LoadFromBytes(data, Header, Footer);
+    if (Read) *Read = platform::TFileStamp::Of(data);
     return true;
   } catch (const EZDGFileError& e) {
     message = e.what();

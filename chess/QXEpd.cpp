@@ -277,6 +277,7 @@ void TEPD::Clear() {
   }
   First = Current = nullptr;
   Tail.clear();
+  FileStamp = platform::TFileStamp();
 }
 
 void TEPD::DeleteCurrent() {
@@ -573,6 +574,7 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
   bool result = true;
   try {
     const std::string data = platform::ReadWholeFileOrThrow(FileName);
+    FileStamp = platform::TFileStamp::Of(data);
     Tail = data.substr(EPDTextEnd(data));
     ReadRecords(data, *this);
   } catch (const EMajorEPDError&) {
@@ -589,7 +591,7 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
   return result;
 }
 
-void TEPD::SaveToFile(const std::string& FileName) {
+void TEPD::SaveToFile(const std::string& FileName, const platform::TFileStamp& Expected) {
   std::vector<TSavedRecord> records;
   std::string out;
   for (const TEPDRec* r = First; r; r = r->Next) {
@@ -608,6 +610,6 @@ void TEPD::SaveToFile(const std::string& FileName) {
     const TSavedRecord& s = records[size_t(index - 1)];
     throw EEPDWriteError(FileName, index, s.Rec, FieldNotReadBack(s));
   }
-  platform::WriteFileAtomic(FileName, out);
+  FileStamp = platform::WriteFileAtomic(FileName, out, 0666, Expected);
   Current = First;
 }

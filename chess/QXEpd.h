@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Files.h"
+
 class EMinorEPDError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -84,6 +86,9 @@ class TEPD {
   TEPDRec* Current = nullptr;  // the record worked on; the EPD window and the EPD capture set it directly
   // What the file holds from its end-of-file mark on, as read; written back behind the records.
   std::string Tail;
+  // What the file held when the list was read from it or last written to it (not Known after Clear), so a
+  // save can tell whether another program has written the file since.
+  platform::TFileStamp FileStamp;
 
   TEPD() = default;
   ~TEPD();
@@ -97,8 +102,10 @@ class TEPD {
   // Writes every record as one line ending in CR LF, then Tail, replacing the file atomically; Current := First.
   // Records not edited since they were read, and records read as not valid, are written as they were read.
   // The text is read back before it is written: when it would not give the same records, EEPDWriteError
-  // is thrown and the file is left as it was. File errors reach the caller as platform::EInOutError.
-  void SaveToFile(const std::string& FileName);
+  // is thrown and the file is left as it was. File errors reach the caller as platform::EInOutError; a file
+  // that is no longer what Expected stamps is left alone (platform::EFileChanged). FileStamp := what was
+  // written.
+  void SaveToFile(const std::string& FileName, const platform::TFileStamp& Expected = platform::TFileStamp());
   // Disposes of every record and forgets Tail.
   void Clear();
   // Unlinks and disposes of the current record; the next one becomes current, or the previous one when it

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,8 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/ProgramName.h"
@@ -137,6 +140,53 @@ std::string ReadWholeFileOrThrow(const std::string& path) {
   return data;
 }
 
+TFileStamp TFileStamp::Of(const std::string& data) {
+  TFileStamp s;
+  s.Known = s.Exists = true;
+  s.Size = data.size();
+  s.Hash = uint64_t(std::hash<std::string_view>()(data));
+  return s;
+}
+
+TFileStamp TFileStamp::Absent() {
+  TFileStamp s;
+  s.Known = true;
+  return s;
+}
+
+TFileStamp StampFile(const std::string& path) {
+  std::string data;
+  const int code = ReadWholeFile(path, data);
+  if (code == 0) return TFileStamp::Of(data);
+  // Not found (also a link that leads nowhere): a save makes the file.
+  if (code == 2) return TFileStamp::Absent();
+  return TFileStamp();
+}
+
+namespace {
+std::string ChangedText(const std::string& path, const TFileStamp& expected) {
+  return "Cannot write file \"" + path + "\": " +
+         (expected.Exists ? std::string("the file has been changed by another program since it was opened")
+                          : std::string("another program has made a file of this name meanwhile")) +
+         "; it is kept as it is.";
+}
+}  // namespace
+
+EFileChanged::EFileChanged(const std::string& path, const TFileStamp& expected, const TFileStamp& found)
+    : EInOutError(FileErrorCode(EEXIST), ChangedText(path, expected)), Path(path), Expected(expected), Found(found) {}
+
+std::string WriteFailureText(const std::string& path, int err, bool folder) {
+  const int code = FileErrorCode(err);
+  // The system's own words beside the fixed text: a full disk is more than "Unknown file error ocurred: 28".
+  std::string text = FileErrorText(code) + " (" + std::strerror(err) + ")";
+  if (folder && code == 5) {
+    std::string dir = ExtractFilePath(ExpandFileName(path));
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    text += ": the folder \"" + dir + "\" cannot be written";
+  }
+  return text;
+}
+
 namespace {
 
 bool AllHex(const std::string& s) {
@@ -246,17 +296,56 @@ std::string TemporaryName(const std::string& dir, std::random_device& rd) {
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode) {
-  auto fail = [&](int e) {
-    int code = FileErrorCode(e);
-    // The system's own words beside the fixed text: a full disk is more than "Unknown file error ocurred: 28".
-    throw EInOutError(code,
-                      "Cannot write file \"" + path + "\": " + FileErrorText(code) + " (" + std::strerror(e) + ")");
+namespace {
+
+// Held while a save compares its file with what it expects and renames over it, so that two saves of this
+// program into one folder never both find the file as expected and then both replace it. The wait is
+// bounded: should a process stop while it holds the lock, a save waits a second and goes on without it.
+class FolderLock {
+ public:
+  explicit FolderLock(int dirFd) : fd_(dirFd) {
+    if (fd_ < 0) return;
+    for (int i = 0; i < 200; ++i) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~FolderLock() {
+    if (held_) ::flock(fd_, LOCK_UN);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+}  // namespace
+
+TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode,
+                           const TFileStamp& expected) {
+  std::string target;
+  // Folder: the error is the folder's (making or renaming a file in it), named in the message.
+  auto fail = [&](int e, bool folder = false) {
+    const std::string text = WriteFailureText(folder && !target.empty() ? target : path, e, folder);
+    throw EInOutError(FileErrorCode(e), "Cannot write file \"" + path + "\": " + text);
   };
   if (path.empty()) fail(ENOENT);
   int linkErr = 0;
-  const std::string target = FollowLinks(path, linkErr);
+  target = FollowLinks(path, linkErr);
   if (linkErr) fail(linkErr);
+  // A file that is no longer what the caller saw is left alone.
+  auto check = [&]() {
+    if (!expected.Known) return;
+    const TFileStamp found = StampFile(target);
+    if (!(found == expected)) throw EFileChanged(path, expected, found);
+  };
+  check();
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing) {
@@ -305,9 +394,9 @@ void WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
       tmp = TemporaryName(dir, rd);
       fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
-      if (fd < 0 && errno != EEXIST) fail(errno);
+      if (fd < 0 && errno != EEXIST) fail(errno, true);
     }
-    if (fd < 0) fail(EEXIST);
+    if (fd < 0) fail(EEXIST, true);
     keepOwnerAndMode(fd);
     if (!WriteAll(fd, data, err)) {
       ::close(fd);
@@ -320,17 +409,48 @@ void WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
       fail(e);
     }
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    fail(e);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct DirCloser {
+    int fd;
+    ~DirCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{dfd};
+  if (expected.Known && !expected.Exists) {
+    // A new file: made under its name only while no file has it, never replacing one made meanwhile.
+    int e = 0;
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      e = errno;
+      // A file system without the flag: a hard link is made only under a free name as well.
+      if ((e == EINVAL || e == ENOSYS) && ::link(tmp.c_str(), target.c_str()) == 0) {
+        ::unlink(tmp.c_str());
+        e = 0;
+      } else if (e == EINVAL || e == ENOSYS) {
+        e = errno;
+      }
+    }
+    if (e != 0) {
+      ::unlink(tmp.c_str());
+      if (e == EEXIST) throw EFileChanged(path, expected, StampFile(target));
+      fail(e, true);
+    }
+  } else {
+    FolderLock lock(dfd);
+    try {
+      check();
+    } catch (...) {
+      ::unlink(tmp.c_str());
+      throw;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+      int e = errno;
+      ::unlink(tmp.c_str());
+      fail(e, true);
+    }
   }
   // The rename itself is durable only once the folder is synced.
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (dfd >= 0) ::fsync(dfd);
+  return TFileStamp::Of(data);
 }
 
 std::string HomeFolder() {

@@ -2,6 +2,7 @@
 // File reading and writing with the program's error codes: 2 not found, 3 invalid name, 4 too many open
 // files, 5 access denied; other errno values are passed on as they are, except those that would read as one of
 // these codes (ESRCH, EINTR, EIO), which become 1000 + errno.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +35,35 @@ bool IsSpecialFile(const std::string& path);
 // a device, code 5) on failure.
 std::string ReadWholeFileOrThrow(const std::string& path);
 
+// What a file held when the program last read or wrote it, so that a save can tell whether another program
+// has written it since. A stamp that is not Known asks for no check.
+struct TFileStamp {
+  bool Known = false;
+  bool Exists = false;  // false: there was no file of that name
+  uint64_t Size = 0;
+  uint64_t Hash = 0;  // of the contents, within this process
+  // A file holding Data; no file of that name.
+  static TFileStamp Of(const std::string& data);
+  static TFileStamp Absent();
+  bool operator==(const TFileStamp&) const = default;
+};
+// What Path holds now: Absent when there is no such file, not Known when it cannot be read.
+TFileStamp StampFile(const std::string& path);
+
+// Raised by a save whose file is no longer what the save expected (another program wrote it, made it or
+// removed it meanwhile); nothing was written. Found is what the file holds now.
+class EFileChanged : public EInOutError {
+ public:
+  EFileChanged(const std::string& path, const TFileStamp& expected, const TFileStamp& found);
+  std::string Path;
+  TFileStamp Expected, Found;
+};
+
+// The cause of a failed write of Path in words: the fixed text of the error's code and the system's
+// description; when the folder refused the access (the file itself may be writable: a save needs to make
+// its new file in the folder), also the folder that cannot be written.
+std::string WriteFailureText(const std::string& path, int err, bool folder);
+
 // Writes Data to a temporary file beside Path and renames it over Path, so a failed write never destroys the
 // old file. A read-only target (no write permission, or no write bit at all) is refused with code 5 and left
 // as it is. A symbolic link is followed: the file it points to is replaced and the link kept. The owner and
@@ -42,7 +72,12 @@ std::string ReadWholeFileOrThrow(const std::string& path);
 // into the folder at the end, so a killed save leaves nothing behind; temporary files that a killed save of
 // this program left beside the target are removed on the next save. Throws EInOutError (code and a message
 // naming the file, with the fixed text of the code and the system's description of the cause) on failure.
-void WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode = 0666);
+// With a Known Expected stamp the file must still be what it stamps: one that was Absent is created without
+// ever replacing a file of that name made meanwhile; one that existed is replaced only while it holds what
+// it held (the check and the rename are one step for the saves of this program). Otherwise EFileChanged is
+// thrown and nothing is written. Returns the stamp of what was written.
+TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode = 0666,
+                           const TFileStamp& expected = TFileStamp());
 
 // The user's home folder: $HOME, or the password database's entry for the user when HOME is unset or empty.
 std::string HomeFolder();

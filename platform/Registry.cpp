@@ -604,7 +604,8 @@ void Save(Cache& c, const std::string& path, const FileLock& lock, std::shared_p
   if (c.LeftDamaged.Present && c.LeftDamagedPath == path && id == c.LeftDamaged) {
     failure = c.LeftDamagedWhy;
   } else if (lock.Error()) {
-    failure = std::strerror(lock.Error());
+    // The lock file beside the store could not be made: the folder is named when it refused.
+    failure = WriteFailureText(path, lock.Error(), true);
   } else {
     // Whatever happens next, the cache must not claim to know the file.
     c.Data.reset();

@@ -159,9 +159,11 @@ void ComposeDiagramBitmap(TqxChessBrd& board, TBitmap& bitmap, bool scaled, bool
 // takes the colour of Board's reference pixel), 1 JPEG (quality JPGQuality; ColorIndex and Transparent ignored), 2 BMP
 // (ColorIndex 0 monochrome, 1 4 bits, 2 8 bits, 3 24 bits; the caller's bitmap is converted to that depth;
 // another index writes nothing). Any other FileType writes nothing. Files are written to a temporary file
-// and renamed; errors are thrown (file errors as platform::EInOutError).
+// and renamed; errors are thrown (file errors as platform::EInOutError); a file that is no longer what
+// Expected stamps is left alone (platform::EFileChanged).
 void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileName, uint8_t fileType,
-                      uint8_t colorIndex, bool transparent);
+                      uint8_t colorIndex, bool transparent,
+                      const platform::TFileStamp& expected = platform::TFileStamp());
 // The reference pixel whose colour becomes transparent in a GIF picture of Board: (0, 0) with the header,
 // (0, H - 1) with only the footer, else by the coordinate edges (north or west (0, 0), east (W - 1, 0),
 // south (0, H - 1)); (-1, -1) without any of them.

@@ -2,6 +2,7 @@
 // between header and footer records and fonts.
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -180,8 +181,8 @@ void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoin
 
 namespace {
 
-void SaveGif(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileName, uint8_t colorIndex,
-             bool transparent) {
+// The GIF file of the picture.
+std::string GifBytes(const TqxChessBrd& board, TBitmap& bitmap, uint8_t colorIndex, bool transparent) {
   TGIFPicture gif;
   switch (colorIndex) {
     case 0:
@@ -223,28 +224,32 @@ void SaveGif(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileN
     TGIFColorMap& map = frame->LocalColorMap().Count() > 0 ? frame->LocalColorMap() : gif.GlobalColorMap();
     if (gce->TransparentIndex() < map.Count()) map[gce->TransparentIndex()] = TGIFColorMap::ColorToTriple(transparentColour);
   }
-  gif.SaveToFile(fileName);
+  std::ostringstream out;
+  gif.SaveToStream(out);
+  return out.str();
 }
 
 }  // namespace
 
 void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::string& fileName, uint8_t fileType,
-                      uint8_t colorIndex, bool transparent) {
+                      uint8_t colorIndex, bool transparent, const platform::TFileStamp& expected) {
+  std::string bytes;
   switch (fileType) {
     case ftGIF:
-      SaveGif(board, bitmap, fileName, colorIndex, transparent);
+      bytes = GifBytes(board, bitmap, colorIndex, transparent);
       break;
     case ftJPEG:
-      platform::WriteFileAtomic(fileName, platform::EncodeJpeg(bitmap, ProgramSettings.JPGQuality));
+      bytes = platform::EncodeJpeg(bitmap, ProgramSettings.JPGQuality);
       break;
     case ftBMP: {
       static const TPixelFormat kDepths[] = {pf1bit, pf4bit, pf8bit, pf24bit};
       if (colorIndex > 3) return;
       bitmap.SetPixelFormat(kDepths[colorIndex]);
-      bitmap.SaveToFile(fileName);
+      bytes = bitmap.SaveToStream();
       break;
     }
     default:
-      break;
+      return;
   }
+  platform::WriteFileAtomic(fileName, bytes, 0666, expected);
 }

@@ -72,11 +72,11 @@ std::string TCaptureLayout::FileName(const std::string& folder, const std::strin
   return folder + base + digits + ext;
 }
 
-bool TCaptureLayout::AnyExisting(const std::string& folder, const std::string& base, int width,
-                                 const std::string& ext) {
+std::set<std::string> TCaptureLayout::ExistingFiles(const std::string& folder, const std::string& base, int width,
+                                                    const std::string& ext) {
+  std::set<std::string> found;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
-  bool found = false;
+  if (!dir) return found;
   const size_t length = base.size() + size_t(width) + ext.size();
   while (dirent* e = ::readdir(dir)) {
     const char* name = e->d_name;
@@ -85,11 +85,17 @@ bool TCaptureLayout::AnyExisting(const std::string& folder, const std::string& b
       continue;
     bool digits = true;
     for (int i = 0; i < width && digits; ++i) digits = name[base.size() + size_t(i)] >= '0' && name[base.size() + size_t(i)] <= '9';
-    if (digits) {
-      found = true;
-      break;
-    }
+    if (digits) found.insert(folder + name);
   }
   ::closedir(dir);
   return found;
+}
+
+bool TCaptureLayout::AnyExisting(const std::string& folder, const std::string& base, int width,
+                                 const std::string& ext) {
+  return !ExistingFiles(folder, base, width, ext).empty();
+}
+
+platform::TFileStamp TCaptureLayout::ExpectedAt(const std::set<std::string>& existing, const std::string& file) {
+  return existing.count(file) ? platform::TFileStamp() : platform::TFileStamp::Absent();
 }

@@ -2,8 +2,10 @@
 // The layout of a batch capture, shared by the EPD and the PGN captures: the printed size of one diagram,
 // whether it fits the printer page, the spacing and placing of several diagrams on a page (in printer
 // pixels), and the numbered file names of a run.
+#include <set>
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/Geometry.h"
 
 class TCaptureLayout {
@@ -42,8 +44,15 @@ class TCaptureLayout {
   static int NumberWidth(int minWidth, long long largestNumber);
   static std::string FileName(const std::string& folder, const std::string& base, long long number, int width,
                               const std::string& ext);
-  // Whether Folder holds a file named Base + Width digits + Ext (names compared exactly).
+  // The files in Folder named Base + Width digits + Ext (names compared exactly), as full paths.
+  static std::set<std::string> ExistingFiles(const std::string& folder, const std::string& base, int width,
+                                             const std::string& ext);
+  // Whether Folder holds such a file.
   static bool AnyExisting(const std::string& folder, const std::string& base, int width, const std::string& ext);
+  // What a run expects to find under File: a file that was there at its start (Existing) is replaced, as the
+  // user agreed; any other name is made only while it is free, so that a file made there after the start
+  // (by another run into the same folder) is never replaced.
+  static platform::TFileStamp ExpectedAt(const std::set<std::string>& existing, const std::string& file);
 
  private:
   int column_ = 0, row_ = 0;

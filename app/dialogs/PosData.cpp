@@ -165,11 +165,23 @@ void TfrmPosData::showEvent(QShowEvent* e) {
 }
 
 void AppendEPDLine(const std::string& path, const std::string& line) {
-  std::string data;
-  const int code = platform::ReadWholeFile(path, data);
-  if (code == 2)
-    data.clear();  // a new file
-  else if (code != 0)
-    throw platform::EInOutError(code, platform::FileErrorText(code));
-  platform::WriteFileAtomic(path, EPDWithLineAdded(std::move(data), line));
+  // Appended to the file as it is when the line is written: should another program write it between the
+  // read and the write, the line goes after what that program wrote, which stays.
+  for (int attempt = 0;; ++attempt) {
+    std::string data;
+    const int code = platform::ReadWholeFile(path, data);
+    platform::TFileStamp read = platform::TFileStamp::Of(data);
+    if (code == 2) {
+      data.clear();  // a new file
+      read = platform::TFileStamp::Absent();
+    } else if (code != 0) {
+      throw platform::EInOutError(code, platform::FileErrorText(code));
+    }
+    try {
+      platform::WriteFileAtomic(path, EPDWithLineAdded(std::move(data), line), 0666, read);
+      return;
+    } catch (const platform::EFileChanged&) {
+      if (attempt >= 20) throw;
+    }
+  }
 }

@@ -47,6 +47,7 @@ class TfrmPosData : public QDialog {
 };
 
 // Appends one line and a CR LF to an EPD file (created when missing), starting on a new line when the file
-// lacks a final line break, and before the file's end-of-file mark when it has one. The whole file is replaced atomically, so a failed write leaves it as it was;
-// file errors raise platform::EInOutError.
+// lacks a final line break, and before the file's end-of-file mark when it has one. The whole file is replaced
+// atomically, so a failed write leaves it as it was; should another program write the file meanwhile, the line
+// is added to what it wrote. File errors raise platform::EInOutError.
 void AppendEPDLine(const std::string& path, const std::string& line);

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <set>
 #include <memory>
 
 #include "app/capture/CaptureError.h"
@@ -377,6 +378,7 @@ void TfrmAutoDravik::Run() {
   uint8_t imageKind = 2, imageColors = 3;
   bool transparent = false;
   std::string targetFolder, baseName, targetExt;
+  std::set<std::string> existing;  // the run's names taken at its start
   const int checkedCount = browser_.CheckedPositionCount();
   const int width = TCaptureLayout::NumberWidth(3, checkedCount);
   IMainWindow* main = MainWindow();
@@ -421,7 +423,8 @@ void TfrmAutoDravik::Run() {
       dialog.setDirectory(QString::fromStdString(targetFolder));
     }
     // Files of this run's names that are there already are replaced only when the user agrees.
-    if (TCaptureLayout::AnyExisting(targetFolder, baseName, width, targetExt) &&
+    existing = TCaptureLayout::ExistingFiles(targetFolder, baseName, width, targetExt);
+    if (!existing.empty() &&
         BeepMessageDlg("Some files of this capture already exist in the folder.\r\nDo you want to replace them?",
                        platform::mtConfirmation, platform::mbYesNo, 0) != platform::mrYes)
       return;
@@ -524,12 +527,16 @@ void TfrmAutoDravik::Run() {
           ComposeDiagramBitmap(*board, *bitmap, true, false);
           SetStatus("Saving file...");
           Pump();
-          SaveDiagramImage(*board, *bitmap, fileName(), imageKind, imageColors, transparent);
+          const std::string file = fileName();
+          SaveDiagramImage(*board, *bitmap, file, imageKind, imageColors, transparent,
+                           TCaptureLayout::ExpectedAt(existing, file));
           Wait(200);
         } else if (destination == -1) {
           SetStatus("Saving diagram...");
           Pump();
-          board->SaveToFile(fileName(), ApplicationTag, BoardSettings.Header, BoardSettings.Footer);
+          const std::string file = fileName();
+          board->SaveToFile(file, ApplicationTag, BoardSettings.Header, BoardSettings.Footer,
+                            TCaptureLayout::ExpectedAt(existing, file));
           Wait(200);
         } else {
           ComposeDiagramBitmap(*board, *bitmap, false, false);

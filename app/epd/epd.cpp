@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,12 +27,14 @@
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
 #include "app/base/ListColumns.h"
+#include "app/base/SaveGuard.h"
 #include "helpers/QXUtil.h"
 #include "platform/Desktop.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/qt/Dialogs.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtHelp.h"
 
@@ -695,7 +698,7 @@ bool TfrmEPD::FormClose() {
       if (answer == platform::mrCancel) return false;
       if (answer == platform::mrYes) {
         try {
-          EPD.SaveToFile(ShownPath);
+          if (!SaveListTo(ShownPath, EPD.FileStamp)) return false;
         } catch (const EEPDWriteError& ex) {
           // The record as the list numbers it, so that it can be found there.
           const int number = Model->Number(Model->RowOf(ex.Record));
@@ -713,7 +716,14 @@ bool TfrmEPD::FormClose() {
           "You have deleted all positions from the \r\nEPD archive. Do you want to delete the file?",
           platform::mtConfirmation, platform::mbYesNoCancel, 0);
       if (answer == platform::mrCancel) return false;
-      if (answer == platform::mrYes) {
+      // A file that another program has written since it was read is deleted only when the user says so.
+      const bool theirs = EPD.FileStamp.Known && !(platform::StampFile(ShownPath) == EPD.FileStamp);
+      const bool remove =
+          answer == platform::mrYes &&
+          (!theirs || BeepMessageDlg(ShownPath + "\r\nThe file has been changed by another program since it was opened." +
+                                         "\r\n\r\nDo you want to delete it all the same?",
+                                     platform::mtWarning, platform::mbYesNo, 0) == platform::mrYes);
+      if (remove) {
         if (!platform::DeleteFile(ShownPath)) {
           const int err = errno;
           if (platform::FileExists(ShownPath)) {
@@ -737,6 +747,32 @@ bool TfrmEPD::FormClose() {
   if (MainWindow()) MainWindow()->EnableOpenFile();
   setWindowTitle("EPD Archive: ");
   return true;
+}
+
+bool TfrmEPD::SaveListTo(const std::string& path, const platform::TFileStamp& expected) {
+  const TSaveOutcome outcome =
+      SaveUnlessChanged(path, expected, [&](const platform::TFileStamp& against) { EPD.SaveToFile(path, against); });
+  if (outcome != TSaveOutcome::Elsewhere) return outcome == TSaveOutcome::Saved;
+  // The other program's file stays: the list goes to a file the user names.
+  QFileDialog dialog(this);
+  dialog.setObjectName("dlgSaveEPDAs");
+  dialog.setWindowTitle("Save EPD File As");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({"EPD File (*.epd)", "All Files (*)"});
+  dialog.setDirectory(platform::FromPath(platform::ExtractFilePath(path)));
+  dialog.selectFile(platform::FromPath(platform::ExtractFileName(path)));
+  std::vector<std::string> files;
+  int filter = 1;
+  if (!platform::Dialogs().ExecFile(dialog, files, filter) || files.empty()) return false;
+  const std::string file = ForceExtension(".EPD", files.front());
+  const platform::TFileStamp seen = platform::StampFile(file);
+  if (platform::FileExists(file) &&
+      BeepMessageDlg(file + "\r\nThis file already exists.\r\n\r\nReplace existing file?", platform::mtWarning,
+                     platform::mbYesNo, 0) != platform::mrYes)
+    return false;
+  return SaveListTo(file, seen);
 }
 
 // ---- Other handlers ----

@@ -146,6 +146,9 @@ class TfrmEPD : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // Writes the list to Path, which must still be what Expected stamps; should another program have written
+  // it meanwhile, the user replaces it, or keeps it and names another file. True when the list was written.
+  bool SaveListTo(const std::string& path, const platform::TFileStamp& expected);
   void FillList();
   void ShowRow(int row);
   int SelectedRow() const;

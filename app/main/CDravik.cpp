@@ -908,8 +908,9 @@ TQXSaveDialog& TfrmCDravik::PictureSaveDialog() { return *QXSaveDialog1; }
 
 QFileDialog& TfrmCDravik::DiagramSaveDialog() { return *SaveDlgZDG; }
 
-void TfrmCDravik::SetCurrentFile(const std::string& path) {
+void TfrmCDravik::SetCurrentFile(const std::string& path, const platform::TFileStamp& read) {
   ProgramSettings.CurrentFile = path;
+  CurrentFileStamp = read;
   ProgramSettings.Modified = false;
 }
 

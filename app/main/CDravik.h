@@ -50,7 +50,9 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   void EnableOpenFile() override;
   TQXSaveDialog& PictureSaveDialog() override;
   QFileDialog& DiagramSaveDialog() override;
-  void SetCurrentFile(const std::string& path);  // CurrentFile := Path, Modified := false; no caption update
+  // CurrentFile := Path, Modified := false; no caption update. Read stamps what the file held when it was
+  // read (not Known: a save asks nothing of the file).
+  void SetCurrentFile(const std::string& path, const platform::TFileStamp& read = platform::TFileStamp());
   bool CanUndo() const;
   bool CanRedo() const;
   void CentreBoardPanel();
@@ -112,8 +114,10 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   // Runs the diagram save dialog (preset from Path when named). True only when the diagram was written:
   // a cancelled dialog and a declined replace both give false.
   bool SaveDiagramAs(const std::string& path);
-  // Writes the diagram to Path and makes it the current file; file errors reach the caller.
-  void SaveDiagramTo(const std::string& path);
+  // Writes the diagram to Path and makes it the current file; file errors reach the caller. Path must
+  // still be what Expected stamps: else the user replaces it, or keeps it and saves elsewhere (Save As).
+  // True when the diagram was written.
+  bool SaveDiagramTo(const std::string& path, const platform::TFileStamp& expected);
   // The Save command; true when the diagram was written.
   bool SaveCommand();
   // A Reopen item: opens the path the item was built with.
@@ -244,6 +248,8 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   // ---- Fields ----
   TUndoList* UndoList = nullptr;
   bool TryingOtherKind = false;
+  // What the current file held when this editor read it or last wrote it.
+  platform::TFileStamp CurrentFileStamp;
   std::string HelpFile;  // the program folder + "DRAVIK.HLP"
   // The square last right-clicked and its state as the board reported it.
   TPoint PopupSquare;

@@ -8,10 +8,12 @@
 #include <QToolButton>
 #include <memory>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "app/main/CDravik.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
+#include "app/base/SaveGuard.h"
 #include "app/pgn/Pgn.h"
 #include "app/dialogs/PosData.h"
 #include "app/epd/epd.h"
@@ -46,6 +48,15 @@ constexpr int kEPDList = 0, kPGNList = 1, kZDGList = 2;
 bool RegularFileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two names lead to the same file (through links too); names of files that do not exist are compared
+// as absolute names.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return platform::ExpandFileName(a) == platform::ExpandFileName(b);
 }
 
 bool IsFolder(const std::string& path) {
@@ -114,10 +125,11 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
       // Open goes on only once the changes are safe: a save that did not happen stops it.
       if (answer == platform::mrYes && !SaveCommand()) return;
     }
-    if (!qxChessBrd1->LoadFromFile(path, BoardSettings.Header, BoardSettings.Footer)) return;
+    platform::TFileStamp read;
+    if (!qxChessBrd1->LoadFromFile(path, BoardSettings.Header, BoardSettings.Footer, &read)) return;
     qxChessBrd1->Redraw();
     AddRecentFile(path, kZDGList);
-    SetCurrentFile(path);
+    SetCurrentFile(path, read);
     UpdateCaption();
     UndoList->Clear();
     AddUndoStep();
@@ -249,16 +261,24 @@ int TfrmCDravik::AskSaveChanges() {
   return answer == platform::mrYes || answer == platform::mrNo ? answer : int(platform::mrCancel);
 }
 
-void TfrmCDravik::SaveDiagramTo(const std::string& path) {
-  qxChessBrd1->SaveToFile(path, ApplicationTag, BoardSettings.Header, BoardSettings.Footer);
+bool TfrmCDravik::SaveDiagramTo(const std::string& path, const platform::TFileStamp& expected) {
+  platform::TFileStamp written;
+  const TSaveOutcome outcome = SaveUnlessChanged(path, expected, [&](const platform::TFileStamp& against) {
+    written = qxChessBrd1->SaveToFile(path, ApplicationTag, BoardSettings.Header, BoardSettings.Footer, against);
+  });
+  // The other program's file is kept: the diagram goes elsewhere, or stays unsaved.
+  if (outcome == TSaveOutcome::Elsewhere) return SaveDiagramAs(path);
+  if (outcome == TSaveOutcome::Cancelled) return false;
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(path);
   SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
   AddRecentFile(path, kZDGList);
   ProgramSettings.CurrentFile = path;
+  CurrentFileStamp = written;
   ProgramSettings.Modified = false;
   UpdateCaption();
   UndoList->Clear();
   AddUndoStep();
+  return true;
 }
 
 bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
@@ -273,18 +293,21 @@ bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(file);
   SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
   SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+  // The open file is checked against what this editor read or wrote; another file against what the user
+  // agrees to replace (or its absence), stamped before the question.
+  const platform::TFileStamp seen = SameFile(file, ProgramSettings.CurrentFile) && CurrentFileStamp.Known
+                                        ? CurrentFileStamp
+                                        : platform::StampFile(file);
   if (platform::FileExists(file) &&
       Ask(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?", platform::mtWarning,
           platform::mbYesNo) != platform::mrYes)
     return false;  // declined: nothing written, and the diagram counts as not saved
-  SaveDiagramTo(file);
-  return true;
+  return SaveDiagramTo(file, seen);
 }
 
 bool TfrmCDravik::SaveCommand() {
   if (ProgramSettings.CurrentFile.empty()) return SaveDiagramAs(ProgramSettings.CurrentFile);
-  SaveDiagramTo(ProgramSettings.CurrentFile);
-  return true;
+  return SaveDiagramTo(ProgramSettings.CurrentFile, CurrentFileStamp);
 }
 
 void TfrmCDravik::mnuFileSaveClick() { SaveCommand(); }
@@ -301,8 +324,7 @@ void TfrmCDravik::mnuFileNewClick() {
   if (!qxChessBrd1->LoadFromFile(defaultDiagram, BoardSettings.Header, BoardSettings.Footer))
     qxChessBrd1->ResetSettings();
   qxChessBrd1->Redraw();
-  ProgramSettings.Modified = false;
-  ProgramSettings.CurrentFile.clear();
+  SetCurrentFile("");
   UpdateCaption();
   UndoList->Clear();
   AddUndoStep();

@@ -614,7 +614,8 @@ void TfrmPAutoDravik::btnStartClick() {
       for (int i = frmPGN->NextCheckedGame(0); i >= 0; i = frmPGN->NextCheckedGame(i + 1))
         if (const TPGNRec* g = frmPGN->ListGame(i)) most = std::max(most, PositionBound(g->MoveText));
     numbering_ = TCaptureNumbering::For(mode, Destination == 0, CheckedCount, most);
-    if (TCaptureLayout::AnyExisting(TargetFolder, BaseName, numbering_.Width, TargetExt) &&
+    existing_ = TCaptureLayout::ExistingFiles(TargetFolder, BaseName, numbering_.Width, TargetExt);
+    if (!existing_.empty() &&
         BeepMessageDlg("Some files of this capture already exist in the folder.\r\nDo you want to replace them?",
                        platform::mtConfirmation, platform::mbYesNo, 0) != platform::mrYes)
       return;
@@ -730,13 +731,17 @@ void TfrmPAutoDravik::SaveCurrent(TBitmap& bitmap) {
     MakeCaptureImage(bitmap);
     SetStatus("Saving file...");
     Messages();
-    SaveDiagramImage(MainBoard(), bitmap, FileName(), ImageKind, ImageColors, ImageTransparent);
+    const std::string file = FileName();
+    SaveDiagramImage(MainBoard(), bitmap, file, ImageKind, ImageColors, ImageTransparent,
+                     TCaptureLayout::ExpectedAt(existing_, file));
   } else if (Destination == -1) {
     if (BoardSettings.Header.Enabled) BuildHeaderItems();
     if (BoardSettings.Footer.Enabled) BuildFooterItems();
     SetStatus("Saving file...");
     Messages();
-    MainBoard().SaveToFile(FileName(), 220, BoardSettings.Header, BoardSettings.Footer);
+    const std::string file = FileName();
+    MainBoard().SaveToFile(file, 220, BoardSettings.Header, BoardSettings.Footer,
+                           TCaptureLayout::ExpectedAt(existing_, file));
   } else {
     SinglePrint(bitmap);
   }

@@ -132,6 +132,7 @@ class TfrmPAutoDravik : public QDialog {
   THeaderFooterInfo savedHeader_, savedFooter_;
   TCaptureLayout layout_;
   TCaptureNumbering numbering_;
+  std::set<std::string> existing_;  // the run's file names taken at its start: replaced as the user agreed
   int CheckedCount = 0;
   int GameNumber = 0;
   int GameIndex = -1;

@@ -10,10 +10,13 @@
 #include <thread>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -324,6 +327,187 @@ TEST_F(FileTest, KillDuringASaveLeavesTheOldOrTheNewFileAndNothingBesideIt) {
     WriteFileAtomic(P("f"), a);
     EXPECT_EQ(Entries(), 1u) << "round " << round;
   }
+}
+
+// Another writer between this program's read and its save: the save goes through only while the file is
+// what was read (or still absent), else it leaves the other writer's file as it is.
+TEST_F(FileTest, SaveOverAFileAnotherWriterChangedIsRefused) {
+  enum Before { Absent, Holds };
+  struct Case {
+    const char* what;
+    Before before;
+    std::function<void(const std::string&)> other;  // the other writer, after the read
+    bool written;
+    const char* after;  // what the file holds after the save ("" when absent)
+  } cases[] = {
+      {"untouched", Holds, [](const std::string&) {}, true, "mine"},
+      {"replaced by another save", Holds, [](const std::string& f) { WriteFileAtomic(f, "theirs"); }, false,
+       "theirs"},
+      {"rewritten in place, same size", Holds,
+       [](const std::string& f) {
+         std::FILE* out = std::fopen(f.c_str(), "r+");
+         std::fputs("OLD", out);
+         std::fclose(out);
+       },
+       false, "OLD"},
+      {"rewritten with the same bytes", Holds, [](const std::string& f) { WriteFileAtomic(f, "old"); }, true,
+       "mine"},
+      {"removed", Holds, [](const std::string& f) { fs::remove(f); }, false, ""},
+      {"new, still free", Absent, [](const std::string&) {}, true, "mine"},
+      {"new, made meanwhile", Absent, [](const std::string& f) { WriteFileAtomic(f, "theirs"); }, false,
+       "theirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string f = P("f");
+    fs::remove(f);
+    if (c.before == Holds) WriteFileAtomic(f, "old");
+    const TFileStamp read = StampFile(f);
+    ASSERT_TRUE(read.Known);
+    EXPECT_EQ(read.Exists, c.before == Holds);
+    c.other(f);
+    try {
+      const TFileStamp wrote = WriteFileAtomic(f, "mine", 0666, read);
+      EXPECT_TRUE(c.written);
+      EXPECT_EQ(wrote, StampFile(f));
+    } catch (const EFileChanged& e) {
+      EXPECT_FALSE(c.written);
+      EXPECT_EQ(e.Found, StampFile(f));
+      EXPECT_NE(std::string(e.what()).find("\"" + f + "\""), std::string::npos) << e.what();
+      // Told to go on, the save replaces what is there now.
+      if (c.after[0]) {
+        const std::string kept = ReadWholeFileOrThrow(f);
+        WriteFileAtomic(f, "forced", 0666, e.Found);
+        EXPECT_EQ(ReadWholeFileOrThrow(f), "forced");
+        WriteFileAtomic(f, kept);
+      }
+    }
+    EXPECT_EQ(FileExists(f) ? ReadWholeFileOrThrow(f) : std::string(), c.after);
+    EXPECT_EQ(Entries(), c.after[0] ? 1u : 0u);  // no temporary left
+  }
+  // Without a stamp the save asks nothing of the file.
+  WriteFileAtomic(P("f"), "theirs");
+  WriteFileAtomic(P("f"), "mine");
+  EXPECT_EQ(ReadWholeFileOrThrow(P("f")), "mine");
+}
+
+// Two processes save at the same moment, each against the file as both read it (or into names both found
+// free): exactly one of them writes each file.
+TEST_F(FileTest, OfTwoSimultaneousSavesOnlyOneReplacesWhatBothRead) {
+  constexpr int kRounds = 20;
+  for (bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "names found free" : "a file both read");
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string f = P((fresh ? "new" : "old") + std::to_string(round));
+      if (!fresh) WriteFileAtomic(f, "old");
+      const TFileStamp read = StampFile(f);
+      int go[2];
+      ASSERT_EQ(::pipe(go), 0);
+      pid_t kids[2];
+      for (int k = 0; k < 2; ++k) {
+        kids[k] = ::fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+          char c;
+          ::close(go[1]);
+          (void)::read(go[0], &c, 1);  // both start when the pipe closes
+          try {
+            WriteFileAtomic(f, std::string(k ? "B" : "A") + std::string(2000, 'x'), 0666, read);
+          } catch (const EFileChanged&) {
+            ::_exit(1);
+          } catch (...) {
+            ::_exit(2);
+          }
+          ::_exit(0);
+        }
+      }
+      ::close(go[0]);
+      ::close(go[1]);
+      int wrote = 0;
+      std::string winner;
+      for (int k = 0; k < 2; ++k) {
+        int status = 0;
+        ::waitpid(kids[k], &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2);
+        if (WEXITSTATUS(status) == 0) {
+          ++wrote;
+          winner = k ? "B" : "A";
+        }
+      }
+      ASSERT_EQ(wrote, 1) << "round " << round;
+      EXPECT_EQ(ReadWholeFileOrThrow(f).substr(0, 1), winner);
+    }
+  }
+  EXPECT_EQ(Entries(), size_t(2 * kRounds));
+}
+
+// A writable file in a folder that cannot be written: the save needs a new file in the folder, so it is
+// refused, its message says that access was denied and names the folder; the file stays as it was. As root,
+// whom permission bits do not bind, the save runs in a child process that has given up the privilege.
+TEST_F(FileTest, WritableFileInAReadOnlyFolderIsRefusedNamingTheFolder) {
+  fs::create_directories(dir_ / "ro");
+  const std::string file = P("ro/f");
+  WriteFileAtomic(file, "old");
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    ::chmod(dir_.c_str(), 0755);
+    ::chmod((dir_ / "ro").c_str(), 0755);  // the folder stays root's
+  } else {
+    ::chmod((dir_ / "ro").c_str(), 0555);
+  }
+  const std::string store = P("ro/registry");
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+    std::string said;
+    try {
+      WriteFileAtomic(file, "new");
+      said = "written";
+    } catch (const EInOutError& e) {
+      said = std::to_string(e.ErrorCode) + " " + e.what();
+    }
+    // The settings store in that folder says the same.
+    ::setenv("DRAVIK_REGISTRY", store.c_str(), 1);
+    std::string told = "nothing told";
+    SetUnsavedSettingsHandler([&](const std::string& why) { told = why; });
+    {
+      TRegistry reg;
+      reg.SetRootKey(HKEY_LOCAL_MACHINE);
+      if (reg.OpenKey("K", true)) reg.WriteInteger("A", 1);
+    }
+    said += "\n" + told;
+    (void)::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod((dir_ / "ro").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not give up the privilege";
+  EXPECT_EQ(said.substr(0, 2), "5 ") << said;
+  const size_t end = said.find('\n');
+  ASSERT_NE(end, std::string::npos);
+  for (const std::string& text : {said.substr(0, end), said.substr(end + 1)}) {
+    SCOPED_TRACE(text);
+    for (const std::string& part : {std::string("Access to file denied. Try again later."),
+                                    "the folder \"" + (dir_ / "ro").string() + "\" cannot be written"})
+      EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(said.find("\"" + file + "\""), std::string::npos) << said;
+  EXPECT_NE(said.find("\"" + store + "\""), std::string::npos) << said;
+  EXPECT_EQ(ReadWholeFileOrThrow(file), "old");
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir_ / "ro"), fs::directory_iterator())), 1u);
 }
 
 TEST(FileNames, PartsInTheDelphiWay) {

@@ -315,6 +315,45 @@ TEST_F(AutoDravikTest, ExistingFilesOfTheRunAreReplacedOnlyWhenAllowed) {
   }
 }
 
+// Another run into the same folder under the same name makes a file of this run's names after its start:
+// that file is never replaced, the run stops there and names it. A file that was there at the start is
+// replaced, as the user agreed.
+TEST_F(AutoDravikTest, AFileOfTheRunsNamesMadeAfterItsStartIsNeverReplaced) {
+  for (bool pictures : {false, true}) {
+    SCOPED_TRACE(pictures ? "pictures" : "diagrams");
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    const std::string ext = pictures ? ".bmp" : ".ZDG";
+    const std::string before = out_ + "T001" + ext, theirs = out_ + "T002" + ext;
+    std::ofstream(before) << "before";
+    TfrmAutoDravik& d = Prepare(4);
+    ToFiles(pictures, pictures ? "T.bmp" : "T", 3);
+    messages_.Answers = {platform::mrOk, platform::mrYes};  // the example box; replace the files there
+    messages_.Calls.clear();
+    bool made = false;
+    timing_.OnProcessMessages = [&] {
+      if (!made && epdtest::ReadAll(before) != "before") {
+        made = true;
+        std::ofstream(theirs) << "theirs";
+      }
+    };
+    d.btnStartClick();
+    timing_.OnProcessMessages = nullptr;
+    EXPECT_TRUE(made);
+    EXPECT_EQ(Status(), "Error!");
+    ASSERT_EQ(messages_.Calls.size(), 3u);
+    EXPECT_EQ(messages_.Calls[2].Type, platform::mtError);
+    EXPECT_EQ(messages_.Calls[2].Msg, "Error!\r\n\r\nCannot write file \"" + theirs +
+                                          "\": another program has made a file of this name meanwhile; it is "
+                                          "kept as it is.");
+    EXPECT_EQ(epdtest::ReadAll(theirs), "theirs");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"T001" + ext, "T002" + ext}));
+    EXPECT_GT(fs::file_size(before), 100u);  // the run's own picture or diagram
+    ExpectBandsAsBefore();
+    frmEPD->close();
+  }
+}
+
 // Every way out of Start puts the header and footer back; a custom header is used only during the run.
 TEST_F(AutoDravikTest, BandsComeBackAfterEveryWayOut) {
   struct Case {

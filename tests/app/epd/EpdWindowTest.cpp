@@ -21,6 +21,8 @@
 #include "app/epd/epd.h"
 #include "app/base/uUndoList.h"
 #include "platform/Files.h"
+#include "platform/qt/QtDoubles.h"
+#include "app/dialogs/PosData.h"
 
 namespace {
 
@@ -704,6 +706,7 @@ TEST_F(EpdWindowTest, AFailingSaveOrDeleteIsShownAndTheWindowStaysOpen) {
       w.edtBestMove->setText("d4");
     // A folder that is gone cannot take the file; a file of the kernel's cannot be deleted.
     w.ShownPath = emptyAll ? "/proc/version" : dir_ / "gone/pos.epd";
+    w.EPD.FileStamp = platform::TFileStamp();  // the window never read that file: nothing to check it against
     ProgramSettings.EPDFiles = {w.ShownPath};
     messages_.Answers = {platform::mrYes};
     w.close();
@@ -715,6 +718,64 @@ TEST_F(EpdWindowTest, AFailingSaveOrDeleteIsShownAndTheWindowStaysOpen) {
     EXPECT_EQ(w.EPD.RecordCount(), emptyAll ? 0 : 3);
     messages_.Answers = {platform::mrNo};
     w.close();
+    EXPECT_FALSE(w.isVisible());
+  }
+}
+
+// The file written by another program (another editor's EPD window, its Save as EPD) after this window read
+// it: closing with Yes does not write over it unasked. Yes replaces it, No keeps it and saves the list under
+// another name, Cancel (or a cancelled dialog) keeps the window open with its records.
+TEST_F(EpdWindowTest, AFileAnotherEditorWroteMeanwhileIsReplacedOnlyWhenAsked) {
+  enum Answer { Replace, KeepAndSaveElsewhere, KeepAndCancelTheDialog, CancelTheQuestion };
+  const std::string theirLine = "8/8/8/8/8/8/8/K6k w - -; id \"theirs\";";
+  platform::FakeDialogs dialogs;
+  platform::ScopedService<platform::IDialogService> useDialogs(dialogs);
+  for (Answer answer : {Replace, KeepAndSaveElsewhere, KeepAndCancelTheDialog, CancelTheQuestion}) {
+    SCOPED_TRACE(answer);
+    const std::string other = dir_ / "elsewhere.epd";
+    fs::remove(other);
+    TfrmEPD& w = Open(kThree);
+    Choose(0);
+    w.edtGameInfo->setText("Mine");
+    AppendEPDLine(path_, theirLine);  // the other editor's Save as EPD
+    const std::string theirs = ReadAll(path_);
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes, answer == Replace             ? platform::mrYes
+                                          : answer == CancelTheQuestion ? platform::mrCancel
+                                                                        : platform::mrNo};
+    if (answer == KeepAndSaveElsewhere) dialogs.Files = {{true, {dir_ / "elsewhere"}, 1}};
+    if (answer == KeepAndCancelTheDialog) dialogs.Files = {{false, {}, 0}};
+    w.close();
+    ASSERT_EQ(messages_.Calls.size(), 2u);
+    EXPECT_EQ(messages_.Calls[1].Msg,
+              path_ + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                      "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
+    const bool saved = answer == Replace || answer == KeepAndSaveElsewhere;
+    EXPECT_EQ(w.isVisible(), !saved);
+    const std::string mine = answer == Replace ? ReadAll(path_) : ReadAll(other);
+    EXPECT_EQ(saved, mine.find("id \"Mine\"") != std::string::npos) << mine;
+    if (answer != Replace) EXPECT_EQ(ReadAll(path_), theirs);
+    if (!saved) {
+      EXPECT_FALSE(fs::exists(other));
+      EXPECT_EQ(w.EPD.RecordCount(), 3);
+      w.Modified = false;
+      w.close();
+    }
+  }
+  // Every record deleted, and the file written by another program meanwhile: deleted only when confirmed.
+  for (int confirm : {platform::mrNo, platform::mrYes}) {
+    SCOPED_TRACE(confirm);
+    TfrmEPD& w = Open(kThree);
+    Choose(0);
+    for (int i = 0; i < 3; ++i) w.mnpDelete->trigger();
+    AppendEPDLine(path_, theirLine);
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes, confirm};
+    w.close();
+    ASSERT_EQ(messages_.Calls.size(), 2u);
+    EXPECT_EQ(messages_.Calls[1].Msg, path_ + "\r\nThe file has been changed by another program since it was "
+                                              "opened.\r\n\r\nDo you want to delete it all the same?");
+    EXPECT_EQ(fs::exists(path_), confirm == platform::mrNo);
     EXPECT_FALSE(w.isVisible());
   }
 }

@@ -311,6 +311,69 @@ TEST_F(SaveTest, FailedWriteChangesNothing) {
   EXPECT_EQ(DiagramA3(dir_ / "busy.zdg"), 7);
 }
 
+// The diagram's file saved by another editor after this one opened it: no command writes over it without
+// asking; Yes replaces it, No keeps it and saves elsewhere (or, with that dialog cancelled, not at all).
+TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
+  TfrmCDravik& w = Start();
+  enum Cmd { Save, SaveAsOntoTheOpenFile, CloseQuery };
+  enum Answer { Replace, KeepAndSaveElsewhere, KeepAndCancelTheDialog, CancelTheQuestion };
+  const std::string file = dir_ / "f.zdg", other = dir_ / "other.zdg";
+  for (Cmd cmd : {Save, SaveAsOntoTheOpenFile, CloseQuery}) {
+    for (Answer answer : {Replace, KeepAndSaveElsewhere, KeepAndCancelTheDialog, CancelTheQuestion}) {
+      SCOPED_TRACE(std::to_string(cmd) + " " + std::to_string(answer));
+      fs::remove(other);
+      WriteDiagram(file, 1);
+      ProgramSettings.Modified = false;
+      w.OpenChessFile(file);
+      ASSERT_EQ(ProgramSettings.CurrentFile, file);
+      w.qxChessBrd1->SetPiece(0, 2, 5);
+      w.EditEnding();
+      WriteDiagram(file, 9);  // the other editor's save
+      messages_.Calls.clear();
+      messages_.Answers.clear();
+      dialogs_.Files.clear();
+      if (cmd == SaveAsOntoTheOpenFile) {
+        dialogs_.Files.push_back({true, {file}, 1});
+        messages_.Answers.push_back(platform::mrYes);  // "This file already exists."
+      }
+      if (cmd == CloseQuery) messages_.Answers.push_back(platform::mrYes);  // save the changes
+      messages_.Answers.push_back(answer == Replace                ? platform::mrYes
+                                  : answer == CancelTheQuestion    ? platform::mrCancel
+                                                                   : platform::mrNo);
+      if (answer == KeepAndSaveElsewhere) dialogs_.Files.push_back({true, {other}, 1});
+      if (answer == KeepAndCancelTheDialog) dialogs_.Files.push_back({false, {}, 0});
+      bool done = false;
+      if (cmd == Save) done = w.SaveCommand();
+      if (cmd == SaveAsOntoTheOpenFile) done = w.SaveDiagramAs(file);
+      if (cmd == CloseQuery) done = w.FormCloseQuery();
+      const bool saved = answer == Replace || answer == KeepAndSaveElsewhere;
+      EXPECT_EQ(done, saved);
+      const std::vector<std::string> said = Messages();
+      EXPECT_NE(std::find(said.begin(), said.end(),
+                          file + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                                 "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)"),
+                said.end());
+      EXPECT_EQ(DiagramA3(file), answer == Replace ? 5 : 9);
+      EXPECT_EQ(DiagramA3(other), answer == KeepAndSaveElsewhere ? 5 : -1);
+      EXPECT_EQ(ProgramSettings.Modified, !saved);
+      EXPECT_EQ(ProgramSettings.CurrentFile, answer == KeepAndSaveElsewhere ? other : file);
+      EXPECT_EQ(Caption(), "Chess Dravik 2.21 - " + platform::ExtractFileName(ProgramSettings.CurrentFile) +
+                               (saved ? "" : "*"));
+    }
+  }
+  // What this editor wrote last is what it checks against: its own saves ask nothing.
+  messages_.Calls.clear();
+  ProgramSettings.Modified = false;
+  w.OpenChessFile(file);
+  for (int piece : {3, 4}) {
+    w.qxChessBrd1->SetPiece(0, 2, piece);
+    w.EditEnding();
+    EXPECT_TRUE(w.SaveCommand());
+  }
+  EXPECT_EQ(DiagramA3(file), 4);
+  EXPECT_TRUE(messages_.Calls.empty());
+}
+
 // ---- Reopen ----
 
 class ReopenTest : public CommandTest {

@@ -18,6 +18,7 @@
 #include "board/QXChessBrd.h"
 #include "chess/Chess.h"
 #include "helpers/strings.h"
+#include "platform/Files.h"
 #include "platform/qt/QtDoubles.h"
 
 namespace {
@@ -449,6 +450,35 @@ TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
       EXPECT_FALSE(QImage(QString::fromStdString(out_ + "/A00001.GIF")).isNull());
     }
     EXPECT_FALSE(d.Running());
+    dlg_.reset();
+    frmPGN->close();
+  }
+}
+
+// A file of the run's names that another run makes after this one started is never replaced: the run stops
+// there and names it.
+TEST_F(PgnCaptureRun, AFileOfTheRunsNamesMadeAfterItsStartIsNeverReplaced) {
+  for (bool pictures : {true, false}) {
+    SCOPED_TRACE(pictures ? "pictures" : "diagrams");
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    TfrmPAutoDravik& d = Dialog(kThreePlies);
+    d.rbtEntire->setChecked(true);
+    (pictures ? d.rbtImageFile : d.rbtChessFile)->setChecked(true);
+    AnswerFile(pictures ? "A.gif" : "A", 1);
+    const std::string ext = pictures ? ".GIF" : ".ZDG", theirs = out_ + "/A00002" + ext;
+    messages_.Calls.clear();
+    d.btnStartClick();
+    d.Timer1Timer();  // A00001
+    std::ofstream(theirs) << "theirs";
+    for (int ticks = 0; d.Running() && ticks < 100; ++ticks) d.Timer1Timer();
+    EXPECT_EQ(d.lblStatus->text().toStdString(), "Error!");
+    ASSERT_FALSE(messages_.Calls.empty());
+    EXPECT_EQ(messages_.Calls.back().Msg, "Error!\r\n\r\nCannot write file \"" + theirs +
+                                              "\": another program has made a file of this name meanwhile; it is "
+                                              "kept as it is.");
+    EXPECT_EQ(Files(out_), (std::vector<std::string>{"A00001" + ext, "A00002" + ext}));
+    EXPECT_EQ(platform::ReadWholeFileOrThrow(theirs), "theirs");
     dlg_.reset();
     frmPGN->close();
   }
