@@ -11,31 +11,20 @@
 #include <vector>
 
 #include "app/dialogs/FileType.h"
+#include "app/main/CDravik.h"
+#include "app/main/ProgramMain.h"
 #include "app/base/GenUtil.h"
 #include "platform/Associations.h"
 #include "platform/Doubles.h"
 #include "platform/Registry.h"
+#include "tests/common/Pump.h"
+#include "tests/common/TempDir.h"
 
 namespace apptest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "dravik-apptest-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data()) ? templ : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testutil::TempDir;
 
 // Every test gets its own store file, program folder (with the shipped default diagram) and temp folders.
 class AppTest : public ::testing::Test {
@@ -87,6 +76,13 @@ class AppTest : public ::testing::Test {
   void ShipDefaultDiagram() {
     fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", paths_.Dir + "default.zdg",
                   fs::copy_options::overwrite_existing);
+  }
+  // The editor's windows made as the program starts them, and the main window shown.
+  static TfrmCDravik& StartEditor() {
+    CreateApplicationWindows({});
+    frmCDravik->show();
+    Pump();
+    return *frmCDravik;
   }
 
   static std::optional<int> StoredInt(const std::string& key, const std::string& name) {

@@ -28,16 +28,7 @@ class CommandTest : public AppTest {
   }
   TfrmCDravik& Start() {
     ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
-    return *frmCDravik;
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
+    return StartEditor();
   }
   static std::string Caption() { return frmCDravik->windowTitle().toStdString(); }
   static void Write(const std::string& path, const std::string& data) {

@@ -19,9 +19,7 @@ class DialogTest : public AppTest {
     platform::Service<platform::IHelpService>::Set(&help_);
     platform::Services::SetRandom(&random_);
     ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
+    StartEditor();
   }
   void TearDown() override {
     FreeApplicationWindows();
@@ -29,12 +27,6 @@ class DialogTest : public AppTest {
     platform::Service<platform::IHelpService>::Set(nullptr);
     platform::Services::SetRandom(nullptr);
     AppTest::TearDown();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
   }
   static TqxChessBrd& Board() { return *frmCDravik->qxChessBrd1; }
 

@@ -31,19 +31,11 @@ class PgnBrowserTest : public apptest::AppTest {
   void SetUp() override {
     apptest::AppTest::SetUp();
     StoreInt(RegMainKey, "ShowTips", 0);
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
+    StartEditor();
   }
   void TearDown() override {
     FreeApplicationWindows();
     apptest::AppTest::TearDown();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
   }
   // Loads a file into the browser and shows it, as the open dispatcher does.
   TfrmPGN& Open(const std::string& text, const std::string& name = "Games.pgn") {

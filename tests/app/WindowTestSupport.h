@@ -28,19 +28,11 @@ class WindowTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     ShipDefaultDiagram();
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
+    StartEditor();
   }
   void TearDown() override {
     FreeApplicationWindows();
     AppTest::TearDown();
-  }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
   }
 };
 

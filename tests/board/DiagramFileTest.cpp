@@ -16,6 +16,7 @@
 #include "board/QXChessBrd.h"
 #include "platform/Doubles.h"
 #include "platform/Files.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -35,19 +36,6 @@ std::string ReadFixture(const std::string& name) {
   return platform::ReadWholeFileOrThrow(std::string(DRAVIK_SOURCE_DIR) + "/tests/board/data/" + name);
 }
 
-// A temporary folder for one test.
-struct TempDir {
-  fs::path Path;
-  TempDir() {
-    Path = fs::temp_directory_path() /
-           ("zdgtest-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Path);
-    fs::create_directories(Path);
-  }
-  ~TempDir() { fs::remove_all(Path); }
-  std::string File(const std::string& name) const { return (Path / name).string(); }
-};
 
 // Builders for crafted files.
 std::string B(std::initializer_list<int> bytes) {
@@ -81,14 +69,14 @@ TEST(DiagramFile, DefaultBoardIsByteExact) {
 }
 
 TEST(DiagramFile, SaveToFileIsAtomicAndReplacesLongerFiles) {
-  TempDir dir;
-  std::string path = dir.File("a.zdg");
+  testutil::TempDir dir;
+  std::string path = (dir / "a.zdg");
   platform::WriteFileAtomic(path, std::string(10000, 'x'));
   TqxChessBrd b;
   b.SaveToFile(path, 220, SampleHeader(), THeaderFooterInfo());
   EXPECT_EQ(platform::ReadWholeFileOrThrow(path), ReadFixture("default.zdg"));
   // No temporary file stays behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 // Boards that must come back exactly as saved. Each case changes a new board; the file written by the
@@ -235,8 +223,8 @@ TEST(DiagramFile, RoundTrips) {
 }
 
 TEST(DiagramFile, LoadFromFileAppliesInsideOneUpdate) {
-  TempDir dir;
-  std::string path = dir.File("b.zdg");
+  testutil::TempDir dir;
+  std::string path = (dir / "b.zdg");
   TqxChessBrd saved;
   saved.SetView(vwBlackUnder);
   saved.SetPieceStyle(psHastings);
@@ -389,8 +377,8 @@ TEST(DiagramFile, MissingFileIsSilentAndChangesNothing) {
 // A path that exists but cannot be opened as a file is reported as an unknown error with the reason, at
 // once (a FIFO without a writer must not block the reader), and changes nothing.
 TEST(DiagramFile, PathsThatCannotBeOpenedAreUnknownErrors) {
-  TempDir dir;
-  const std::string fifo = dir.File("pipe.zdg"), sock = dir.File("socket.zdg");
+  testutil::TempDir dir;
+  const std::string fifo = (dir / "pipe.zdg"), sock = (dir / "socket.zdg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(s, 0);
@@ -550,7 +538,7 @@ TEST(DiagramFile, SquarePicturesAreBoundedAsTheReaderBoundsThem) {
 }
 
 TEST(DiagramFile, CorruptFilesAreRefusedAndChangeNothing) {
-  TempDir dir;
+  testutil::TempDir dir;
   // One board for all cases (building its piece images is not free), put back into the same state each time.
   TqxChessBrd b;
   b.SetSquareSize(40);
@@ -562,7 +550,7 @@ TEST(DiagramFile, CorruptFilesAreRefusedAndChangeNothing) {
   const std::string before = b.SaveToBytes(220, h0, f0);
   for (const Corrupt& c : CorruptFiles()) {
     SCOPED_TRACE(c.Name);
-    std::string path = dir.File("bad.zdg");
+    std::string path = (dir / "bad.zdg");
     platform::WriteFileAtomic(path, c.Data);
     THeaderFooterInfo h = h0, f = f0;
     b.OnInvalidate = nullptr;

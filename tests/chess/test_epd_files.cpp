@@ -12,6 +12,7 @@
 #include "chess/QXEpd.h"
 #include "platform/Doubles.h"
 #include "platform/Files.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -22,11 +23,10 @@ const char kStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 class EpdFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "epdXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    Dir = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    Dir = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  testutil::TempDir tmp_;
   std::string PathOf(const std::string& name) { return (fs::path(Dir) / name).string(); }
   std::string Write(const std::string& bytes, const std::string& name = "pos.epd") {
     std::string path = PathOf(name);

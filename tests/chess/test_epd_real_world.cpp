@@ -14,6 +14,7 @@
 
 #include "chess/QXEpd.h"
 #include "platform/Doubles.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -22,14 +23,12 @@ namespace fs = std::filesystem;
 class EpdReal : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Saving syncs the file to its disk; a memory file system keeps the thousands of saves below quick.
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string tmpl = (base / "epdrealXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    Dir = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    Dir = tmp_.Path();
     Path = Dir + "/pos.epd";
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  // Saving syncs the file to its disk; a memory file system keeps the thousands of saves below quick.
+  testutil::TempDir tmp_{testutil::TempDir::InMemory()};
   void Write(const std::string& bytes) { std::ofstream(Path, std::ios::binary) << bytes; }
   std::string ReadBack() {
     std::ifstream in(Path, std::ios::binary);

@@ -12,6 +12,7 @@
 
 #include "chess/QXPgn.h"
 #include "platform/Doubles.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -20,11 +21,10 @@ namespace fs = std::filesystem;
 class PgnFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pgnXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    Dir = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    Dir = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  testutil::TempDir tmp_;
   std::string Write(const std::string& bytes, const std::string& name = "games.pgn") {
     std::string path = (fs::path(Dir) / name).string();
     std::ofstream(path, std::ios::binary) << bytes;

@@ -18,6 +18,7 @@
 #include "chess/QXPgn.h"
 #include "platform/Doubles.h"
 #include "tests/chess/chess_fen_text.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -118,11 +119,10 @@ std::vector<Fixture> Fixtures() {
 class RealWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pgnrealXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    Dir = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    Dir = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  testutil::TempDir tmp_;
   std::string Write(const std::string& bytes, const std::string& name) {
     std::string path = (fs::path(Dir) / name).string();
     std::ofstream(path, std::ios::binary) << bytes;

@@ -17,6 +17,7 @@
 #include "chess/QXPgn.h"
 #include "platform/Doubles.h"
 #include "tests/chess/chess_fen_text.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -101,13 +102,10 @@ class Reference : public ::testing::TestWithParam<RefCase> {
   void SetUp() override {
     Tool = FindPgnExtract();
     if (Tool.empty() || !fs::exists(kCorpus)) GTEST_SKIP() << "pgn-extract or " << kCorpus << " not installed";
-    std::string tmpl = (fs::temp_directory_path() / "replayXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    Dir = tmpl;
+    ASSERT_FALSE(tmp_.Path().empty());
+    Dir = tmp_.Path();
   }
-  void TearDown() override {
-    if (!Dir.empty()) fs::remove_all(Dir);
-  }
+  testutil::TempDir tmp_;
   std::string Tool, Dir;
 };
 

@@ -1,5 +1,6 @@
 // The Caps Lock and Num Lock state: the X server's lock state through XKB, the keyboard lamps otherwise.
 #include "platform/qt/KeyLocks.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -26,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(KeyLocks, LampsAreTheFallback) {
-  const fs::path dir = fs::temp_directory_path() / ("leds-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const testutil::TempDir leds;
+  const fs::path dir = leds.Path();
   struct Lamp {
     const char* name;
     int brightness;
@@ -42,7 +43,6 @@ TEST(KeyLocks, LampsAreTheFallback) {
   EXPECT_FALSE(num);
   platform::LedLockState((dir / "none").c_str(), caps, num);
   EXPECT_FALSE(caps);
-  fs::remove_all(dir);
 }
 
 #if HAVE_XLIB_HEADERS && DRAVIK_TEST_HAVE_X11

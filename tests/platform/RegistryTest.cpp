@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "platform/Services.h"
 #include "tests/common/StoreSessionChild.h"
+#include "tests/common/TempDir.h"
 
 extern char** environ;
 
@@ -30,16 +31,12 @@ namespace {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("regtest-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
     path_ = (dir_ / "registry").string();
     ::setenv("DRAVIK_REGISTRY", path_.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("DRAVIK_REGISTRY");
-    fs::remove_all(dir_);
   }
   std::string FileText() { return ReadWholeFileOrThrow(path_); }
   // Puts Text in as the store file (a new file, so every reader sees it).
@@ -47,6 +44,7 @@ class Store : public ::testing::Test {
   // Rewrites the file with its own contents, so the next access parses what was saved.
   void Reload() { SetFileText(FileText()); }
 
+  testutil::TempDir tmp_;
   fs::path dir_;
   std::string path_;
 };

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "tests/common/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -113,14 +114,11 @@ TEST(FileErrors, CodesAndTexts) {
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("filetest-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string P(const std::string& name) { return (dir_ / name).string(); }
   size_t Entries() { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+  testutil::TempDir tmp_;
   fs::path dir_;
 };
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/common/TempDir.h"
 
 extern char** environ;
 
@@ -84,8 +85,7 @@ class Deps : public ::testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, as apt-get does";
     if (std::system("command -v lslocks >/dev/null && command -v apt-get >/dev/null") != 0)
       GTEST_SKIP() << "lslocks or apt-get missing";
-    dir_ = fs::temp_directory_path() / ("dravik-deps-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = tmp_.Path();
     fs::create_directories(dir_ / "dpkg");
     fs::create_directories(dir_ / "lists/partial");
     fs::create_directories(dir_ / "sources.list.d");
@@ -96,7 +96,6 @@ class Deps : public ::testing::Test {
                                      << "Dir::State::Lists \"" << (dir_ / "lists").string() << "\";\n"
                                      << "Dir::Cache::pkgcache \"\";\nDir::Cache::srcpkgcache \"\";\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The script as the README runs it; Missing: whether the package database lacks the packages.
   Outcome RunScript(bool missing, const std::string& bound) {
@@ -126,6 +125,7 @@ class Deps : public ::testing::Test {
     return r;
   }
 
+  testutil::TempDir tmp_;
   fs::path dir_;
 };
 

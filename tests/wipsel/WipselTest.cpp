@@ -17,6 +17,7 @@
 #include "platform/Registry.h"
 #include "tests/common/StoreSessionChild.h"
 #include "wipsel/RegStuff.h"
+#include "tests/common/TempDir.h"
 
 extern char** environ;
 
@@ -52,10 +53,7 @@ struct Outcome {
 class Wipsel : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("wipsel-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
     store_ = (dir_ / "registry").string();
     ::setenv("DRAVIK_REGISTRY", store_.c_str(), 1);
     // The desktop side goes to the test's folder too.
@@ -66,7 +64,6 @@ class Wipsel : public ::testing::Test {
     ::unsetenv("DRAVIK_REGISTRY");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(dir_);
   }
 
   Outcome Start(const std::vector<std::string>& args, Input in = Input::Closed, Output out = Output::File,
@@ -198,6 +195,7 @@ class Wipsel : public ::testing::Test {
     return t;
   }
 
+  testutil::TempDir tmp_;
   fs::path dir_;
   std::string store_;
 };

@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/qt/QtDoubles.h"
 #include "app/dialogs/PosData.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -382,14 +383,9 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
 // was not edited changes, and no saved file is refused by the reader.
 TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
   // Saving syncs the file to its disk; a memory file system keeps the thousands of saves below quick.
-  const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string tmpl = (base / "epdwindowXXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  struct RemoveDir {
-    std::string dir;
-    ~RemoveDir() { fs::remove_all(dir); }
-  } removeDir{tmpl};
-  const std::string path = tmpl + "/odd.epd";
+  const testutil::TempDir memory(testutil::TempDir::InMemory());
+  ASSERT_FALSE(memory.Path().empty());
+  const std::string path = memory / "odd.epd";
   // Each record shown adds an undo step, a file of its own: the run keeps to the records.
   struct NoUndo {
     TUndoList* list = frmCDravik->UndoList;

@@ -16,18 +16,12 @@
 #include "platform/Doubles.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtServices.h"
+#include "tests/common/Pump.h"
 
 namespace {
 
-void Pump() {
-  for (int i = 0; i < 10; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
-
 void Shot(QWidget& w, const std::string& path) {
-  Pump();
+  Pump(10);
   w.grab().save(QString::fromStdString(path));
   std::printf("%s\n", path.c_str());
 }
@@ -52,7 +46,7 @@ int main(int argc, char** argv) {
   }
   CreateApplicationWindows({});
   frmCDravik->show();
-  Pump();
+  Pump(10);
   // A light square picture, so the preview shows one.
   TBitmap pic(40, 40);
   for (int y = 0; y < 40; ++y)
@@ -68,7 +62,7 @@ int main(int argc, char** argv) {
     }
     // The owner-drawn shading list, open.
     dialog.cmbDarkShading->showPopup();
-    Pump();
+    Pump(10);
     if (QWidget* popup = dialog.cmbDarkShading->view()->window()) Shot(*popup, dir + "/shading-list.png");
     dialog.cmbDarkShading->hidePopup();
   }

@@ -54,12 +54,6 @@ class MainWindowTest : public apptest::AppTest {
     Pump();
     return *frmCDravik;
   }
-  static void Pump() {
-    for (int i = 0; i < 3; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
   static QAction* Item(const char* name) {
     QAction* a = frmCDravik->findChild<QAction*>(name);
     EXPECT_NE(a, nullptr) << name;

@@ -237,7 +237,7 @@ class XClipboardHungHolder : public XClipboardChild {
     frmCDravik->show();
     return *frmCDravik;
   }
-  static void Pump(int ms) {
+  static void PumpFor(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -255,7 +255,7 @@ class XClipboardHungHolder : public XClipboardChild {
     holder.start(self, {QString("--gtest_filter=") + filter});
     ASSERT_TRUE(holder.waitForStarted(5000));
     for (int i = 0; i < 200 && !holder.readAllStandardOutput().contains("owned"); ++i) holder.waitForReadyRead(50);
-    for (int i = 0; i < 300 && clip.ChangeCount() == before; ++i) Pump(10);
+    for (int i = 0; i < 300 && clip.ChangeCount() == before; ++i) PumpFor(10);
     ASSERT_GT(clip.ChangeCount(), before) << "the change signal did not come";
   }
   // How long a command took, in milliseconds.
@@ -275,14 +275,14 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   TfrmCDravik& w = OpenEditor();
   platform::IClipboardService* clip = clip_.get();
   w.activateWindow();
-  Pump(200);
+  PumpFor(200);
   if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
   ASSERT_TRUE(w.HoldsFocus());
 
   // Our own text is on the clipboard: Paste is on.
   ProgramSettings.ClipboardFormat = 4;
   ASSERT_TRUE(w.CopyDiagramToClipboard());
-  Pump(50);
+  PumpFor(50);
   w.tmrButtonsEnableTimer();
   ASSERT_TRUE(w.spbPaste->isEnabled());
 
@@ -303,7 +303,7 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
       w.update();
     });
     beat.start(10);
-    Pump(1500);
+    PumpFor(1500);
     EXPECT_LT(worst, 200) << "the event loop stood still";
   }
   EXPECT_FALSE(clip->Offer().Answered);
@@ -350,7 +350,7 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
   // Copy and Cut take the clipboard back from it; xclip then pastes what we copied.
   messages_.Calls.clear();
   EXPECT_LT(Took([&] { w.spbClipboardClick(); }), 200);
-  Pump(20);
+  PumpFor(20);
   std::string placement;
   w.qxChessBrd1->GetFENPlacement(placement);
   EXPECT_EQ(Xclip({"-o", "-selection", "clipboard"}).toStdString(), placement);
@@ -437,7 +437,7 @@ TEST_F(XClipboardHungHolder, TextFieldsNeverWaitOnIt) {
   open.exec();
   EXPECT_GE(closing, 0);
   EXPECT_LT(closing, 2000);
-  Pump(platform::kClipboardReadBoundMs + 500);
+  PumpFor(platform::kClipboardReadBoundMs + 500);
   EXPECT_TRUE(messages_.Calls.empty());
 
   platform::InstallTextPaste(nullptr);
@@ -490,7 +490,7 @@ TEST_F(XClipboardHungHolder, ItsMessageDuringASlideTakesItsKey) {
   });
   user.start(50);
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-  Pump(500);
+  PumpFor(500);
   // A queen from a1 to h8 at the slowest speed: 43 frames of 50 ms, past the paste's bound.
   TqxChessBrd& board = *w.qxChessBrd1;
   board.SetAnimate(true);
@@ -661,7 +661,7 @@ TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   platform::InstallDropReading(DropUnanswered);
-  Pump(200);
+  PumpFor(200);
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   edit->setGeometry(10, 10, 180, 30);
@@ -678,7 +678,7 @@ TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
                        std::chrono::steady_clock::now().time_since_epoch())
                        .count());
   });
-  Pump(300);
+  PumpFor(300);
   const auto at = [](QWidget& top, QWidget& widget) {
     const QPoint p = widget.mapToGlobal(widget.rect().center());
     return std::to_string(top.winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
@@ -697,7 +697,7 @@ TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   ASSERT_TRUE(source.waitForStarted(5000));
   QElapsedTimer t;
   t.start();
-  while (source.state() != QProcess::NotRunning && t.elapsed() < 60000) Pump(10);
+  while (source.state() != QProcess::NotRunning && t.elapsed() < 60000) PumpFor(10);
   const QString out = QString::fromLocal8Bit(source.readAllStandardOutput());
   std::vector<long> statuses, finishes;
   std::vector<long long> sent;
@@ -715,7 +715,7 @@ TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   ASSERT_EQ(sent.size(), 2u);
   ASSERT_EQ(keys.size(), 2u);
   for (size_t i = 0; i < 2; ++i) EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
-  Pump(100);
+  PumpFor(100);
   ASSERT_EQ(messages_.Calls.size(), 2u);
   for (const auto& m : messages_.Calls) EXPECT_NE(m.Msg.find("The dropped data cannot be read"), std::string::npos);
   EXPECT_TRUE(edit->text().isEmpty());
@@ -730,9 +730,9 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   platform::IClipboardService* clip = clip_.get();
-  Pump(100);
+  PumpFor(100);
   clip->Clear();
-  Pump(50);
+  PumpFor(50);
   w.tmrButtonsEnableTimer();
   ASSERT_FALSE(w.spbPaste->isEnabled());
 
@@ -744,7 +744,7 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   w.tmrButtonsEnableTimer();
   EXPECT_TRUE(w.spbPaste->isEnabled());
   for (int i = 0; i < 100 && !clip->Offer().Answered; ++i) {
-    Pump(30);
+    PumpFor(30);
     w.tmrButtonsEnableTimer();
   }
   EXPECT_TRUE(w.spbPaste->isEnabled());
@@ -752,7 +752,7 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   EXPECT_TRUE(offer.Answered);
   EXPECT_TRUE(offer.Text);
   // Finding out that there is text asked the holder for no piece of it: it would wait for ever to give the next.
-  Pump(100);
+  PumpFor(100);
   EXPECT_FALSE(holder.readAllStandardOutput().contains("piece"));
   EXPECT_EQ(clip->Text(), "8/8/8/8/8/8/8/8");
 
@@ -768,7 +768,7 @@ TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
   TfrmCDravik& w = OpenEditor();
   platform::InstallTextPaste(ClipboardUnanswered);
   w.activateWindow();
-  Pump(200);
+  PumpFor(200);
   if (QApplication::activeWindow() != &w) QApplication::setActiveWindow(&w);
   ASSERT_TRUE(w.HoldsFocus());
   qputenv("DRAVIK_XSLOW_EVERY", "700");
@@ -778,7 +778,7 @@ TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
   QTimer state;
   QObject::connect(&state, &QTimer::timeout, [&] { w.tmrButtonsEnableTimer(); });
   state.start(100);
-  Pump(1500);  // the state timer has asked what it offers, more than once
+  PumpFor(1500);  // the state timer has asked what it offers, more than once
 
   messages_.Calls.clear();
   w.qxChessBrd1->SetPlacementFromFEN("k7/8/8/8/8/8/8/7K");
@@ -792,12 +792,12 @@ TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
   QApplication::setActiveWindow(&dialog);
   edit->setFocus();
-  Pump(1000);
+  PumpFor(1000);
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   QElapsedTimer t;
   t.start();
   while (edit->text().isEmpty() && messages_.Calls.empty() && t.elapsed() < platform::kClipboardReadBoundMs + 1000)
-    Pump(10);
+    PumpFor(10);
   EXPECT_EQ(edit->text().toStdString(), "8/8/8/8/8/8/8/8");
   EXPECT_TRUE(messages_.Calls.empty());
   dialog.hide();
@@ -842,7 +842,7 @@ TEST_F(XClipboardLargeText, XclipStillGivesAllOfIt) {
   TfrmCDravik& w = OpenEditor();
   // The start's probe and the state timer have asked what it offers.
   for (int i = 0; i < 100 && !clip_->Offer().Answered; ++i) {
-    Pump(30);
+    PumpFor(30);
     w.tmrButtonsEnableTimer();
   }
   EXPECT_TRUE(clip_->Offer().Answered);

@@ -417,9 +417,7 @@ TEST_F(PgnBrowserTest, WindowsGoingAwayDuringAStepEndTheStep) {
     timing_.OnProcessMessages = nullptr;
     EXPECT_EQ(pumps, 1);
     EXPECT_EQ(frmPGN, nullptr);
-    CreateApplicationWindows({});
-    frmCDravik->show();
-    Pump();
+    StartEditor();
   }
 }
 
