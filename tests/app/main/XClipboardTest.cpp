@@ -2,8 +2,8 @@
 // clipboard while the editor owns it. A program that takes the clipboard and never answers freezes nothing,
 // neither the commands nor the text fields; xclip holding a large text still serves other programs while the
 // editor runs. The parent test starts the server and runs the child cases in a second process of this
-// program on that display; the programs that hold the clipboard are a third one (XClipboardHog,
-// XClipboardLateHolder) or xclip.
+// program on that display; the programs that hold the clipboard are a third one (XClipboardHogChild,
+// XClipboardLateHolderChild) or xclip.
 #include <poll.h>
 #include <unistd.h>
 
@@ -55,24 +55,34 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 // Runs the child cases that Filter names on an X server of their own; Passed is how many must pass there.
 void RunOnXvfb(const std::string& filter, int passed);
 
-TEST(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
-#ifdef DRAVIK_TEST_XCB
-  RunOnXvfb("XClipboardChild.*:XClipboardHungHolder.*:XClipboardLateHolder.*:XClipboardLargeText.*"
-            "-*DuringASlide*:*FreezesNothing:*WithinTheBound",
-            5);
-#else
-  RunOnXvfb("XClipboardChild.*", 1);
+// Each group of child cases runs on a server of its own, so that CTest can run the groups side by side.
+struct XGroup {
+  const char* Name;
+  const char* Filter;
+  int Passed;
+  bool NeedsXcb;  // the clipboard holders and the drag source speak to the server through xcb
+};
+class XClipboard : public ::testing::TestWithParam<XGroup> {};
+
+TEST_P(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
+  const XGroup& g = GetParam();
+#ifndef DRAVIK_TEST_XCB
+  if (g.NeedsXcb) GTEST_SKIP() << "built without xcb";
 #endif
+  RunOnXvfb(g.Filter, g.Passed);
 }
 
-// The cases of a slide, a drag and a slow program, on a server of their own to keep each run short.
-TEST(XClipboard, SlidesDragsAndSlowProgramsFreezeNothing) {
-#ifdef DRAVIK_TEST_XCB
-  RunOnXvfb("*DuringASlide*:*FreezesNothing:*WithinTheBound", 3);
-#else
-  GTEST_SKIP() << "built without xcb";
-#endif
-}
+INSTANTIATE_TEST_SUITE_P(
+    Groups, XClipboard,
+    ::testing::Values(XGroup{"CopyIsReadByXclip", "XClipboardChild.*", 1, false},
+                      XGroup{"AHungHolderStopsNothing", "XClipboardHungHolderChild.*-*DuringASlide*:*FreezesNothing", 2,
+                             true},
+                      XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
+                      XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
+                      XGroup{"ABoxDuringASlide", "*DuringASlide*", 1, true},
+                      XGroup{"ADragThatNeverHandsItsData", "*FreezesNothing", 1, true},
+                      XGroup{"ASlowProgram", "*WithinTheBound", 1, true}),
+    [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
 void RunOnXvfb(const std::string& filter, int passed) {
   if (!Have("Xvfb") || !Have("xclip")) GTEST_SKIP() << "Xvfb or xclip missing";
@@ -204,7 +214,7 @@ bool TakeClipboard(xcb_connection_t* c, bool primary = false) {
 
 // Takes the CLIPBOARD and PRIMARY selections and never reads its events, so every request for them waits for
 // ever, as with a hung program. Started by the cases below; killed by them.
-TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
+TEST(XClipboardHogChild, HoldsTheClipboardAndNeverAnswers) {
   if (!std::getenv("DRAVIK_XHOG_CHILD")) GTEST_SKIP() << "started by XClipboardChild only";
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_TRUE(TakeClipboard(c, true));
@@ -216,7 +226,7 @@ TEST(XClipboardHog, HoldsTheClipboardAndNeverAnswers) {
   xcb_disconnect(c);
 }
 
-class XClipboardHungHolder : public XClipboardChild {
+class XClipboardHungHolderChild : public XClipboardChild {
  protected:
   void SetUp() override {
     XClipboardChild::SetUp();
@@ -270,7 +280,7 @@ class XClipboardHungHolder : public XClipboardChild {
   std::unique_ptr<platform::ScopedService<platform::IClipboardService>> use_;
 };
 
-TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
+TEST_F(XClipboardHungHolderChild, NoCommandWaitsOnItAndPasteSaysSo) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   platform::IClipboardService* clip = clip_.get();
@@ -288,7 +298,7 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
 
   // Another program takes it and never answers.
   QProcess hog;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip));
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip));
 
   // The event loop keeps its pace while the probe waits for the answer that never comes: the state timer
   // ticks, the window repaints.
@@ -366,12 +376,12 @@ TEST_F(XClipboardHungHolder, NoCommandWaitsOnItAndPasteSaysSo) {
 // The text fields paste through the bounded reader: Ctrl+V, Shift+Insert, the context menu and the middle
 // button return at once, the event loop keeps its pace meanwhile, and the field says that the holder does not
 // answer once the bound has passed. The Open dialog closes at once after a paste.
-TEST_F(XClipboardHungHolder, TextFieldsNeverWaitOnIt) {
+TEST_F(XClipboardHungHolderChild, TextFieldsNeverWaitOnIt) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   OpenEditor();
   platform::InstallTextPaste(ClipboardUnanswered);
   QProcess hog;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip_));
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip_));
 
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
@@ -448,7 +458,7 @@ TEST_F(XClipboardHungHolder, TextFieldsNeverWaitOnIt) {
 
 // A text field's paste is still waiting for the program that never answers when a piece starts to slide: the
 // paste's message opens during the slide and closes on Return, then the slide ends.
-TEST_F(XClipboardHungHolder, ItsMessageDuringASlideTakesItsKey) {
+TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   // The real message box and pump, as the user has them.
@@ -457,7 +467,7 @@ TEST_F(XClipboardHungHolder, ItsMessageDuringASlideTakesItsKey) {
   platform::Services::SetTiming(nullptr);
   platform::InstallTextPaste(ClipboardUnanswered);
   QProcess hog;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHog.*", *clip_));
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip_));
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   dialog.setGeometry(500, 100, 200, 80);
@@ -524,8 +534,8 @@ TEST_F(XClipboardHungHolder, ItsMessageDuringASlideTakesItsKey) {
 // for one. With DRAVIK_XSLOW_EVERY set to a number of milliseconds, it answers every request that long after
 // it came instead, one request after the other, as a slow program does. Started by the cases below; killed
 // by them.
-TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
-  if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolder only";
+TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
+  if (!std::getenv("DRAVIK_XSLOW_CHILD")) GTEST_SKIP() << "started by XClipboardLateHolderChild only";
   const char* every = std::getenv("DRAVIK_XSLOW_EVERY");
   const int slowEach = every ? std::atoi(every) : 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -587,9 +597,9 @@ TEST(XClipboardSlowOwner, AnswersItsFirstTargetsLate) {
 // drops. It says how long each answer took ("status MS", "finished MS"), and after the second move it types
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
 // reads. Started by the case below.
-TEST(XDndSource, NeverHandsItsDataOver) {
+TEST(XDndSourceChild, NeverHandsItsDataOver) {
   const char* targets = std::getenv("DRAVIK_XDND_CHILD");
-  if (!targets) GTEST_SKIP() << "started by XClipboardHungHolder only";
+  if (!targets) GTEST_SKIP() << "started by XClipboardHungHolderChild only";
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -657,7 +667,7 @@ TEST(XDndSource, NeverHandsItsDataOver) {
 // A drag from a program that never hands its data over, onto the board and onto a text field: each move of
 // the pointer is answered at once, a key typed during the drag is handled at once, and each drop is answered
 // within the reader's bound, with the message.
-TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
+TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   platform::InstallDropReading(DropUnanswered);
@@ -693,7 +703,7 @@ TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   env.remove("DRAVIK_XCLIP_CHILD");
   source.setProcessEnvironment(env);
   messages_.Calls.clear();
-  source.start(self, {"--gtest_filter=XDndSource.*"});
+  source.start(self, {"--gtest_filter=XDndSourceChild.*"});
   ASSERT_TRUE(source.waitForStarted(5000));
   QElapsedTimer t;
   t.start();
@@ -723,10 +733,10 @@ TEST_F(XClipboardHungHolder, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   FreeApplicationWindows();
 }
 
-class XClipboardLateHolder : public XClipboardHungHolder {};
+class XClipboardLateHolderChild : public XClipboardHungHolderChild {};
 
 // The program that took the clipboard answered too late once: Paste comes on as soon as it answers again.
-TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
+TEST_F(XClipboardLateHolderChild, PasteComesOnOnceItAnswers) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   platform::IClipboardService* clip = clip_.get();
@@ -737,7 +747,7 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
   ASSERT_FALSE(w.spbPaste->isEnabled());
 
   QProcess holder;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwner.*", *clip));
+  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwnerChild.*", *clip));
 
   // While it has not answered, it may hold text: Paste is on. The first probe gives up on it; the state timer
   // keeps asking, and the next answer comes at once.
@@ -763,7 +773,7 @@ TEST_F(XClipboardLateHolder, PasteComesOnOnceItAnswers) {
 
 // A program that answers every request 0.7 s after it came, well within the read's bound, is read: by the
 // editor's Paste and by a text field's, while the state timer keeps asking what it offers.
-TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
+TEST_F(XClipboardLateHolderChild, ASlowProgramIsReadWithinTheBound) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
   platform::InstallTextPaste(ClipboardUnanswered);
@@ -773,7 +783,7 @@ TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
   ASSERT_TRUE(w.HoldsFocus());
   qputenv("DRAVIK_XSLOW_EVERY", "700");
   QProcess holder;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwner.*", *clip_));
+  ASSERT_NO_FATAL_FAILURE(StartHolder(holder, "DRAVIK_XSLOW_CHILD", "XClipboardSlowOwnerChild.*", *clip_));
   qunsetenv("DRAVIK_XSLOW_EVERY");
   QTimer state;
   QObject::connect(&state, &QTimer::timeout, [&] { w.tmrButtonsEnableTimer(); });
@@ -811,7 +821,7 @@ TEST_F(XClipboardLateHolder, ASlowProgramIsReadWithinTheBound) {
 // xclip holds a text of 1 MB, which it gives in pieces (INCR) and, while it gives them, to no one else: the
 // editor's start, its state timer and its own paste leave it serving other programs, then and after the editor
 // has ended.
-class XClipboardLargeText : public XClipboardHungHolder {
+class XClipboardLargeTextChild : public XClipboardHungHolderChild {
  protected:
   // What `xclip -o` reads now, or "(no answer)" when it gives nothing within 10 s.
   static std::string OtherProgramReads() {
@@ -826,7 +836,7 @@ class XClipboardLargeText : public XClipboardHungHolder {
   }
 };
 
-TEST_F(XClipboardLargeText, XclipStillGivesAllOfIt) {
+TEST_F(XClipboardLargeTextChild, XclipStillGivesAllOfIt) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   std::string text;
   for (int i = 0; text.size() < (size_t(1) << 20); ++i) text += "line " + std::to_string(i) + " rnbqkbnr/pppppppp\n";
