@@ -1,6 +1,7 @@
 #include "platform/qt/WindowPlacement.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
@@ -23,6 +24,37 @@ bool IsOwnedBy(const QWidget* w, const QWidget& owner) {
 TRect ToTRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
 
 int Device(int v, double scale) { return int(std::lround(v * scale)); }
+
+// A window of a fixed size that the screen cannot hold (a dialog at a large scale on a small screen): its
+// controls go into a scroll area of the size the screen holds, so that none of them is out of reach. Only a
+// window whose controls stand where it put them (no layout) is changed so.
+void ScrollWhenTooLarge(QWidget& w, QSize room) {
+  const QSize size = w.size();
+  if (w.layout() || w.minimumSize() != w.maximumSize() ||
+      (size.width() <= room.width() && size.height() <= room.height()))
+    return;
+  auto* content = new QWidget;
+  for (QObject* o : w.children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (!child || child->isWindow()) continue;
+    const QRect g = child->geometry();
+    const bool hidden = child->isHidden();
+    child->setParent(content);
+    child->setGeometry(g);
+    child->setHidden(hidden);
+  }
+  content->setFixedSize(size);
+  auto* scroll = new QScrollArea(&w);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  // Room for the scroll bar across the side that scrolls, where the screen has it.
+  const int bar = w.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int width = std::min(room.width(), size.width() + (size.height() > room.height() ? bar : 0));
+  const int height = std::min(room.height(), size.height() + (size.width() > width ? bar : 0));
+  w.setFixedSize(width, height);
+  scroll->setGeometry(0, 0, w.width(), w.height());
+  scroll->show();
+}
 
 }  // namespace
 
@@ -85,6 +117,9 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
   q.Frame = {Device(m.left(), scale), Device(m.top(), scale), Device(m.right(), scale), Device(m.bottom(), scale)};
   q.Scale = scale;
   for (const QPoint& c : corners) q.Corners.push_back(Point(c.x(), c.y()));
+  const TFrameExtents f = ScaledFrame(q.Frame, scale);
+  const TRect room = ScaledArea(q.Screen, scale);
+  ScrollWhenTooLarge(w, QSize(room.Width() - f.Left - f.Right, room.Height() - f.Top - f.Bottom));
   q.Width = w.width();
   q.Height = w.height();
   if (!least.isValid())
@@ -96,7 +131,6 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
   if (avoidOnTop == TAvoidOnTop::Yes)
     for (const QRect& a : WindowsOnTop(w)) q.Avoid.push_back(ToTRect(a));
   const TRect r = PlaceWindowFrame(q);
-  const TFrameExtents f = ScaledFrame(q.Frame, scale);
   w.resize(r.Width() - f.Left - f.Right, r.Height() - f.Top - f.Bottom);
   w.move(r.Left, r.Top);
   // Moved by its frame: before the window manager has framed the window, Qt knows no frame and would put the

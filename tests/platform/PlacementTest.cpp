@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +102,31 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     q.Avoid = c.Avoid;
     EXPECT_EQ(PlaceWindowFrame(q), c.Expected);
   }
+}
+
+// A dialog of a fixed size larger than the screen (Board Settings at scale 2 on 1024 x 768): its controls can
+// all be reached, in a scroll area the size the screen holds.
+TEST(WindowPlacement, AFixedDialogLargerThanTheScreenScrolls) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QDialog dialog;
+  dialog.setFixedSize(area.width() / 2, area.height() + 200);
+  auto* apply = new QPushButton("Apply", &dialog);
+  apply->setGeometry(10, dialog.height() - 40, 80, 25);
+  PlaceWindow(dialog, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
+  EXPECT_TRUE(area.contains(QRect(dialog.pos(), dialog.size()))) << dialog.height();
+  auto* scroll = dialog.findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_TRUE(scroll->widget()->isAncestorOf(apply));
+  EXPECT_EQ(apply->geometry(), QRect(10, area.height() + 160, 80, 25));  // where the dialog put it
+  dialog.show();
+  scroll->ensureWidgetVisible(apply);
+  EXPECT_TRUE(scroll->viewport()->rect().contains(apply->geometry().translated(scroll->widget()->pos())));
+  // A dialog that fits is left as it is.
+  QDialog small;
+  small.setFixedSize(200, 100);
+  PlaceWindow(small, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
+  EXPECT_EQ(small.findChild<QScrollArea*>(), nullptr);
+  EXPECT_EQ(small.size(), QSize(200, 100));
 }
 
 // ---------------------------------------------------------------------------------------------------------
