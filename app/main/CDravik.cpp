@@ -47,6 +47,7 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/qt/KeyLocks.h"
+#include "platform/qt/Dialogs.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtHelp.h"
 
@@ -937,13 +938,13 @@ void TfrmCDravik::FormShow() {
   PlaceWindow(*this, ps);
   CheckAssociations();
   auto initialFolder = [](TLazyDialog<QFileDialog>& dialog, const std::string& folder) {
-    dialog.Configure([dir = QString::fromStdString(folder)](QFileDialog& d) { d.setDirectory(dir); });
+    dialog.Configure([folder](QFileDialog& d) { platform::SetDialogFolder(d, folder); });
   };
   initialFolder(SaveDialog2, ps.SaveEPDPath);
   initialFolder(SaveDlgZDG, ps.SaveZDGPath);
   QXSaveDialog1.Configure([dir = ps.SavePath](TQXSaveDialog& d) {
     d.InitialDir = dir;
-    d.setDirectory(QString::fromStdString(dir));
+    platform::SetDialogFolder(d, dir);
   });
   initialFolder(OpenDialog1, ps.OpenPath);
   pnlToolbar->setVisible(ps.ShowTool);
@@ -1123,7 +1124,7 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
       std::vector<std::string> files;
       if (d->possibleActions() & Qt::CopyAction)
         for (const QUrl& u : d->mimeData()->urls())
-          if (u.isLocalFile()) files.push_back(platform::ToPath(u.toLocalFile()));
+          if (u.isLocalFile()) files.push_back(platform::LocalFilePath(u));
       if (files.empty()) {
         d->ignore();
         return true;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "app/main/CDravik.h"
+#include "app/base/FileProposal.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
 #include "app/pgn/Pgn.h"
@@ -66,13 +67,6 @@ std::string RunFileDialog(QFileDialog& dialog) {
   int filterIndex = 0;
   if (!platform::Dialogs().ExecFile(dialog, files, filterIndex) || files.empty()) return {};
   return files.front();
-}
-
-// The folder without its trailing separator, as a file dialog's initial folder.
-QString DialogFolder(const std::string& folder) {
-  std::string f = folder;
-  while (f.size() > 1 && f.back() == '/') f.pop_back();
-  return platform::FromPath(f);
 }
 
 }  // namespace
@@ -175,7 +169,7 @@ void TfrmCDravik::mnuFileOpenClick() {
   if (file.empty()) return;
   OpenChessFile(file);
   ProgramSettings.OpenPath = platform::ExtractFilePath(file);
-  OpenDialog1->setDirectory(DialogFolder(ProgramSettings.OpenPath));
+  platform::SetDialogFolder(*OpenDialog1, ProgramSettings.OpenPath);
 }
 
 void TfrmCDravik::mnuFileClick() {
@@ -249,7 +243,7 @@ int TfrmCDravik::AskSaveChanges() {
 void TfrmCDravik::SaveDiagramTo(const std::string& path) {
   qxChessBrd1->SaveToFile(path, ApplicationTag, BoardSettings.Header, BoardSettings.Footer);
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(path);
-  SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
+  platform::SetDialogFolder(*SaveDlgZDG, ProgramSettings.SaveZDGPath);
   AddRecentFile(path, kZDGList);
   ProgramSettings.CurrentFile = path;
   ProgramSettings.Modified = false;
@@ -259,17 +253,12 @@ void TfrmCDravik::SaveDiagramTo(const std::string& path) {
 }
 
 bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
-  if (!ProgramSettings.CurrentFile.empty()) {
-    const std::string preset = ForceExtension(".ZDG", path);
-    SaveDlgZDG->setDirectory(DialogFolder(platform::ExtractFilePath(preset)));
-    SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(preset)));
-  }
+  if (!ProgramSettings.CurrentFile.empty()) ProposeFile(*SaveDlgZDG, ForceExtension(".ZDG", path));
   std::string file = RunFileDialog(*SaveDlgZDG);
   if (file.empty()) return false;
   file = ForceExtension(".ZDG", file);
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(file);
-  SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
-  SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+  ProposeFile(*SaveDlgZDG, file);
   if (platform::FileExists(file) &&
       Ask(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?", platform::mtWarning,
           platform::mbYesNo) != platform::mrYes)
@@ -323,8 +312,7 @@ void TfrmCDravik::mnuFileSaveEPDClick() {
   if (file.empty()) return;
   file = ForceExtension(".EPD", file);
   ProgramSettings.SaveEPDPath = platform::ExtractFilePath(file);
-  SaveDialog2->setDirectory(DialogFolder(ProgramSettings.SaveEPDPath));
-  SaveDialog2->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+  ProposeFile(*SaveDialog2, file);
 
   auto dialog = std::make_unique<TfrmPosData>(this);
   dialog->Prepare(*qxChessBrd1);
