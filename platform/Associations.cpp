@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 extern char** environ;
 
@@ -261,10 +262,20 @@ TXdgFolders TXdgFolders::FromEnvironment() {
   return f;
 }
 
+std::string DesktopExecRefusal(const std::string& programPath) {
+  if (programPath.empty()) return "The editor's path is not known.";
+  if (!IsValidUtf8(programPath))
+    return "The editor's path is not valid UTF-8, and a desktop entry holds only UTF-8 text.";
+  if (!PrintableUtf8(programPath))
+    return "The editor's path holds a control character, which a desktop entry cannot start.";
+  if (programPath.find('%') != std::string::npos && programPath.find('=') != std::string::npos)
+    return "The editor's path holds both '%' and '=', which a desktop entry cannot start.";
+  return std::string();
+}
+
 std::string DesktopExec(const std::string& programPath) {
-  if (programPath.empty() || !PrintableUtf8(programPath)) return std::string();
+  if (!DesktopExecRefusal(programPath).empty()) return std::string();
   const bool percent = programPath.find('%') != std::string::npos;
-  if (percent && programPath.find('=') != std::string::npos) return std::string();
   // A path without reserved characters stands bare: xdg-open's own launcher (no desktop set, LXDE, unknown
   // desktops) takes the first word of Exec as it stands, quotes included, and cannot start a quoted path.
   // Otherwise first the quoting of the command line, then the escapes of a string value (a backslash doubled);
@@ -618,6 +629,8 @@ void TDesktopAssociations::UpdateEntry() {
   if (WriteIfChanged(path, entry)) desktopChanged_ = true;
 }
 
+bool TDesktopAssociations::CanWriteEntry() const { return DesktopExecRefusal(program_).empty(); }
+
 bool TDesktopAssociations::WriteIfChanged(const std::string& path, const std::string& text) {
   std::string old;
   if (ReadWholeFile(path, old) == 0 && old == text) return false;
@@ -630,7 +643,7 @@ bool TDesktopAssociations::WriteIfChanged(const std::string& path, const std::st
 void TDesktopAssociations::Register(int kind) {
   if (kind < 0 || kind >= kFileKindCount) return;
   std::string entry = DesktopEntryText(program_);
-  if (entry.empty()) throw std::runtime_error("The program path cannot be written in a desktop entry");
+  if (entry.empty()) throw std::runtime_error(DesktopExecRefusal(program_));
   if (WriteIfChanged(folders_.DataHome + "/applications/" + kDesktopFileName, entry)) desktopChanged_ = true;
   if (kind != 0 && WriteIfChanged(folders_.DataHome + "/mime/packages/" + kMimePackageFileName, MimePackageText()))
     mimeChanged_ = true;

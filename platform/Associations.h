@@ -65,6 +65,8 @@ struct TXdgFolders {
 // written in a desktop entry (control characters, not UTF-8, or '%' together with '=', which env would take for
 // a variable).
 std::string DesktopExec(const std::string& programPath);
+// Why the program path cannot be written in a desktop entry, as a sentence; "" when it can.
+std::string DesktopExecRefusal(const std::string& programPath);
 // The words of an Exec value as a launcher reads them: the string escapes undone, the quoting rules applied,
 // "%%" made "%" and the field codes (%f, %U, ...) left out. Empty when the quotes do not close.
 std::vector<std::string> DesktopExecArgs(const std::string& exec);
@@ -139,6 +141,8 @@ class TDesktopAssociations {
   // older version of the editor), so that the kinds it opens stay ours without a question. Throws
   // std::runtime_error when the write fails.
   void UpdateEntry();
+  // Whether this program's path can be written in a desktop entry (DesktopExecRefusal).
+  bool CanWriteEntry() const;
   // Refreshes the desktop's caches for what Register or UpdateEntry wrote (once, and not at all when nothing was
   // written), the icon theme's among them.
   void Finish();

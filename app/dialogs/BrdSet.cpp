@@ -306,7 +306,7 @@ TfrmBrdSettings::TfrmBrdSettings(IMainWindow& main) : QDialog(&main.Window()), M
   OpenPictureDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenPictureDialog1->setNameFilters({"Background Images (*.bmp *.jpg *.jpeg)", "Bitmap Images (*.bmp)",
                                       "Jpeg Images (*.jpg *.jpeg)"});
-  OpenPictureDialog1->setDirectory(platform::FromPath(ProgramSettings.BackGroundPath));
+  platform::SetDialogFolder(*OpenPictureDialog1, ProgramSettings.BackGroundPath);
 
   LoadSamplePictures();
   Loading = true;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QShowEvent>
 
+#include "app/base/FileProposal.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
@@ -74,8 +75,8 @@ TQXSaveDialog::TQXSaveDialog(QWidget* owner) : QFileDialog(owner) {
 TQXSaveDialog::~TQXSaveDialog() = default;
 
 bool TQXSaveDialog::Execute() {
-  if (!InitialDir.empty()) setDirectory(platform::FromPath(InitialDir));
-  if (!FileName.empty()) selectFile(platform::FromPath(FileName));
+  if (!InitialDir.empty()) platform::SetDialogFolder(*this, InitialDir);
+  if (!FileName.empty()) ProposeFile(*this, FileName);
   std::vector<std::string> files;
   int index = FilterIndex;
   if (!platform::Dialogs().ExecFile(*this, files, index) || files.empty()) return false;

@@ -20,6 +20,7 @@
 #include <set>
 #include <memory>
 
+#include "app/base/FileProposal.h"
 #include "app/capture/CaptureError.h"
 #include "app/capture/CapturePictures.h"
 #include "app/base/ColorButton.h"
@@ -416,11 +417,11 @@ void TfrmAutoDravik::Run() {
       int filter = 1;
       if (!platform::Dialogs().ExecFile(dialog, files, filter) || files.empty()) return;
       name = ForceExtension(".ZDG", files.front());
-      dialog.selectFile(QString::fromStdString(name));
+
       SplitTarget(name, targetFolder, baseName, targetExt);
       for (char& c : targetExt) c = char(std::toupper(static_cast<unsigned char>(c)));
       ProgramSettings.SaveZDGPath = targetFolder;
-      dialog.setDirectory(QString::fromStdString(targetFolder));
+      ProposeFile(dialog, name);
     }
     // Files of this run's names that are there already are replaced only when the user agrees.
     existing = TCaptureLayout::ExistingFiles(targetFolder, baseName, width, targetExt);

@@ -48,6 +48,7 @@
 #include "platform/Services.h"
 #include "platform/qt/DropRead.h"
 #include "platform/qt/KeyLocks.h"
+#include "platform/qt/Dialogs.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtHelp.h"
 
@@ -956,13 +957,13 @@ void TfrmCDravik::FormShow() {
   PlaceWindow(*this, ps);
   CheckAssociations();
   auto initialFolder = [](TLazyDialog<QFileDialog>& dialog, const std::string& folder) {
-    dialog.Configure([dir = QString::fromStdString(folder)](QFileDialog& d) { d.setDirectory(dir); });
+    dialog.Configure([folder](QFileDialog& d) { platform::SetDialogFolder(d, folder); });
   };
   initialFolder(SaveDialog2, ps.SaveEPDPath);
   initialFolder(SaveDlgZDG, ps.SaveZDGPath);
   QXSaveDialog1.Configure([dir = ps.SavePath](TQXSaveDialog& d) {
     d.InitialDir = dir;
-    d.setDirectory(QString::fromStdString(dir));
+    platform::SetDialogFolder(d, dir);
   });
   initialFolder(OpenDialog1, ps.OpenPath);
   pnlToolbar->setVisible(ps.ShowTool);
@@ -1146,7 +1147,7 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
       const bool typesOnly = platform::OffersTypesOnly(d->mimeData());
       if ((d->possibleActions() & Qt::CopyAction) && !typesOnly)
         for (const QUrl& u : d->mimeData()->urls())
-          if (u.isLocalFile()) files.push_back(platform::ToPath(u.toLocalFile()));
+          if (u.isLocalFile()) files.push_back(platform::LocalFilePath(u));
       if (files.empty() && !(typesOnly && (d->possibleActions() & Qt::CopyAction) && d->mimeData()->hasUrls())) {
         d->ignore();
         return true;

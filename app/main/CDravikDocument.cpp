@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/main/CDravik.h"
+#include "app/base/FileProposal.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
 #include "app/base/SaveGuard.h"
@@ -77,13 +78,6 @@ std::string RunFileDialog(QFileDialog& dialog) {
   int filterIndex = 0;
   if (!platform::Dialogs().ExecFile(dialog, files, filterIndex) || files.empty()) return {};
   return files.front();
-}
-
-// The folder without its trailing separator, as a file dialog's initial folder.
-QString DialogFolder(const std::string& folder) {
-  std::string f = folder;
-  while (f.size() > 1 && f.back() == '/') f.pop_back();
-  return platform::FromPath(f);
 }
 
 }  // namespace
@@ -190,7 +184,7 @@ void TfrmCDravik::mnuFileOpenClick() {
   if (file.empty()) return;
   OpenChessFile(file);
   ProgramSettings.OpenPath = platform::ExtractFilePath(file);
-  OpenDialog1->setDirectory(DialogFolder(ProgramSettings.OpenPath));
+  platform::SetDialogFolder(*OpenDialog1, ProgramSettings.OpenPath);
 }
 
 void TfrmCDravik::mnuFileClick() {
@@ -270,7 +264,7 @@ bool TfrmCDravik::SaveDiagramTo(const std::string& path, const platform::TFileSt
   if (outcome == TSaveOutcome::Elsewhere) return SaveDiagramAs(path);
   if (outcome == TSaveOutcome::Cancelled) return false;
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(path);
-  SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
+  platform::SetDialogFolder(*SaveDlgZDG, ProgramSettings.SaveZDGPath);
   AddRecentFile(path, kZDGList);
   ProgramSettings.CurrentFile = path;
   CurrentFileStamp = written;
@@ -282,17 +276,12 @@ bool TfrmCDravik::SaveDiagramTo(const std::string& path, const platform::TFileSt
 }
 
 bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
-  if (!ProgramSettings.CurrentFile.empty()) {
-    const std::string preset = ForceExtension(".ZDG", path);
-    SaveDlgZDG->setDirectory(DialogFolder(platform::ExtractFilePath(preset)));
-    SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(preset)));
-  }
+  if (!ProgramSettings.CurrentFile.empty()) ProposeFile(*SaveDlgZDG, ForceExtension(".ZDG", path));
   std::string file = RunFileDialog(*SaveDlgZDG);
   if (file.empty()) return false;
   file = ForceExtension(".ZDG", file);
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(file);
-  SaveDlgZDG->setDirectory(DialogFolder(ProgramSettings.SaveZDGPath));
-  SaveDlgZDG->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+  ProposeFile(*SaveDlgZDG, file);
   // The open file is checked against what this editor read or wrote; another file against what the user
   // agrees to replace (or its absence), stamped before the question.
   const platform::TFileStamp seen = SameFile(file, ProgramSettings.CurrentFile) && CurrentFileStamp.Known
@@ -348,8 +337,7 @@ void TfrmCDravik::mnuFileSaveEPDClick() {
   if (file.empty()) return;
   file = ForceExtension(".EPD", file);
   ProgramSettings.SaveEPDPath = platform::ExtractFilePath(file);
-  SaveDialog2->setDirectory(DialogFolder(ProgramSettings.SaveEPDPath));
-  SaveDialog2->selectFile(platform::FromPath(platform::ExtractFileName(file)));
+  ProposeFile(*SaveDialog2, file);
 
   auto dialog = std::make_unique<TfrmPosData>(this);
   dialog->Prepare(*qxChessBrd1);

@@ -32,18 +32,29 @@ void TfrmCDravik::CheckAssociations() {
   }
   for (int kind = 0; kind < platform::kFileKindCount; ++kind) {
     try {
-      if (StoreOpensWithEditor(kind) && desktop.IsOurs(kind)) continue;
+      // Where the desktop cannot take an entry for this program (its path), the store's part is all there is.
+      if (StoreOpensWithEditor(kind) && (desktop.IsOurs(kind) || !desktop.CanWriteEntry())) continue;
       if (kind == 2) {
         RegisterFileType(2, desktop);
         continue;
       }
       const bool pgn = kind == 0;
-      if (pgn ? ps.AskPGNReg : ps.AskEPDReg) {
+      const bool asked = pgn ? ps.AskPGNReg : ps.AskEPDReg;
+      if (asked) {
         FileTypeMode = pgn ? TFileTypeMode::PGN : TFileTypeMode::EPD;
         TfrmFileType dialog(this);
         FileTypeDialogRunner(dialog);
       }
-      if (pgn ? ps.DoPGNReg : ps.DoEPDReg) RegisterFileType(kind, desktop);
+      if (!(pgn ? ps.DoPGNReg : ps.DoEPDReg)) continue;
+      try {
+        RegisterFileType(kind, desktop);
+      } catch (const std::exception& e) {
+        // The user asked for it just now: a part that could not be made is said, with its reason.
+        if (asked)
+          BeepMessageDlg(std::string("The desktop cannot open ") + (pgn ? "PGN" : "EPD") +
+                             " files with the editor:\r\n" + e.what(),
+                         platform::mtWarning, platform::mbOKOnly, 0);
+      }
     } catch (const std::exception&) {
     }
   }

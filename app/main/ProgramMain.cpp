@@ -234,8 +234,47 @@ void FreeApplicationWindows() {
   frmCDravik = nullptr;
 }
 
+TCommandLine SplitCommandLine(const std::vector<std::string>& argv) {
+  // The toolkit's options that take the next argument as their value.
+  static const char* const kWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                           "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                           "style", "stylesheet", "display", "geometry", "title", "name",
+                                           "visual", "font", "bg", "fg", "btn", "im", "dialogs"};
+  TCommandLine line;
+  if (argv.empty()) return line;
+  line.Toolkit.push_back(argv[0]);
+  bool filesOnly = false;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    struct stat st {};
+    if (filesOnly || a.size() < 2 || a[0] != '-' || ::lstat(a.c_str(), &st) == 0) {
+      line.Files.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      filesOnly = true;
+      continue;
+    }
+    line.Toolkit.push_back(a);
+    const std::string option = a.substr(a.rfind('-', 1) + 1);  // "-style" and "--style" alike
+    for (const char* o : kWithValue)
+      if (option == o && i + 1 < argv.size()) {
+        line.Toolkit.push_back(argv[++i]);
+        break;
+      }
+  }
+  return line;
+}
+
 int ProgramMain(int argc, char** argv) {
-  TDravikApplication application(argc, argv);
+  // The toolkit sees only its own options: a file named like one (-reverse) is the editor's to open.
+  const TCommandLine line = SplitCommandLine(std::vector<std::string>(argv, argv + argc));
+  std::vector<std::string> toolkitArgs = line.Toolkit;
+  std::vector<char*> toolkitArgv;
+  for (std::string& a : toolkitArgs) toolkitArgv.push_back(a.data());
+  toolkitArgv.push_back(nullptr);
+  int toolkitArgc = int(toolkitArgs.size());
+  TDravikApplication application(toolkitArgc, toolkitArgv.data());
   ApplicationTag = 220;
   ApplicationTitle = "Chess Dravik 2.21";
   application.setApplicationName(QString::fromStdString(ApplicationTitle));
@@ -243,8 +282,9 @@ int ProgramMain(int argc, char** argv) {
   platform::InstallQtServices();
   platform::InstallTextPaste(ClipboardUnanswered);
   platform::InstallDropReading(DropUnanswered);
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  // What the toolkit left of its part is opened as before, after the files.
+  std::vector<std::string> args = line.Files;
+  for (int i = 1; i < toolkitArgc; ++i) args.push_back(toolkitArgv[size_t(i)]);
   // An error while reading the settings ends start-up with its report.
   auto failed = [](const std::exception& e) {
     ShowException(e.what());

@@ -26,5 +26,14 @@ void InstallTerminationSignals();
 // as any close does (a modified diagram still asks) and, once it is closed, ends the event loop; a question
 // that opens after that closes at once.
 void EndOnTerminationSignal();
+// The command line split between the toolkit and the editor. The editor's files are every argument after
+// "--", every one that names something on the disk and every one that does not begin with '-'; the others
+// are the toolkit's options (with the value that follows one of those that take a value), which the toolkit
+// reads and takes out. Toolkit holds the program name first and the options, in order.
+struct TCommandLine {
+  std::vector<std::string> Toolkit;
+  std::vector<std::string> Files;
+};
+TCommandLine SplitCommandLine(const std::vector<std::string>& argv);
 // Initialises the application, runs start-up and the message loop; returns when the loop ends.
 int ProgramMain(int argc, char** argv);

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/base/FileProposal.h"
 #include "app/capture/CaptureError.h"
 #include "app/capture/CapturePictures.h"
 #include "app/base/MainWindow.h"
@@ -549,7 +550,7 @@ bool TfrmPAutoDravik::AskDiagramFile() {
   TargetFolder = ExtractFilePath(name);
   BaseName = ChangeFileExt(ExtractFileName(name), "");
   ProgramSettings.SaveZDGPath = TargetFolder;
-  dlg.setDirectory(platform::FromPath(ProgramSettings.SaveZDGPath));
+  ProposeFile(dlg, name);
   return true;
 }
 

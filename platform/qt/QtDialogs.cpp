@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 
@@ -66,8 +67,7 @@ class QtDialogs : public IDialogService {
     const int result = dialog.exec();
     HideCompletions(dialog);
     if (result != QDialog::Accepted) return false;
-    files.clear();
-    for (const QString& f : dialog.selectedFiles()) files.push_back(ToPath(f));
+    files = ChosenFiles(dialog);
     filterIndex = FilterIndexOf(dialog);
     return !files.empty();
   }
@@ -117,7 +117,57 @@ class QtDialogs : public IDialogService {
   }
 };
 
+constexpr const char* kNameBytes = "dravikNameBytes";
+
 }  // namespace
+
+bool PathShowable(const std::string& path) { return ToPath(FromPath(path)) == path; }
+
+bool SetDialogFolder(QFileDialog& dialog, const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (f.empty() || !PathShowable(f)) return false;
+  dialog.setDirectory(FromPath(f));
+  return true;
+}
+
+void SetDialogFileName(QFileDialog& dialog, const std::string& name) {
+  dialog.setProperty(kNameBytes, QByteArray(name.data(), qsizetype(name.size())));
+  // selectFile ignores an empty name.
+  if (name.empty())
+    SetDialogNameText(dialog, QString());
+  else
+    dialog.selectFile(FromPath(name));
+}
+
+QString DialogNameText(QFileDialog& dialog) {
+  auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+  return edit ? edit->text() : QString();
+}
+
+void SetDialogNameText(QFileDialog& dialog, const QString& text) {
+  if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) edit->setText(text);
+}
+
+std::vector<std::string> ChosenFiles(QFileDialog& dialog) {
+  QStringList chosen;
+  const QString typed = DialogNameText(dialog);
+  if (dialog.acceptMode() == QFileDialog::AcceptSave && typed.contains(u'"'))
+    chosen = {dialog.directory().filePath(typed)};
+  else
+    chosen = dialog.selectedFiles();
+  const QByteArray nameBytes = dialog.property(kNameBytes).toByteArray();
+  const QString proposed = FromPath(nameBytes.toStdString());
+  std::vector<std::string> files;
+  for (const QString& f : chosen) {
+    std::string path = ToPath(f);
+    const qsizetype slash = f.lastIndexOf(u'/');
+    if (!nameBytes.isEmpty() && slash >= 0 && f.mid(slash + 1) == proposed)
+      path = ToPath(f.left(slash + 1)) + nameBytes.toStdString();
+    files.push_back(path);
+  }
+  return files;
+}
 
 template <>
 IDialogService& Service<IDialogService>::Fallback() {

@@ -24,6 +24,9 @@ class FakeDialogs : public IDialogService {
     bool Ok = false;
     std::vector<std::string> Files;
     int FilterIndex = 0;  // 0: keep the index the caller passed in
+    // Ok with no Files: the user presses Enter on the dialog as it stands, after typing Typed (UTF-8) over
+    // the name when it is not empty; the dialog then answers as Qt's dialog does (ChosenFiles).
+    std::string Typed;
   };
   struct ColorAnswer {
     bool Ok = false;
@@ -38,15 +41,24 @@ class FakeDialogs : public IDialogService {
   std::deque<FontAnswer> Fonts;
   std::vector<std::string> Asked;  // the object name of every dialog run ("font" for the font dialog)
   std::function<void(QFileDialog&)> OnFile;  // runs before answering, e.g. to look at the dialog's state
+  // What each file dialog run showed: its folder, '/' and the text of its name field (UTF-8).
+  std::vector<std::string> Shown;
 
   bool ExecFile(QFileDialog& dialog, std::vector<std::string>& files, int& filterIndex) override {
     Asked.push_back(dialog.objectName().toStdString());
+    Shown.push_back((dialog.directory().absolutePath() + "/" + DialogNameText(dialog)).toStdString());
     if (OnFile) OnFile(dialog);
     if (Files.empty()) return false;
     FileAnswer a = Files.front();
     Files.pop_front();
     if (!a.Ok) return false;
-    files = a.Files;
+    if (a.Files.empty()) {
+      if (!a.Typed.empty()) SetDialogNameText(dialog, QString::fromStdString(a.Typed));
+      files = ChosenFiles(dialog);
+      if (files.empty() || DialogNameText(dialog).isEmpty()) return false;  // Enter on no name does nothing
+    } else {
+      files = a.Files;
+    }
     if (a.FilterIndex) filterIndex = a.FilterIndex;
     return true;
   }

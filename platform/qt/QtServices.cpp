@@ -58,6 +58,15 @@ QString CutToWidth(const QString& text, int widthPixels) {
 QString FromPath(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
 std::string ToPath(const QString& path) { return path.toLocal8Bit().toStdString(); }
 
+std::string LocalFilePath(const QUrl& url) {
+  if (!url.isLocalFile()) return {};
+  const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  // A host other than this one is kept as Qt keeps it: as the start of a network path.
+  const QString host = url.host();
+  const QByteArray start = host.isEmpty() || host == "localhost" ? QByteArray() : "//" + host.toUtf8();
+  return (start + path).toStdString();
+}
+
 namespace {
 
 class QtMessages : public IMessageService {

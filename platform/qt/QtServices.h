@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -40,6 +41,10 @@ QString CutToWidth(const QString& text, int widthPixels);
 // File names: the model keeps paths as local 8-bit (UTF-8) bytes.
 QString FromPath(const std::string& path);
 std::string ToPath(const QString& path);
+// The path of a file URL as bytes: its percent-encoding decoded byte by byte, so that a name that is not
+// valid UTF-8 (file:///a/caf%E9.zdg) is that name and not one with a replacement character. "" for a URL
+// that is no local file.
+std::string LocalFilePath(const QUrl& url);
 
 // A dialog about to open while a window that stays on top is shown (the PGN and EPD windows, the move list),
 // or opened from one, is made to stay on top too, so that it opens above the window that opened it.

@@ -18,6 +18,7 @@
 #include "app/dialogs/QXSaveDialog.h"
 #include "helpers/QXUtil.h"
 #include "platform/Files.h"
+#include "platform/qt/Dialogs.h"
 #include "platform/qt/QtDoubles.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
@@ -190,6 +191,34 @@ TEST_F(AutoDravikTest, FilesAreNumberedAfterTheChosenName) {
     EXPECT_EQ(std::count(timing_.Sleeps.begin(), timing_.Sleeps.end(), 200u), 3);
     timing_.Sleeps.clear();
     ExpectBandsAsBefore();
+    frmEPD->close();
+  }
+}
+
+// A name typed into the capture's file dialog is the base name, quotes and all, in the dialog's folder.
+TEST_F(AutoDravikTest, ATypedBaseNameIsTheNameTyped) {
+  struct Case {
+    bool pictures;
+    const char* typed;
+    std::vector<std::string> files;
+  } cases[] = {
+      {false, "-a b'\"%$x", {"-a b'\"%$x001.ZDG", "-a b'\"%$x002.ZDG"}},
+      {true, "my \"best\" game", {"my \"best\" game001.gif", "my \"best\" game002.gif"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    TfrmAutoDravik& d = Prepare(2);
+    frmCDravik->PictureSaveDialog().InitialDir = out_;
+    frmCDravik->PictureSaveDialog().FileName.clear();
+    platform::SetDialogFolder(frmCDravik->DiagramSaveDialog(), out_);
+    d.rbtFile->setChecked(true);
+    (c.pictures ? d.rbtImage : d.rbtDiagram)->setChecked(true);
+    dialogs_.Files.push_back({true, {}, 1, c.typed});
+    d.btnStartClick();
+    EXPECT_EQ(Written(), c.files);
+    EXPECT_EQ(Status(), "Done.");
     frmEPD->close();
   }
 }

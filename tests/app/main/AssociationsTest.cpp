@@ -287,6 +287,32 @@ TEST_F(Associations, FailedWritesAreSkippedAndStartUpGoesOn) {
   EXPECT_TRUE(StoreOpensWithEditor(0));
 }
 
+// A program folder whose name is not valid UTF-8 cannot stand in a desktop entry: Yes says why, the store's
+// part is written, and the question does not come back at the next start.
+TEST_F(Associations, AProgramFolderThatIsNotUtf8IsSaidOnYesAndNotAskedAgain) {
+  Reset();
+  fs::create_directories(D() / "caf\xe9");
+  paths_.File = (D() / "caf\xe9" / "dravik").string();
+  paths_.Dir = (D() / "caf\xe9").string() + "/";
+  answers_ = {{Answer::Yes, false}, {Answer::Yes, false}};
+  messages_.Calls.clear();
+  frmCDravik->CheckAssociations();
+  EXPECT_EQ(questions_.size(), 2u);
+  const std::string reason = platform::DesktopExecRefusal(paths_.File);
+  EXPECT_NE(reason, "");
+  std::vector<std::string> said;
+  for (const auto& c : messages_.Calls) said.push_back(c.Msg);
+  EXPECT_EQ(said, (std::vector<std::string>{"The desktop cannot open PGN files with the editor:\r\n" + reason,
+                                            "The desktop cannot open EPD files with the editor:\r\n" + reason}));
+  EXPECT_TRUE(StoreOpensWithEditor(0));
+  EXPECT_FALSE(fs::exists(D() / "xdg-data" / "applications" / "chess-dravik.desktop"));
+  questions_.clear();
+  messages_.Calls.clear();
+  frmCDravik->CheckAssociations();  // the next start
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_TRUE(messages_.Calls.empty());
+}
+
 // ---- The desktop's own tools on temporary folders ----
 
 class DesktopTools : public Associations {

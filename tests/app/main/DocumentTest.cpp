@@ -18,6 +18,9 @@
 #include "app/pgn/Pgn.h"
 #include "app/epd/epd.h"
 #include "platform/Files.h"
+#include "app/base/FileProposal.h"
+#include "app/main/ProgramMain.h"
+#include "platform/qt/Dialogs.h"
 #include "platform/qt/QtHelp.h"
 
 namespace {
@@ -374,6 +377,99 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
   EXPECT_TRUE(messages_.Calls.empty());
 }
 
+// File names are bytes: the names a real disk has go through Save As as they are. Each case saves the
+// diagram (a rook on a3) with Enter in the dialog, after typing over the name where Typed is given.
+struct NameCase {
+  const char* Label;
+  std::string Current;  // the diagram's own file (opened first), "" for an untitled one
+  std::string Typed;    // typed into the name field (UTF-8), "" to press Enter on what is proposed
+  std::string Proposed; // the name field when the dialog opens (UTF-8)
+  std::string Written;  // the file written, "" for none
+  bool Question;        // the replace question comes (and is answered Yes)
+};
+
+TEST_F(SaveTest, SaveAsKeepsTheNameTheDiskHas) {
+  TfrmCDravik& w = Start();
+  const std::string latin1 = "caf\xe9.zdg";
+  const std::string lookAlike = "caf\xef\xbf\xbd.zdg";  // the same name read as UTF-8 and written back
+  const NameCase cases[] = {
+      {"Latin-1 byte", latin1, "", lookAlike, latin1, true},
+      {"quotes typed", "", "my \"best\" game.zdg", "", "my \"best\" game.zdg", false},
+      {"blank", "my game.zdg", "", "my game.zdg", "my game.zdg", true},
+      {"percent", "100%.zdg", "", "100%.zdg", "100%.zdg", true},
+      {"leading minus", "-reverse.zdg", "", "-reverse.zdg", "-reverse.zdg", true},
+      {"option-like name with quotes typed", "", "-a b'\"%$x", "", "-a b'\"%$x.zdg", false},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    w.mnuFileNewClick();
+    if (!c.Current.empty()) {
+      WriteDiagram(dir_ / c.Current, 0);
+      w.OpenChessFile(dir_ / c.Current);
+      ASSERT_EQ(ProgramSettings.CurrentFile, dir_ / c.Current);
+    } else {
+      platform::SetDialogFolder(*w.SaveDlgZDG, dir_.Path());
+      platform::SetDialogFileName(*w.SaveDlgZDG, "");
+    }
+    if (c.Current == latin1) WriteDiagram(dir_ / lookAlike, 0);
+    w.qxChessBrd1->SetPiece(0, 2, 5);
+    w.EditEnding();
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes};
+    dialogs_.Shown.clear();
+    dialogs_.Files = {{true, {}, 0, c.Typed}};
+    w.mnuFileSaveAsClick();
+    EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{dir_ / c.Proposed});
+    const std::string written = dir_ / c.Written;
+    EXPECT_EQ(Messages(), c.Question ? std::vector<std::string>{written +
+                                                                "\r\nThis file already exists.\r\n\r\nReplace existing file?"}
+                                     : std::vector<std::string>{});
+    EXPECT_EQ(DiagramA3(written), 5);
+    EXPECT_EQ(ProgramSettings.CurrentFile, written);
+    EXPECT_EQ(ProgramSettings.ZDGFiles.front(), written);
+    if (c.Current == latin1) {
+      EXPECT_EQ(DiagramA3(dir_ / lookAlike), 0);  // the look-alike is another file, left alone
+      EXPECT_EQ(std::count(ProgramSettings.ZDGFiles.begin(), ProgramSettings.ZDGFiles.end(), dir_ / lookAlike), 0);
+    }
+  }
+  // Nothing else was written: every file in the folder is one of the cases'.
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_.Path()))
+    if (e.path().extension() == ".zdg") names.insert(e.path().filename().string());
+  for (const NameCase& c : cases) {
+    names.erase(c.Written);
+    names.erase(c.Current);
+  }
+  names.erase(lookAlike);
+  EXPECT_EQ(names, std::set<std::string>{});
+}
+
+// A folder whose name Qt's dialog cannot show: the dialog cannot go there, so Save As says so and proposes no
+// name; Enter then writes nothing into the folder the dialog shows.
+TEST_F(SaveTest, SaveAsOfADiagramInAFolderTheDialogCannotShowSaysSo) {
+  TfrmCDravik& w = Start();
+  const std::string folder = dir_ / "dir\xe9";
+  fs::create_directory(folder);
+  fs::create_directory(dir_ / "last");
+  WriteDiagram(folder + "/in.zdg", 0);
+  platform::SetDialogFolder(*w.SaveDlgZDG, dir_ / "last");
+  platform::SetDialogFileName(*w.SaveDlgZDG, "in.zdg");  // the name of its last use
+  w.OpenChessFile(folder + "/in.zdg");
+  w.qxChessBrd1->SetPiece(0, 2, 5);
+  w.EditEnding();
+  messages_.Calls.clear();
+  dialogs_.Files = {{true, {}, 0, ""}};
+  EXPECT_FALSE(w.SaveDiagramAs(ProgramSettings.CurrentFile));
+  EXPECT_EQ(Messages(), std::vector<std::string>{FolderNotShownText(folder + "/")});
+  EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{dir_ / "last/"});
+  EXPECT_FALSE(fs::exists(dir_ / "last/in.zdg"));
+  EXPECT_EQ(DiagramA3(folder + "/in.zdg"), 0);
+  EXPECT_TRUE(ProgramSettings.Modified);
+  // Save writes to the diagram's own file, without the dialog.
+  w.mnuFileSaveClick();
+  EXPECT_EQ(DiagramA3(folder + "/in.zdg"), 5);
+}
+
 // ---- Reopen ----
 
 class ReopenTest : public CommandTest {
@@ -555,6 +651,61 @@ TEST_F(DropTest, OnlyLocalFilesAreTakenAtTheDrag) {
     EXPECT_EQ(ProgramSettings.CurrentFile, opened ? dir_ / "one.zdg" : "");
     EXPECT_EQ(Messages(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
   }
+}
+
+// A dropped file URL names bytes: its percent-encoding is undone byte by byte, so a Latin-1 name opens that
+// file, also with a file beside it whose name reads the same.
+TEST_F(DropTest, APercentEncodedLatin1NameOpensThatFile) {
+  TfrmCDravik& w = Start();
+  WriteDiagram(dir_ / "only\xe9.zdg", 4);
+  WriteDiagram(dir_ / "only\xef\xbf\xbd.zdg", 3);
+  WriteDiagram(dir_ / "a b%c.zdg", 2);
+  const QByteArray folder = QUrl::fromLocalFile(QString::fromStdString(dir_.Path())).toEncoded();
+  const struct {
+    const char* Encoded;
+    std::string Opened;
+    int Piece;
+  } cases[] = {{"/only%E9.zdg", dir_ / "only\xe9.zdg", 4},
+               {"/only%EF%BF%BD.zdg", dir_ / "only\xef\xbf\xbd.zdg", 3},
+               {"/a%20b%25c.zdg", dir_ / "a b%c.zdg", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Encoded);
+    ProgramSettings.Modified = false;
+    w.mnuFileNewClick();
+    messages_.Calls.clear();
+    QMimeData data;
+    data.setData("text/uri-list", folder + c.Encoded + "\r\n");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.pnlBoard, &enter);
+    QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.pnlBoard, &drop);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ProgramSettings.CurrentFile, c.Opened);
+    EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, c.Piece);
+  }
+}
+
+// The command line: a file named like one of the toolkit's options is a file when it is there, and every
+// argument after "--" is one; the toolkit keeps its own options with their values.
+TEST_F(DropTest, CommandLineFilesNamedLikeOptions) {
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir_.Path());
+  Write("-reverse", "a diagram");
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<std::string> Toolkit, Files;
+  } cases[] = {
+      {{"dravik", "-reverse"}, {"dravik"}, {"-reverse"}},
+      {{"dravik", "--", "-style", "-x.zdg"}, {"dravik"}, {"-style", "-x.zdg"}},
+      {{"dravik", "-style", "fusion", "a.zdg"}, {"dravik", "-style", "fusion"}, {"a.zdg"}},
+      {{"dravik", "-nograb", "--style=fusion", "b.pgn", "-"}, {"dravik", "-nograb", "--style=fusion"}, {"b.pgn", "-"}},
+  };
+  for (const auto& c : cases) {
+    const TCommandLine line = SplitCommandLine(c.Args);
+    EXPECT_EQ(line.Toolkit, c.Toolkit);
+    EXPECT_EQ(line.Files, c.Files);
+  }
+  fs::current_path(cwd);
 }
 
 TEST_F(DropTest, OpenDialogOpensTheFileAndKeepsItsFolder) {
