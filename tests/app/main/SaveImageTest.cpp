@@ -165,7 +165,9 @@ TEST_F(SaveImageTest, GifWithTrueColourIndexWritesNothing) {
 TEST_F(SaveImageTest, ExistingFileIsReplacedOnlyOnYes) {
   const std::string file = dir_ / "old.bmp";
   { std::ofstream(file) << "old"; }
+  // A selection the undo history has seen, so that the save's unselect is a change of its own.
   W().qxChessBrd1->Squares[1][1].Focused = true;
+  W().EditEnding();
   const int steps = W().UndoList->Count();
   messages_.Answers = {platform::mrNo};
   Answer(file, 3);

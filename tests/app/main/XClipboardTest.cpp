@@ -55,7 +55,8 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 // Runs the child cases that Filter names on an X server of their own; Passed is how many must pass there.
 void RunOnXvfb(const std::string& filter, int passed);
 
-// Each group of child cases runs on a server of its own, so that CTest can run the groups side by side.
+// Each group of child cases runs on a server of its own, so that CTest can run the groups side by side. The
+// filters name the child suites, never a group.
 struct XGroup {
   const char* Name;
   const char* Filter;
@@ -79,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                              true},
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
-                      XGroup{"ABoxDuringASlide", "*DuringASlide*", 1, true},
-                      XGroup{"ADragThatNeverHandsItsData", "*FreezesNothing", 1, true},
-                      XGroup{"ASlowProgram", "*WithinTheBound", 1, true}),
+                      XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 1, true},
+                      XGroup{"ADragThatNeverHandsItsData", "XClipboardHungHolderChild.*FreezesNothing", 1, true},
+                      XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
 void RunOnXvfb(const std::string& filter, int passed) {
