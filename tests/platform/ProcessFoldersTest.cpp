@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "tests/common/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -25,14 +26,10 @@ const char kPrefix[] = "dravik-test-";
 class ProcessFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("procfolders-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.Path();
   }
   void TearDown() override {
     EndChild();
-    fs::remove_all(dir_);
   }
 
   // A child process that makes a folder of its own and holds it until it is ended; returns the folder.
@@ -79,6 +76,7 @@ class ProcessFolders : public ::testing::Test {
     return buf;
   }
 
+  testutil::TempDir tmp_;
   fs::path dir_;
   pid_t child_ = 0;
 };
