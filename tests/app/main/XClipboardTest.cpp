@@ -339,10 +339,11 @@ TEST_F(XClipboardHungHolderChild, NoCommandWaitsOnItAndPasteSaysSo) {
       {"Undo", [&] { w.findChild<QAction*>("mnuEditUndo")->trigger(); }},
   };
   // A first run of each command builds what it shows (the menu's pop-up, the Open dialog), which is no wait on
-  // the other program: it is bounded well below the clipboard's own time-out (seconds). Then the quickest of
-  // three runs stays within 200 ms: a wait on the other program would come every time, a busy machine's pause
-  // only now and then.
-  for (const Command& c : commands) EXPECT_LT(Took(c.run), 1000) << c.name << " (first run)";
+  // the other program: it is bounded below the clipboard's own time-out (kClipboardReadBoundMs), with room for
+  // a sanitized build on a busy machine. Then the quickest of three runs stays within 200 ms: a wait on the
+  // other program would come every time, a busy machine's pause only now and then.
+  for (const Command& c : commands)
+    EXPECT_LT(Took(c.run), platform::kClipboardReadBoundMs - 100) << c.name << " (first run)";
   for (const Command& c : commands) {
     qint64 quickest = Took(c.run);
     for (int i = 0; i < 2; ++i) quickest = std::min(quickest, Took(c.run));
