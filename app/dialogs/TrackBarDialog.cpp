@@ -1,4 +1,4 @@
-// The layout of the one-value dialogs (animation speed, JPEG quality).
+// The one-value settings dialogs (animation speed, JPEG quality).
 #include "app/dialogs/TrackBarDialog.h"
 
 #include <QGridLayout>
@@ -6,53 +6,101 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <utility>
 
-TTrackBarDialogParts BuildTrackBarDialog(QDialog& dialog, const char* objectName, const char* title,
-                                         const char* groupCaption, int minimum, int maximum, int pageStep,
-                                         int tickInterval, const char* valueName) {
-  TTrackBarDialogParts p;
-  dialog.setObjectName(objectName);
-  dialog.setWindowTitle(title);
-  dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint);
-  auto* main = new QVBoxLayout(&dialog);
-  auto* group = new QGroupBox(groupCaption, &dialog);
+#include "app/base/MainWindow.h"
+#include "platform/Registry.h"
+#include "platform/qt/QtHelp.h"
+
+TTrackBarDialog::TTrackBarDialog(TTrackBarSetting setting, QWidget* parent)
+    : QDialog(parent), setting_(std::move(setting)) {
+  setObjectName(setting_.ObjectName);
+  setWindowTitle(setting_.Title);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint);
+  platform::SetHelpContext(this, setting_.HelpContext);
+  auto* main = new QVBoxLayout(this);
+  auto* group = new QGroupBox(setting_.Group, this);
   auto* grid = new QGridLayout(group);
-  p.TrackBar = new QSlider(Qt::Horizontal, group);
-  p.TrackBar->setObjectName("TrackBar1");
-  p.TrackBar->setRange(minimum, maximum);
-  p.TrackBar->setPageStep(pageStep);
-  p.TrackBar->setTickInterval(tickInterval);
-  p.TrackBar->setTickPosition(QSlider::TicksBelow);
-  p.TrackBar->setMinimumWidth(220);
+  TrackBar1 = new QSlider(Qt::Horizontal, group);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setRange(setting_.Minimum, setting_.Maximum);
+  TrackBar1->setPageStep(setting_.PageStep);
+  TrackBar1->setTickInterval(setting_.TickInterval);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+  TrackBar1->setMinimumWidth(220);
   auto* low = new QLabel("low", group);
   auto* high = new QLabel("high", group);
-  p.Value = new QLabel(group);
-  p.Value->setObjectName(valueName);
-  p.Value->setAlignment(Qt::AlignCenter);
-  grid->addWidget(p.TrackBar, 0, 0, 1, 3);
+  lblValue = new QLabel(group);
+  lblValue->setObjectName(setting_.ValueName);
+  lblValue->setAlignment(Qt::AlignCenter);
+  grid->addWidget(TrackBar1, 0, 0, 1, 3);
   grid->addWidget(low, 1, 0, Qt::AlignLeft);
-  grid->addWidget(p.Value, 1, 1, Qt::AlignCenter);
+  grid->addWidget(lblValue, 1, 1, Qt::AlignCenter);
   grid->addWidget(high, 1, 2, Qt::AlignRight);
   main->addWidget(group);
   auto* buttons = new QHBoxLayout;
-  p.Defaults = new QPushButton("&Defaults", &dialog);
-  p.Defaults->setObjectName("btnDefaults");
-  p.Cancel = new QPushButton("&Cancel", &dialog);
-  p.Cancel->setObjectName("btnCancel");
-  p.Apply = new QPushButton("&Apply", &dialog);
-  p.Apply->setObjectName("btnApply");
-  p.Apply->setDefault(true);
-  p.Apply->setEnabled(false);
-  p.Defaults->setAutoDefault(false);
-  p.Cancel->setAutoDefault(false);
-  buttons->addWidget(p.Defaults);
+  btnDefaults = new QPushButton("&Defaults", this);
+  btnDefaults->setObjectName("btnDefaults");
+  btnCancel = new QPushButton("&Cancel", this);
+  btnCancel->setObjectName("btnCancel");
+  btnApply = new QPushButton("&Apply", this);
+  btnApply->setObjectName("btnApply");
+  btnApply->setDefault(true);
+  btnApply->setEnabled(false);
+  btnDefaults->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
+  buttons->addWidget(btnDefaults);
   buttons->addStretch();
-  buttons->addWidget(p.Cancel);
-  buttons->addWidget(p.Apply);
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(btnApply);
   main->addLayout(buttons);
   main->setSizeConstraint(QLayout::SetFixedSize);
-  return p;
+
+  connect(TrackBar1, &QSlider::valueChanged, this, [this](int v) { TrackBar1Change(v); });
+  connect(btnDefaults, &QPushButton::clicked, this, [this]() { btnDefaultsClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this]() { reject(); });
+  connect(btnApply, &QPushButton::clicked, this, [this]() { btnApplyClick(); });
+}
+
+void TTrackBarDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+void TTrackBarDialog::FormShow() {
+  CentreOverMainWindow(*this, true);
+  loading_ = true;
+  TrackBar1->setValue(*setting_.Field);
+  lblValue->setText(QString::number(*setting_.Field));
+  loading_ = false;
+}
+
+void TTrackBarDialog::TrackBar1Change(int position) {
+  lblValue->setText(QString::number(position));
+  if (!loading_) btnApply->setEnabled(true);
+}
+
+void TTrackBarDialog::btnDefaultsClick() {
+  if (TrackBar1->value() != setting_.Default) {
+    TrackBar1->setValue(setting_.Default);
+    lblValue->setText(QString::number(setting_.Default));
+  }
+  btnApply->setEnabled(true);
+}
+
+void TTrackBarDialog::btnApplyClick() {
+  const int value = TrackBar1->value();
+  *setting_.Field = value;
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  if (reg.OpenKey(setting_.Key, false)) {
+    reg.WriteInteger(setting_.StoreName, value);
+    reg.CloseKey();
+  }
+  if (setting_.Applied) setting_.Applied(value);
+  accept();
 }
