@@ -5,12 +5,7 @@
 // The reader checks every record before anything is applied: the whole file is decoded into a list of
 // changes first, and only a file that decodes completely is applied to the board and the caller's header
 // and footer. A failed load therefore leaves all three as they were.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -177,31 +172,14 @@ uint32_t Le32(const std::string& s, size_t at) {
 // reason (reported as an unknown error); a failed read raises the file error of its code. The file is opened
 // without blocking, so a FIFO in place of a diagram cannot hold the program up.
 std::string ReadDiagramFile(const std::string& path) {
-  auto cannotOpen = [&](const std::string& reason) {
-    return std::runtime_error("Cannot open file \"" + path + "\". " + reason);
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw cannotOpen(std::strerror(errno));
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw cannotOpen(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw cannotOpen("Not a regular file");
   std::string data;
-  char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = platform::FileErrorCode(errno);
-      throw platform::EInOutError(code, platform::FileErrorText(code));
-    }
-    if (n == 0) break;
-    data.append(block, size_t(n));
-  }
-  return data;
+  platform::TReadFailure failure;
+  const int code = platform::ReadWholeFile(path, data, failure);
+  if (code == 0) return data;
+  if (failure.Opening)
+    throw std::runtime_error("Cannot open file \"" + path + "\". " +
+                             (failure.Errno ? std::string(std::strerror(failure.Errno)) : "Not a regular file"));
+  throw platform::EInOutError(code, platform::FileErrorText(code));
 }
 
 using Change = std::function<void(TqxChessBrd& b, THeaderFooterInfo& header, THeaderFooterInfo& footer)>;

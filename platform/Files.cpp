@@ -70,17 +70,26 @@ std::string FileErrorText(int code) {
   }
 }
 
-int OpenRegularFile(const std::string& path, int& fd) {
+namespace {
+
+// OpenRegularFile, also with the file's status and the errno of a failure (0 when it is no regular file).
+int OpenRegular(const std::string& path, int& fd, struct stat& st, int& err) {
   fd = -1;
-  if (path.empty()) return 2;
+  err = 0;
+  if (path.empty()) {
+    err = ENOENT;
+    return 2;
+  }
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (f < 0) return FileErrorCode(errno);
-  struct stat st {};
+  if (f < 0) {
+    err = errno;
+    return FileErrorCode(err);
+  }
   if (::fstat(f, &st) != 0) {
-    int e = errno;
+    err = errno;
     ::close(f);
-    return FileErrorCode(e);
+    return FileErrorCode(err);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(f);
@@ -92,14 +101,26 @@ int OpenRegularFile(const std::string& path, int& fd) {
   return 0;
 }
 
-int ReadWholeFile(const std::string& path, std::string& data) {
-  int fd = -1;
-  if (int code = OpenRegularFile(path, fd)) return code;
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int& fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return FileErrorCode(e);
+  int err = 0;
+  return OpenRegular(path, fd, st, err);
+}
+
+int ReadWholeFile(const std::string& path, std::string& data) {
+  TReadFailure failure;
+  return ReadWholeFile(path, data, failure);
+}
+
+int ReadWholeFile(const std::string& path, std::string& data, TReadFailure& failure) {
+  failure = TReadFailure();
+  int fd = -1;
+  struct stat st {};
+  if (int code = OpenRegular(path, fd, st, failure.Errno)) {
+    failure.Opening = true;
+    return code;
   }
   std::string out;
   if (st.st_size > 0) out.reserve(size_t(st.st_size));
@@ -113,9 +134,9 @@ int ReadWholeFile(const std::string& path, std::string& data) {
     ssize_t n = ::read(fd, out.data() + used, block);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
+      failure.Errno = errno;
       ::close(fd);
-      return FileErrorCode(e);
+      return FileErrorCode(failure.Errno);
     }
     if (n == 0) break;
     used += size_t(n);

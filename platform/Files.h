@@ -29,6 +29,14 @@ int OpenRegularFile(const std::string& path, int& fd);
 
 // Reads a whole regular file in one go. Returns 0 and fills Data, or the file error code.
 int ReadWholeFile(const std::string& path, std::string& data);
+// Why a whole-file read failed, for a caller with words of its own: whether the file could not be opened (no
+// such file, no access, not a regular file) rather than read once open, and the errno behind the code (0 when
+// the path was refused for not being a regular file).
+struct TReadFailure {
+  bool Opening = false;
+  int Errno = 0;
+};
+int ReadWholeFile(const std::string& path, std::string& data, TReadFailure& failure);
 // Whether Path names something that is neither a regular file nor a folder (a FIFO, a device, a socket).
 bool IsSpecialFile(const std::string& path);
 // Reads a whole file; throws EInOutError (message from FileErrorText, or "Not a regular file." for a FIFO or
