@@ -54,12 +54,8 @@ void TfrmAnimation::btnDefaultsClick() {
 }
 
 void TfrmAnimation::SaveAnimationSpeed(int speed) {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  if (reg.OpenKey(RegBoardKey, false)) {
-    reg.WriteInteger("AnimationSpeed", speed);
-    reg.CloseKey();
-  }
+  TSettingsKey reg(RegBoardKey, false);
+  if (reg.Opened()) reg.WriteInteger("AnimationSpeed", speed);
 }
 
 void TfrmAnimation::btnApplyClick() {

@@ -56,12 +56,11 @@ void TfrmJPG::btnDefaultsClick() {
 
 void TfrmJPG::btnApplyClick() {
   ProgramSettings.JPGQuality = TrackBar1->value();
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  // The main key exists from start-up on; it is not created here.
-  reg.OpenKey(RegMainKey, false);
-  reg.WriteInteger("JPG Quality", ProgramSettings.JPGQuality);
-  reg.CloseKey();
+  {
+    // The main key exists from start-up on; it is not created here.
+    TSettingsKey reg(RegMainKey, false);
+    reg.WriteInteger("JPG Quality", ProgramSettings.JPGQuality);
+  }
   accept();
 }
 
