@@ -28,6 +28,13 @@ const char* const RegBoardKey = "Software\\Orvanex\\Chess Dravik\\2.20\\Board";
 const char* const RegViewerColsKey = "Software\\Orvanex\\Chess Dravik\\2.20\\ViewerCols";
 const char* const RegPGNLayoutKey = "Software\\Orvanex\\Chess Dravik\\2.20\\PGN Layout";
 
+TSettingsKey::TSettingsKey(const char* key, bool create) {
+  SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  opened_ = OpenKey(key, create);
+}
+
+TSettingsKey::~TSettingsKey() { CloseKey(); }
+
 const float ImageScaleFactors[8] = {0.4f, 0.6f, 0.8f, 0.9f, 1.0f, 1.25f, 1.5f, 2.0f};
 const float PrintScaleFactors[12] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 2.75f, 3.0f, 4.0f, 5.0f, 6.0f};
 
@@ -218,9 +225,8 @@ void LoadSettings() {
     createdH = main->Window().height();
   }
 
-  TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  // One store object for the three groups, each opened after the last one is closed.
+  TSettingsKey reg(RegMainKey, true);
 
   ps.ImageScaleIndex = ReadIntChecked(reg, "ImageScale", 0, 7, 4, true);
   ps.ImageScaleFactor = ImageScaleFactors[ps.ImageScaleIndex];
@@ -290,23 +296,17 @@ void LoadSettings() {
 }
 
 void LoadRecentFiles() {
-  TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   ReadList(reg, "PGN", MaxPGNFiles, ProgramSettings.PGNFiles);
   ReadList(reg, "EPD", MaxEPDFiles, ProgramSettings.EPDFiles);
   ReadList(reg, "ZDG", MaxZDGFiles, ProgramSettings.ZDGFiles);
-  reg.CloseKey();
 }
 
 void SaveRecentFiles() {
-  TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   WriteList(reg, "ZDG", MaxZDGFiles, ProgramSettings.ZDGFiles);
   WriteList(reg, "EPD", MaxEPDFiles, ProgramSettings.EPDFiles);
   WriteList(reg, "PGN", MaxPGNFiles, ProgramSettings.PGNFiles);
-  reg.CloseKey();
 }
 
 // Paths are matched exactly: names that differ only in letter case are different files here.
@@ -345,10 +345,7 @@ void InitHeaderFooter(THeaderFooterInfo& info) {
 }
 
 void WriteScaleSettings() {
-  TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   reg.WriteInteger("PrintScale", ProgramSettings.PrintScaleIndex);
   reg.WriteInteger("ImageScale", ProgramSettings.ImageScaleIndex);
-  reg.CloseKey();
 }

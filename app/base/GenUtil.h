@@ -7,6 +7,7 @@
 
 #include "board/QXChessBrd.h"
 #include "platform/Color.h"
+#include "platform/Registry.h"
 
 class QWidget;
 
@@ -21,6 +22,19 @@ extern const char* const RegHighLightKey;  // main key + "\HighLighting"
 extern const char* const RegBoardKey;      // main key + "\Board"
 extern const char* const RegViewerColsKey; // main key + "\ViewerCols"
 extern const char* const RegPGNLayoutKey;  // main key + "\PGN Layout"
+
+// One group of settings: Key of the settings store (a path from HKEY_LOCAL_MACHINE, such as RegMainKey) opened
+// for reading and writing its values, and closed at the end of the scope. Create makes a missing key. Opened tells
+// whether the key is open; a value written while it is not raises platform::ERegistryException.
+class TSettingsKey : public platform::TRegistry {
+ public:
+  TSettingsKey(const char* key, bool create);
+  ~TSettingsKey();
+  bool Opened() const { return opened_; }
+
+ private:
+  bool opened_ = false;
+};
 
 constexpr int MaxEPDFiles = 5;
 constexpr int MaxPGNFiles = 5;

@@ -807,9 +807,7 @@ void TfrmBrdSettings::ChangePicture(bool light) {
 
 void TfrmBrdSettings::SaveHighlightPresets() {
   const TBoardSettings& bs = BoardSettings;
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegHighLightKey, true);
+  TSettingsKey reg(RegHighLightKey, true);
   reg.WriteInteger("HLColor1", int32_t(bs.HLColor1));
   reg.WriteInteger("HLColor2", int32_t(bs.HLColor2));
   reg.WriteInteger("HLColor3", int32_t(bs.HLColor3));

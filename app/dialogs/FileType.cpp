@@ -73,12 +73,11 @@ void TfrmFileType::Answer(bool yes) {
   bool& doReg = pgn ? ps.DoPGNReg : ps.DoEPDReg;
   ask = !chkRegister->isChecked();
   doReg = yes;
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
-  reg.WriteBool(pgn ? "AskPGNReg" : "AskEPDReg", ask);
-  reg.WriteBool(pgn ? "DoPGNReg" : "DoEPDReg", doReg);
-  reg.CloseKey();
+  {
+    TSettingsKey reg(RegMainKey, true);
+    reg.WriteBool(pgn ? "AskPGNReg" : "AskEPDReg", ask);
+    reg.WriteBool(pgn ? "DoPGNReg" : "DoEPDReg", doReg);
+  }
   accept();
 }
 

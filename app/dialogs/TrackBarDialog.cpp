@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/base/GenUtil.h"
 #include "app/base/MainWindow.h"
-#include "platform/Registry.h"
 #include "platform/qt/QtHelp.h"
 
 TTrackBarDialog::TTrackBarDialog(TTrackBarSetting setting, QWidget* parent)
@@ -95,12 +95,8 @@ void TTrackBarDialog::btnDefaultsClick() {
 void TTrackBarDialog::btnApplyClick() {
   const int value = TrackBar1->value();
   *setting_.Field = value;
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  if (reg.OpenKey(setting_.Key, false)) {
-    reg.WriteInteger(setting_.StoreName, value);
-    reg.CloseKey();
-  }
+  TSettingsKey reg(setting_.Key, false);
+  if (reg.Opened()) reg.WriteInteger(setting_.StoreName, value);
   if (setting_.Applied) setting_.Applied(value);
   accept();
 }

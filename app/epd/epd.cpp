@@ -428,9 +428,8 @@ TfrmEPD::~TfrmEPD() {
 }
 
 void TfrmEPD::ReadColumnWidths() {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  if (!reg.OpenKey(RegViewerColsKey, true)) return;
+  TSettingsKey reg(RegViewerColsKey, true);
+  if (!reg.Opened()) return;
   for (int c = 0; c < 4; ++c) {
     const std::string name = "EPDCol" + std::to_string(c);
     if (!reg.ValueExists(name)) continue;
@@ -440,9 +439,8 @@ void TfrmEPD::ReadColumnWidths() {
 }
 
 void TfrmEPD::WriteColumnWidths() {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  if (!reg.OpenKey(RegViewerColsKey, true)) return;
+  TSettingsKey reg(RegViewerColsKey, true);
+  if (!reg.Opened()) return;
   for (int c = 0; c < 4; ++c) reg.WriteInteger("EPDCol" + std::to_string(c), lvwEPD->columnWidth(c));
 }
 

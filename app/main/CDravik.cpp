@@ -1011,14 +1011,11 @@ void TfrmCDravik::FormResize() {
   ps.Top = y();
   ps.Width = FittedSize.Width(width());
   ps.Height = FittedSize.Height(height());
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   reg.WriteInteger("Left", ps.Left);
   reg.WriteInteger("Top", ps.Top);
   reg.WriteInteger("Width", ps.Width);
   reg.WriteInteger("Height", ps.Height);
-  reg.CloseKey();
 }
 
 void TfrmCDravik::FormClose() {
@@ -1028,9 +1025,7 @@ void TfrmCDravik::FormClose() {
   platform::TRegistryBatch batch(platform::TBatchWrites::ChangedOnly);
   SaveRecentFiles();
   const TProgramSettings& ps = ProgramSettings;
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   reg.WriteInteger("PrintScale", ps.PrintScaleIndex);
   reg.WriteString("OpenPath", ps.OpenPath);
   reg.WriteString("SavePath", ps.SavePath);
@@ -1046,7 +1041,6 @@ void TfrmCDravik::FormClose() {
     PlayWave("sfit2.wav");
     platform::Services::Timing().Sleep(200);
   }
-  reg.CloseKey();
   RemoveSquarePictureCopies();
 }
 
@@ -1333,11 +1327,8 @@ void TfrmCDravik::mnuOptionsPieceToolbarClick() { ToggleToolbar(*this, pnlFakeCo
 void TfrmCDravik::mnuOptionsAnimateClick() {
   BoardSettings.Animate = !BoardSettings.Animate;
   qxChessBrd1->SetAnimate(BoardSettings.Animate);
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegBoardKey, true);
+  TSettingsKey reg(RegBoardKey, true);
   reg.WriteBool("Animate", BoardSettings.Animate);
-  reg.CloseKey();
 }
 
 void TfrmCDravik::mnuOptionsAnimSpeedClick() {
@@ -1350,11 +1341,8 @@ void TfrmCDravik::mnuOptionsAnimSpeedClick() {
 
 void TfrmCDravik::mnuOptionsSoundsClick() {
   ProgramSettings.PlaySounds = !ProgramSettings.PlaySounds;
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   reg.WriteBool("PlaySounds", ProgramSettings.PlaySounds);
-  reg.CloseKey();
 }
 
 void TfrmCDravik::mnuFileExitClick() { close(); }

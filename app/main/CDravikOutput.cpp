@@ -190,11 +190,8 @@ void TfrmCDravik::SetClipboardFormat(int item) {
   const char* hit = name.isEmpty() ? nullptr : std::strchr(kLetters, name.back().toLatin1());
   if (!hit || !*hit) return;
   ProgramSettings.ClipboardFormat = int(hit - kLetters);
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegMainKey, true);
+  TSettingsKey reg(RegMainKey, true);
   reg.WriteInteger("Clipboard Format", ProgramSettings.ClipboardFormat);
-  reg.CloseKey();
 }
 
 void TfrmCDravik::mnuEditEmptyClick() { platform::Clipboard().Clear(); }

@@ -525,9 +525,7 @@ void SetColWidth(QHeaderView* h, int c, int w) {
 }  // namespace
 
 void TfrmPGN::ReadColumnWidths() {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegViewerColsKey, true);
+  TSettingsKey reg(RegViewerColsKey, true);
   for (int c = 0; c < TPGNListModel::kColumns; ++c) {
     const std::string name = "PGNCol" + std::to_string(c);
     if (!reg.ValueExists(name)) continue;
@@ -537,9 +535,7 @@ void TfrmPGN::ReadColumnWidths() {
 }
 
 void TfrmPGN::WriteColumnWidths() {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegViewerColsKey, true);
+  TSettingsKey reg(RegViewerColsKey, true);
   for (int c = 0; c < TPGNListModel::kColumns; ++c)
     reg.WriteInteger("PGNCol" + std::to_string(c), ColWidth(lvwPGN->horizontalHeader(), c));
 }

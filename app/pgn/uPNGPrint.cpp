@@ -80,9 +80,7 @@ QPixmap LayoutPicture(int kind) {
 }  // namespace
 
 void ReadPrintLayout(TLayout& layout) {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegPGNLayoutKey, true);
+  TSettingsKey reg(RegPGNLayoutKey, true);
   layout.Layout = ReadChecked(reg, "Layout", 0, 2, 0);
   layout.HeaderFont.Size = ReadChecked(reg, "HFSize", 8, 100, 14);
   layout.HeaderFont.Name = ReadName(reg, "HFName");
@@ -93,9 +91,7 @@ void ReadPrintLayout(TLayout& layout) {
 }
 
 void WritePrintLayout(const TLayout& layout) {
-  platform::TRegistry reg;
-  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-  reg.OpenKey(RegPGNLayoutKey, true);
+  TSettingsKey reg(RegPGNLayoutKey, true);
   reg.WriteInteger("Layout", layout.Layout);
   reg.WriteInteger("HFSize", layout.HeaderFont.Size);
   reg.WriteString("HFName", layout.HeaderFont.Name);
