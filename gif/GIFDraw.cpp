@@ -1,7 +1,6 @@
 // How a GIF picture shows itself: frame bitmaps with their transparency masks, painting frames into a
 // rectangle (stretched or tiled, opaque or masked), the cached bitmap of the whole image, its palette, the
 // draw operation that starts painters for animations, and the clipboard.
-#include <QBuffer>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -416,12 +415,8 @@ void TGIFPicture::WriteClipboard() {
   if (Empty()) return;
   std::map<std::string, std::string> formats;
   if (TBitmap* b = ImageBitmap()) {
-    formats["image/bmp"] = b->SaveToStream();
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    b->ToQImage().save(&buf, "PNG");
-    formats["image/png"] = png.toStdString();
+    formats = b->ClipboardFormats();
+    if (formats.empty()) RaiseGIFError("Failed to store GIF on clipboard");
   }
   std::ostringstream gif;
   SaveToStream(gif);

@@ -1,8 +1,6 @@
 // The main window's output commands: Save as Image, the JPEG quality dialog, the clipboard, printing and
 // the print preview.
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QPointer>
 #include <cstring>
 #include <memory>
@@ -29,15 +27,11 @@ void StopPgnAutoPlay() {
   if (frmPGN && frmPGN->isVisible()) frmPGN->StopAutoPlay();
 }
 
-// Places a bitmap on the (already emptied) clipboard: a whole BMP file at the bitmap's depth and a PNG of
-// the same pixels, so that other programs paste it. False when the clipboard refused it.
+// Places a bitmap on the (already emptied) clipboard as other programs paste it. False when the clipboard
+// refused it or the picture could not be encoded.
 bool PutBitmapOnClipboard(const TBitmap& bitmap) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!bitmap.ToQImage().save(&buffer, "PNG")) return false;
-  return platform::Clipboard().SetFormats(
-      {{"image/bmp", bitmap.SaveToStream()}, {"image/png", std::string(png.constData(), size_t(png.size()))}});
+  const auto formats = bitmap.ClipboardFormats();
+  return !formats.empty() && platform::Clipboard().SetFormats(formats);
 }
 
 }  // namespace

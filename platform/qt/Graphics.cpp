@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -624,6 +625,14 @@ void TBitmap::FromQImage(const QImage& image) {
 }
 
 bool TBitmap::SavePng(const std::string& path) const { return ToQImage().save(platform::FromPath(path), "PNG"); }
+
+std::map<std::string, std::string> TBitmap::ClipboardFormats() const {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!ToQImage().save(&buffer, "PNG")) return {};
+  return {{"image/bmp", SaveToStream()}, {"image/png", png.toStdString()}};
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Canvas

@@ -7,6 +7,7 @@
 // Memory layout of a row (ScanLine): pf1bit most significant bit first, pf4bit high nibble first, pf8bit one
 // index per byte, pf24bit blue, green, red, pf32bit blue, green, red, 0. Row 0 is the top row.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -282,6 +283,9 @@ class TBitmap {
   void FromQImage(const QImage& image);
   // Writes a PNG (for people to look at); false on failure.
   bool SavePng(const std::string& path) const;
+  // The picture as other programs paste it: a whole BMP file at the bitmap's depth ("image/bmp") and a PNG of
+  // the same pixels ("image/png"); empty when the PNG cannot be made.
+  std::map<std::string, std::string> ClipboardFormats() const;
 
  private:
   friend class TCanvas;
