@@ -271,13 +271,14 @@ void TfrmMoveList::resizeEvent(QResizeEvent* e) {
 
 void TfrmMoveList::FormShow() {
   if (!pgn_) return;
-  // Right of the PGN window, else left of it, else where it covers the least of it; whole on the screen.
+  // Right of the PGN window, else left of it, else where it covers the least of it, clear of its title bar
+  // and buttons; whole on the screen.
   const QRect p = platform::FrameOf(*pgn_);
   const QSize me = platform::FrameSizeOf(*this);
   const int top = p.top() + (p.height() - me.height()) / 2;
   platform::PlaceWindow(*this, {QPoint(p.left() + p.width(), top), QPoint(p.left() - me.width(), top),
                                 QPoint(p.left() + (p.width() - me.width()) / 2, top)},
-                        {p});
+                        {p}, platform::TAvoidOnTop::Yes, QSize(), platform::PartsToKeepClear(*pgn_));
   SetColumnWidths();
 }
 
