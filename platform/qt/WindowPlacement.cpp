@@ -1,8 +1,8 @@
 #include "platform/qt/WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
@@ -119,9 +119,10 @@ std::vector<QRect> PartsToKeepClear(const QWidget& w) {
   if (m.top() > 0) r.push_back(QRect(frame.left(), frame.top(), frame.width(), m.top()));
   // The client lies inside the frame by the margins; a button's place is taken from the client's corner.
   const QPoint client = frame.topLeft() + QPoint(m.left(), m.top());
-  // The buttons by rows: a row at the bottom and a button at the top are two parts, not all between them.
+  // The buttons and check boxes by rows (a row at the bottom and a button at the top are two parts, not all
+  // between them); those of its pages and groups are theirs.
   std::map<std::pair<int, int>, QRect> rows;
-  for (QPushButton* b : w.findChildren<QPushButton*>()) {
+  for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
     bool own = b->isVisibleTo(&w);
     for (const QWidget* p = b->parentWidget(); own && p && p != &w; p = p->parentWidget())
       own = !qobject_cast<const QGroupBox*>(p) && !qobject_cast<const QTabWidget*>(p);

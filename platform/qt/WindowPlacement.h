@@ -21,7 +21,7 @@ QRect FrameOf(const QWidget& w);
 // The frames of the program's shown windows that stay on top, other than W and the windows it owns.
 std::vector<QRect> WindowsOnTop(const QWidget& w);
 // The parts of window W that a window opened over it must not cover, in frames' coordinates: its title bar,
-// by which the user moves it, and its own buttons (those of the window itself, not of its pages and groups).
+// by which the user moves it, and its own buttons and check boxes (not those of its pages and groups).
 std::vector<QRect> PartsToKeepClear(const QWidget& w);
 // The frame corner that centres W's frame over Over (a frame rectangle).
 QPoint CentredOver(const QWidget& w, const QRect& over);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -189,6 +190,38 @@ TEST(WindowPlacementChild, AWindowAskedAboveTheScreenHasItsTitleBarOnIt) {
   ShowFramed(list);
   EXPECT_FALSE(list.frameGeometry().intersects(browser.frameGeometry()));
   EXPECT_TRUE(Area().contains(list.frameGeometry()));
+}
+
+// A window with no room beside the one it must not meet (the move list beside a browser at a large scale),
+// shown before it as the browser shows its list: it opens above the browser, not under it, and clear of the
+// browser's title bar and of its row of controls.
+TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsControls) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  MainAtTheTop m;
+  QWidget browser(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  browser.resize(Area().width() - 60, Area().height() - 70);
+  PlaceWindow(browser, {QPoint(20, 0)});
+  const int row = browser.height() - 35;
+  auto* onTop = new QCheckBox("Stay on Top", &browser);
+  onTop->setGeometry(10, row, 120, 25);
+  auto* close = new QPushButton("Close", &browser);
+  close->setGeometry(browser.width() - 90, row, 80, 25);
+  QWidget list(&browser, Qt::Tool | Qt::WindowStaysOnTopHint);
+  list.resize(164, 200);
+  list.setMinimumSize(100, 100);
+  const QRect b = FrameOf(browser);
+  PlaceWindow(list, {QPoint(b.right() + 1, b.top())}, {b}, TAvoidOnTop::Yes, QSize(), PartsToKeepClear(browser));
+  list.show();
+  ShowFramed(browser);
+  ShowFramed(list);
+  QTest::qWait(300);
+  const QRect l = list.frameGeometry(), f = browser.frameGeometry();
+  ASSERT_TRUE(l.intersects(f)) << "no room beside the browser";
+  EXPECT_EQ(QApplication::topLevelAt((l & f).center()), &list);
+  const QRect controls(browser.mapToGlobal(QPoint(10, row)), browser.mapToGlobal(QPoint(browser.width() - 11, row + 24)));
+  EXPECT_FALSE(l.intersects(QRect(f.topLeft(), QPoint(f.right(), browser.geometry().top() - 1))));
+  EXPECT_FALSE(l.intersects(QRect(controls.topLeft(), QSize(120, 25)))) << l.bottom() << " " << controls.top();
+  EXPECT_FALSE(l.intersects(QRect(controls.topRight() - QPoint(79, 0), QSize(80, 25))));
 }
 
 TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
