@@ -1,7 +1,7 @@
 #include "platform/Placement.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <tuple>
 

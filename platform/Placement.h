@@ -8,7 +8,7 @@
 // - it meets none of the windows to avoid (a window that stays on top would hide it; a dialog it stands
 //   beside would be covered) where there is room, else it reaches into them as little as it can (a few
 //   pixels over an edge at its full size rather than shrunk to spare them), and covers none of the parts of
-//   them that must stay clear (a dialog's title bar and its buttons) where it can help it;
+//   them that must stay clear (a title bar, a row of buttons) where it can help it;
 // - among the places that do as well, the first of the corners asked for, else the one nearest the first.
 #include <vector>
 
@@ -32,7 +32,7 @@ struct TPlacementRequest {
   int MinWidth = 0, MinHeight = 0;    // the smallest client size it may take; the asked size when it is fixed
   std::vector<TRect> Avoid;  // frames of the windows the window must not meet
   // Parts of those windows that it must not cover even where it has to meet them: the title bar by which a
-  // dialog is moved, the buttons that close it.
+  // window is moved, its buttons and check boxes.
   std::vector<TRect> KeepClear;
 };
 
