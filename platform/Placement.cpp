@@ -1,5 +1,6 @@
 #include "platform/Placement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
@@ -23,6 +24,17 @@ int64_t Overlap(const TRect& r, const std::vector<TRect>& avoid) {
   return sum;
 }
 
+// How far R reaches into the windows to avoid: into each, the narrower side of what it covers of it. A window
+// that must lie a few pixels over another's edge does so at its full width rather than shrink to spare them.
+int64_t Depth(const TRect& r, const std::vector<TRect>& avoid) {
+  int64_t sum = 0;
+  for (const TRect& a : avoid) {
+    const TRect i = IntersectRect(r, a);
+    sum += std::min(i.Width(), i.Height());
+  }
+  return sum;
+}
+
 }  // namespace
 
 TRect ScaledArea(const TRect& screen, double scale) {
@@ -41,21 +53,33 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
   const TFrameExtents f = ScaledFrame(q.Frame, q.Scale);
   const int frameW = f.Left + f.Right, frameH = f.Top + f.Bottom;
   const int minW = std::min(q.MinWidth, q.Width), minH = std::min(q.MinHeight, q.Height);
-  // The client sizes tried: as large as the area allows, and as large as the room beside each window to avoid.
-  auto fit = [&](int roomW, int roomH) {
-    return TPoint(std::max(minW, std::min(q.Width, roomW - frameW)), std::max(minH, std::min(q.Height, roomH - frameH)));
-  };
-  std::vector<TPoint> sizes = {fit(area.Width(), area.Height())};
-  for (const TRect& a : q.Avoid) {
-    sizes.push_back(fit(area.Right - a.Right, area.Height()));
-    sizes.push_back(fit(a.Left - area.Left, area.Height()));
-    sizes.push_back(fit(area.Width(), area.Bottom - a.Bottom));
-    sizes.push_back(fit(area.Width(), a.Top - area.Top));
+  // The client sizes tried: each width and height as large as the area allows, and as large as the room
+  // beside each window to avoid (or part of one to keep clear) and between two of them.
+  std::vector<TRect> rects = q.Avoid;
+  rects.insert(rects.end(), q.KeepClear.begin(), q.KeepClear.end());
+  std::vector<int> roomsW = {area.Width()}, roomsH = {area.Height()};
+  for (const TRect& a : rects) {
+    roomsW.insert(roomsW.end(), {area.Right - a.Right, a.Left - area.Left});
+    roomsH.insert(roomsH.end(), {area.Bottom - a.Bottom, a.Top - area.Top});
+    for (const TRect& b : rects) {
+      if (b.Left >= a.Right) roomsW.push_back(b.Left - a.Right);
+      if (b.Top >= a.Bottom) roomsH.push_back(b.Top - a.Bottom);
+    }
   }
+  auto fitted = [](std::vector<int> rooms, int frame, int least, int asked) {
+    for (int& r : rooms) r = std::max(least, std::min(asked, r - frame));
+    std::sort(rooms.begin(), rooms.end());
+    rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+    return rooms;
+  };
+  std::vector<TPoint> sizes;
+  for (int w : fitted(roomsW, frameW, minW, q.Width))
+    for (int h : fitted(roomsH, frameH, minH, q.Height)) sizes.push_back(TPoint(w, h));
   const TPoint first = q.Corners.empty() ? TPoint(area.Left, area.Top) : q.Corners.front();
-  // The best by: least overlap with the windows to avoid, then the most of the asked size, then a corner asked
-  // for in its order, then the nearest to the first.
-  using Score = std::tuple<int64_t, int64_t, size_t, int64_t>;
+  // The best by: least overlap with the parts to keep clear, then the least reach into the windows to avoid,
+  // then the most of the asked size, then the least overlap with those windows, then a corner asked for in its
+  // order, then the nearest to the first.
+  using Score = std::tuple<int64_t, int64_t, int64_t, int64_t, size_t, int64_t>;
   TRect best;
   Score bestScore{};
   bool found = false;
@@ -64,7 +88,8 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
     auto consider = [&](int x, int y, size_t rank) {
       const TRect r = Bounds(Inside(x, w, area.Left, area.Right), Inside(y, h, area.Top, area.Bottom), w, h);
       const int64_t dx = r.Left - first.X, dy = r.Top - first.Y;
-      const Score score{Overlap(r, q.Avoid), -int64_t(s.X) * s.Y, rank, dx * dx + dy * dy};
+      const Score score{Overlap(r, q.KeepClear), Depth(r, q.Avoid), -int64_t(s.X) * s.Y, Overlap(r, q.Avoid), rank,
+                        dx * dx + dy * dy};
       if (!found || score < bestScore) {
         best = r;
         bestScore = score;
@@ -78,7 +103,7 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
       xs.push_back(c.X);
       ys.push_back(c.Y);
     }
-    for (const TRect& a : q.Avoid) {
+    for (const TRect& a : rects) {
       xs.insert(xs.end(), {a.Right, a.Left - w, a.Left});
       ys.insert(ys.end(), {a.Bottom, a.Top - h, a.Top});
     }

@@ -6,7 +6,9 @@
 // - a window that may shrink becomes no larger than the area, and no larger than the room beside the windows
 //   it must not meet, down to its minimum size;
 // - it meets none of the windows to avoid (a window that stays on top would hide it; a dialog it stands
-//   beside would be covered) where there is room, else it meets them as little as it can;
+//   beside would be covered) where there is room, else it reaches into them as little as it can (a few
+//   pixels over an edge at its full size rather than shrunk to spare them), and covers none of the parts of
+//   them that must stay clear (a title bar, a row of buttons) where it can help it;
 // - among the places that do as well, the first of the corners asked for, else the one nearest the first.
 #include <vector>
 
@@ -29,6 +31,9 @@ struct TPlacementRequest {
   int Width = 0, Height = 0;          // the client size asked for
   int MinWidth = 0, MinHeight = 0;    // the smallest client size it may take; the asked size when it is fixed
   std::vector<TRect> Avoid;  // frames of the windows the window must not meet
+  // Parts of those windows that it must not cover even where it has to meet them: the title bar by which a
+  // window is moved, its buttons and check boxes.
+  std::vector<TRect> KeepClear;
 };
 
 // The screen area and the frame in window pixels, rounded as the window system reports them.

@@ -223,6 +223,12 @@ void TStringGrid::mouseMoveEvent(QMouseEvent* e) {
   QTableView::mouseMoveEvent(e);
 }
 
+namespace {
+
+const QSize kDesignSize(164, 200);
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------------
 // The window
 
@@ -232,7 +238,7 @@ TfrmMoveList::TfrmMoveList(TfrmPGN* owner)
   setObjectName("frmMoveList");
   platform::SetHelpContext(this, 3020);
   setWindowTitle("Move List");
-  resize(164, 200);
+  resize(kDesignSize);
   sgrMoves = new TStringGrid(this);
   sgrMoves->setObjectName("sgrMoves");
   setCentralWidget(sgrMoves);
@@ -271,13 +277,16 @@ void TfrmMoveList::resizeEvent(QResizeEvent* e) {
 
 void TfrmMoveList::FormShow() {
   if (!pgn_) return;
-  // Right of the PGN window, else left of it, else where it covers the least of it; whole on the screen.
+  // Right of the PGN window, else left of it, else where it covers the least of it, clear of its title bar
+  // and buttons; whole on the screen. Never narrower than designed: a narrower list shows no move whole.
   const QRect p = platform::FrameOf(*pgn_);
   const QSize me = platform::FrameSizeOf(*this);
   const int top = p.top() + (p.height() - me.height()) / 2;
   platform::PlaceWindow(*this, {QPoint(p.left() + p.width(), top), QPoint(p.left() - me.width(), top),
                                 QPoint(p.left() + (p.width() - me.width()) / 2, top)},
-                        {p});
+                        {p}, platform::TAvoidOnTop::Yes,
+                        minimumSize().expandedTo(minimumSizeHint()).expandedTo(QSize(kDesignSize.width(), 0)),
+                        platform::PartsToKeepClear(*pgn_));
   SetColumnWidths();
 }
 

@@ -429,19 +429,21 @@ THelpWindow& QtHelp::Open() {
   }
   ModalOwnerWatch::Of(window_).Follow(modal);
   if (!placed) {
-    // Beside the window in front when it is a modal dialog (which it would cover); centred on the screen
-    // otherwise. Never under a window that stays on top where there is room beside it.
+    // Beside the window in front when it is a modal dialog (which it would cover; where there is no room,
+    // clear of its title bar and buttons); centred on the screen otherwise. Never under a window that stays on
+    // top where there is room beside it.
     QWidget* near = modal ? modal : QApplication::activeWindow();
     QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     window_->resize(kHelpSize);
     QPoint corner = CentredOver(*window_, area);
-    std::vector<QRect> avoid;
+    std::vector<QRect> avoid, keepClear;
     if (modal) {
       avoid.push_back(FrameOf(*modal));
       corner = avoid.back().topRight() + QPoint(1, 0);
+      keepClear = PartsToKeepClear(*modal);
     }
-    PlaceWindow(*window_, {corner}, avoid, TAvoidOnTop::Yes, kHelpMinimumSize);
+    PlaceWindow(*window_, {corner}, avoid, TAvoidOnTop::Yes, kHelpMinimumSize, keepClear);
     window_->SharePanes();
   }
   // The window was asked for: above the windows that stay on top, where it could not stand beside them.

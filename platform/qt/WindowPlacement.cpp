@@ -1,11 +1,17 @@
 #include "platform/qt/WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace platform {
 
@@ -21,6 +27,10 @@ bool IsOwnedBy(const QWidget* w, const QWidget& owner) {
   return false;
 }
 
+// A window the user can resize gets a frame of its own from the window manager (a grip along its bottom edge
+// under openbox), a dialog of a fixed size a thinner one.
+bool Resizable(const QWidget& w) { return w.minimumSize() != w.maximumSize(); }
+
 TRect ToTRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
 
 int Device(int v, double scale) { return int(std::lround(v * scale)); }
@@ -30,7 +40,7 @@ int Device(int v, double scale) { return int(std::lround(v * scale)); }
 // window whose controls stand where it put them (no layout) is changed so.
 void ScrollWhenTooLarge(QWidget& w, QSize room) {
   const QSize size = w.size();
-  if (w.layout() || w.minimumSize() != w.maximumSize() ||
+  if (w.layout() || Resizable(w) ||
       (size.width() <= room.width() && size.height() <= room.height()))
     return;
   auto* content = new QWidget;
@@ -60,14 +70,24 @@ void ScrollWhenTooLarge(QWidget& w, QSize room) {
 
 QMargins FrameMarginsFor(const QWidget& w) {
   if (QMargins m = KnownMargins(w); !m.isNull()) return m;
+  // Borrowed from a shown window, one resizable as W is (or not) and of W's type where there is one.
   bool anyShown = false;
+  QMargins borrowed;
+  int borrowedLikeness = -1;
   for (QWidget* other : QApplication::topLevelWidgets()) {
     if (other == &w || !other->isVisible() || other->windowType() == Qt::Popup ||
         other->windowType() == Qt::ToolTip || other->windowType() == Qt::SplashScreen)
       continue;
     anyShown = anyShown || other->windowHandle();
-    if (QMargins m = KnownMargins(*other); !m.isNull()) return m;
+    const QMargins m = KnownMargins(*other);
+    if (m.isNull()) continue;
+    const int likeness = 2 * (Resizable(*other) == Resizable(w)) + (other->windowType() == w.windowType());
+    if (likeness > borrowedLikeness) {
+      borrowed = m;
+      borrowedLikeness = likeness;
+    }
   }
+  if (borrowedLikeness >= 0) return borrowed;
   // A shown window without a frame: there is no window manager to add one.
   if (anyShown) return QMargins();
   const int border = 4;
@@ -92,12 +112,36 @@ std::vector<QRect> WindowsOnTop(const QWidget& w) {
   return r;
 }
 
+std::vector<QRect> PartsToKeepClear(const QWidget& w) {
+  const QRect frame = FrameOf(w);
+  const QMargins m = FrameMarginsFor(w);
+  std::vector<QRect> r;
+  if (m.top() > 0) r.push_back(QRect(frame.left(), frame.top(), frame.width(), m.top()));
+  // The client lies inside the frame by the margins; a button's place is taken from the client's corner.
+  const QPoint client = frame.topLeft() + QPoint(m.left(), m.top());
+  // The buttons and check boxes by rows (a row at the bottom and a button at the top are two parts, not all
+  // between them); those of its pages and groups are theirs.
+  std::map<std::pair<int, int>, QRect> rows;
+  for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+    bool own = b->isVisibleTo(&w);
+    for (const QWidget* p = b->parentWidget(); own && p && p != &w; p = p->parentWidget())
+      own = !qobject_cast<const QGroupBox*>(p) && !qobject_cast<const QTabWidget*>(p);
+    if (!own) continue;
+    const QRect at(b->mapTo(&w, QPoint(0, 0)) + client, b->size());
+    rows[{at.top(), at.bottom()}] |= at;
+  }
+  for (const auto& [line, row] : rows)
+    if (QRect part = row & frame; part.isValid()) r.push_back(part);
+  return r;
+}
+
 QPoint CentredOver(const QWidget& w, const QRect& over) {
   const QSize own = FrameSizeOf(w);
   return {over.left() + (over.width() - own.width()) / 2, over.top() + (over.height() - own.height()) / 2};
 }
 
-QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop, QSize least) {
+QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+                  QSize least, const std::vector<QRect>& keepClear) {
   // The size that showing would give it.
   if (!w.testAttribute(Qt::WA_Resized)) w.adjustSize();
   QScreen* screen = corners.empty() ? nullptr : QGuiApplication::screenAt(corners.front());
@@ -130,12 +174,23 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
     if (a.isValid()) q.Avoid.push_back(ToTRect(a));
   if (avoidOnTop == TAvoidOnTop::Yes)
     for (const QRect& a : WindowsOnTop(w)) q.Avoid.push_back(ToTRect(a));
+  for (const QRect& k : keepClear)
+    if (k.isValid()) q.KeepClear.push_back(ToTRect(k));
   const TRect r = PlaceWindowFrame(q);
   w.resize(r.Width() - f.Left - f.Right, r.Height() - f.Top - f.Bottom);
   w.move(r.Left, r.Top);
   // Moved by its frame: before the window manager has framed the window, Qt knows no frame and would put the
   // client at the corner, and the title bar above it.
   if (QWindow* handle = w.windowHandle()) handle->setFramePosition(QPoint(r.Left, r.Top));
+  // Where it has to meet a window to avoid, it opens above it rather than under it: raised once the windows
+  // shown with it (a browser that shows its move list) are on the screen and the window manager has stacked
+  // them.
+  bool meets = false;
+  for (const TRect& a : q.Avoid) meets = meets || !IntersectRect(r, a).IsEmpty();
+  if (meets)
+    QTimer::singleShot(0, &w, [&w] {
+      if (w.isVisible()) w.raise();
+    });
   return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 

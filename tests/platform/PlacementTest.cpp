@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,13 +25,14 @@
 
 using namespace platform;
 
-namespace {
+namespace platform {
 
+// Beside TRect, where a failed comparison looks for it.
 std::ostream& operator<<(std::ostream& o, const TRect& r) {
   return o << "(" << r.Left << ", " << r.Top << ", " << r.Width() << " x " << r.Height() << ")";
 }
 
-}  // namespace
+}  // namespace platform
 
 TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
   // A frame of 4-pixel borders and a 20-pixel title bar at scale 1; the same in device pixels at 1.5 and 2.
@@ -47,7 +50,12 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     int Width, Height, MinWidth, MinHeight;
     std::vector<TRect> Avoid;
     TRect Expected;
+    std::vector<TRect> KeepClear = {};
   };
+  // Board Settings (436 x 386, its buttons along the bottom) centred on 1024 x 768 at scale 1.5: no room for
+  // the help beside it, above it or below it.
+  const TRect settings = Bounds(120, 51, 444, 410), settingsTitle = Bounds(120, 51, 444, 20),
+              settingsButtons = Bounds(132, 423, 420, 25);
   const Case cases[] = {
       // A browser (448 x 301, fixed) over the main window's board.
       {"fits: kept", xga, frame1, 1, {{100, 100}}, 448, 301, 448, 301, {}, Bounds(100, 100, 456, 325)},
@@ -87,6 +95,11 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
        280, {Bounds(284, 0, 456, 325)}, Bounds(78, 325, 868, 443)},
       {"help beside a dialog with room on no side: at its smallest where it meets it least", xga, frame15, 1.5,
        {{530, 50}}, 860, 620, 360, 280, {Bounds(150, 50, 380, 380)}, Bounds(315, 0, 368, 512)},
+      {"help over a dialog with room on no side: between its title bar and its buttons", xga, frame15, 1.5,
+       {{565, 51}}, 860, 620, 360, 280, {settings}, Bounds(0, 71, 368, 352), {settingsTitle, settingsButtons}},
+      {"help a few pixels too tall for the room below a dialog: over its bottom edge, at its full width", xga,
+       frame1, 1, {{733, 62}}, 860, 620, 360, 280, {Bounds(293, 62, 440, 408)}, Bounds(156, 464, 868, 304),
+       {Bounds(293, 62, 440, 20), Bounds(301, 434, 420, 25)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -100,6 +113,7 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     q.MinWidth = c.MinWidth;
     q.MinHeight = c.MinHeight;
     q.Avoid = c.Avoid;
+    q.KeepClear = c.KeepClear;
     EXPECT_EQ(PlaceWindowFrame(q), c.Expected);
   }
 }
@@ -178,6 +192,38 @@ TEST(WindowPlacementChild, AWindowAskedAboveTheScreenHasItsTitleBarOnIt) {
   EXPECT_TRUE(Area().contains(list.frameGeometry()));
 }
 
+// A window with no room beside the one it must not meet (the move list beside a browser at a large scale),
+// shown before it as the browser shows its list: it opens above the browser, not under it, and clear of the
+// browser's title bar and of its row of controls.
+TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsControls) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  MainAtTheTop m;
+  QWidget browser(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  browser.resize(Area().width() - 60, Area().height() - 70);
+  PlaceWindow(browser, {QPoint(20, 0)});
+  const int row = browser.height() - 35;
+  auto* onTop = new QCheckBox("Stay on Top", &browser);
+  onTop->setGeometry(10, row, 120, 25);
+  auto* close = new QPushButton("Close", &browser);
+  close->setGeometry(browser.width() - 90, row, 80, 25);
+  QWidget list(&browser, Qt::Tool | Qt::WindowStaysOnTopHint);
+  list.resize(164, 200);
+  list.setMinimumSize(100, 100);
+  const QRect b = FrameOf(browser);
+  PlaceWindow(list, {QPoint(b.right() + 1, b.top())}, {b}, TAvoidOnTop::Yes, QSize(), PartsToKeepClear(browser));
+  list.show();
+  ShowFramed(browser);
+  ShowFramed(list);
+  QTest::qWait(300);
+  const QRect l = list.frameGeometry(), f = browser.frameGeometry();
+  ASSERT_TRUE(l.intersects(f)) << "no room beside the browser";
+  EXPECT_EQ(QApplication::topLevelAt((l & f).center()), &list);
+  const QRect controls(browser.mapToGlobal(QPoint(10, row)), browser.mapToGlobal(QPoint(browser.width() - 11, row + 24)));
+  EXPECT_FALSE(l.intersects(QRect(f.topLeft(), QPoint(f.right(), browser.geometry().top() - 1))));
+  EXPECT_FALSE(l.intersects(QRect(controls.topLeft(), QSize(120, 25)))) << l.bottom() << " " << controls.top();
+  EXPECT_FALSE(l.intersects(QRect(controls.topRight() - QPoint(79, 0), QSize(80, 25))));
+}
+
 TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
   if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
   QTemporaryDir dir;
@@ -216,6 +262,47 @@ TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
     ASSERT_NE(help.Window(), nullptr);
     EXPECT_TRUE(help.Window()->windowFlags() & Qt::WindowStaysOnTopHint);
   }
+}
+
+// A dialog of a fixed size (as the editor's are) that leaves no room for the help beside it: the help, framed
+// as a window that can be resized is, lies inside the screen and covers neither the dialog's title bar nor
+// its buttons.
+TEST(WindowPlacementChild, TheHelpOverAFixedDialogKeepsItsTitleBarAndButtonsClear) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  QTemporaryDir dir;
+  QFile page(dir.filePath("contents.html"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<h1><a name=\"top\"></a>Contents</h1>");
+  page.close();
+  MainAtTheTop m;
+  QtHelp help(dir.path());
+  QDialog dialog(&m.main);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setFixedSize(Area().width() - 40, Area().height() - 40);
+  const int row = dialog.height() - 35;
+  auto* helpButton = new QPushButton("Help", &dialog);
+  helpButton->setGeometry(8, row, 75, 25);
+  auto* apply = new QPushButton("Apply", &dialog);
+  apply->setGeometry(dialog.width() - 83, row, 75, 25);
+  // A button of a group is the group's: the help may cover it.
+  auto* group = new QGroupBox("Font", &dialog);
+  group->setGeometry(8, 8, dialog.width() - 16, 60);
+  (new QPushButton("Change", group))->setGeometry(10, 25, 75, 25);
+  dialog.move(10, 0);
+  ShowFramed(dialog);
+  help.Contents();
+  ASSERT_NE(help.Window(), nullptr);
+  ShowFramed(*help.Window());
+  const QRect h = help.Window()->frameGeometry(), d = dialog.frameGeometry();
+  const QRect title(d.left(), d.top(), d.width(), dialog.geometry().top() - d.top());
+  const QRect buttons(dialog.mapToGlobal(QPoint(8, row)), dialog.mapToGlobal(QPoint(dialog.width() - 9, row + 24)));
+  EXPECT_TRUE(Area().contains(h)) << h.x() << "," << h.y() << " " << h.width() << "x" << h.height();
+  EXPECT_FALSE(h.intersects(title)) << h.y() << " " << title.bottom();
+  EXPECT_FALSE(h.intersects(buttons)) << h.bottom() << " " << buttons.top();
+  // A window not yet shown that can be resized is framed as the main window is, not as the fixed dialog.
+  QWidget unshown;
+  unshown.resize(300, 200);
+  EXPECT_EQ(FrameMarginsFor(unshown), m.main.windowHandle()->frameMargins());
 }
 
 TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
