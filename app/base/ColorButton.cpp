@@ -76,9 +76,16 @@ class Cp1252Validator : public QValidator {
     if (!note_) return;
     note_->setTextFormat(Qt::PlainText);
     note_->hide();
-    // The edit's own change after a drop shows the kept text; any other text ends the note.
+    // The note names what was left out since the text was last set by the dialog or emptied, and stays while
+    // the user types on: a letter dropped mid-word would otherwise be named only until the next key. A user's
+    // edit signals textEdited before textChanged; a text the dialog sets signals textChanged alone.
+    connect(edit, &QLineEdit::textEdited, note_, [this] { edited_ = true; });
     connect(edit, &QLineEdit::textChanged, note_, [this](const QString& text) {
-      if (text != kept_) note_->hide();
+      const bool keep = dropped_ || (edited_ && !text.isEmpty());
+      dropped_ = edited_ = false;
+      if (keep) return;
+      leftOut_.clear();
+      note_->hide();
     });
   }
 
@@ -97,11 +104,18 @@ class Cp1252Validator : public QValidator {
     if (left.isEmpty()) return Acceptable;
     input = kept;
     pos = keptPos;
-    kept_ = kept;
     if (note_) {
+      // Each character once, in the order first met; a surrogate pair stays one character.
+      for (char32_t c : left.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!leftOut_.contains(one)) leftOut_ += one;
+      }
+      dropped_ = true;
       constexpr int kShown = 24;
-      if (left.size() > kShown) left = left.left(kShown) + QChar(0x2026);
-      note_->setText("Left out, not in the character set: " + left);
+      QString shown = leftOut_;
+      if (shown.size() > kShown)
+        shown = shown.left(shown[kShown - 1].isHighSurrogate() ? kShown - 1 : kShown) + QChar(0x2026);
+      note_->setText("Left out, not in the character set: " + shown);
       note_->show();
     }
     return Acceptable;
@@ -109,7 +123,9 @@ class Cp1252Validator : public QValidator {
 
  private:
   QLabel* note_;
-  mutable QString kept_;
+  mutable QString leftOut_;    // what the note names
+  mutable bool dropped_ = false;  // this change left something out
+  bool edited_ = false;           // this change is the user's
 };
 
 }  // namespace

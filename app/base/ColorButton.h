@@ -40,6 +40,6 @@ class QLineEdit;
 
 // Lets an edit hold only characters that Windows-1252 can hold, at most maxLength of them, on one line. Whichever
 // way a text arrives (typed, pasted, set), a line break or tab becomes a blank and other control characters go
-// (MakeOneLine), the characters it can hold go in and the others are left out; Note, when given, then names what
-// was left out until the text changes again.
+// (MakeOneLine), the characters it can hold go in and the others are left out; Note, when given, then names each
+// character left out since the text was last set by the program or emptied, while the user types on.
 void RestrictToCp1252(QLineEdit* edit, int maxLength, QLabel* note = nullptr);

@@ -11,6 +11,9 @@ namespace {
 struct TViewParts : QAbstractItemView {
   using QAbstractItemView::initViewItemOption;
 };
+struct THeaderParts : QHeaderView {
+  using QHeaderView::sectionSizeFromContents;
+};
 }  // namespace
 
 void FitColumnToCell(QAbstractItemView& view, QHeaderView& header, const QModelIndex& cell) {
@@ -20,4 +23,8 @@ void FitColumnToCell(QAbstractItemView& view, QHeaderView& header, const QModelI
   (view.*(&TViewParts::initViewItemOption))(&option);
   const int wanted = view.itemDelegateForIndex(cell)->sizeHint(option, cell).width();
   if (header.sectionSize(column) < wanted) header.resizeSection(column, wanted);
+}
+
+int SectionWidthToShow(QHeaderView& header, int section) {
+  return (header.*(&THeaderParts::sectionSizeFromContents))(section).width();
 }

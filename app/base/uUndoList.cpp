@@ -25,6 +25,25 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A snapshot goes into the fresh file made for it in the private folder and is this editor's scratch, gone when
+// it ends: it is written in place and not synced to the disk, which on a busy disk held every edit up for a
+// second or more. A failed write leaves the file for the caller to delete.
+void WriteSnapshot(const std::string& path, const std::string& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  int err = fd < 0 ? errno : 0;
+  for (size_t done = 0; err == 0 && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n >= 0)
+      done += size_t(n);
+    else if (errno != EINTR)
+      err = errno;
+  }
+  if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0)
+    throw platform::EInOutError(platform::FileErrorCode(err),
+                                "Cannot write file \"" + path + "\": " + platform::WriteFailureText(path, err, false));
+}
+
 }  // namespace
 
 TUndoList::TUndoList(const std::string& folder) {
@@ -109,7 +128,7 @@ void TUndoList::AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, con
   if (ShowsCurrent(snapshot)) return;
   std::string path = NewFileName();
   try {
-    platform::WriteFileAtomic(path, snapshot);
+    WriteSnapshot(path, snapshot);
   } catch (...) {
     platform::DeleteFile(path);
     throw;

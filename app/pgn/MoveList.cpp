@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "app/base/ListColumns.h"
 #include "app/base/MainWindow.h"
 #include "app/dialogs/Preview.h"
 #include "app/base/HourGlass.h"
@@ -259,8 +260,14 @@ TfrmMoveList::TfrmMoveList(TfrmPGN* owner)
 }
 
 void TfrmMoveList::SetColumnWidths() {
-  sgrMoves->SetColWidth(0, 24);
-  const int w = (sgrMoves->ClientWidth() - 24) / 2 - 1;
+  // The move numbers only grow down a game, so its last two rows hold the widest (the last may be the result's).
+  const int client = sgrMoves->ClientWidth();
+  const int rows = sgrMoves->Moves().rowCount();
+  int numbers = 24;
+  for (int row = std::max(rows - 2, 0); row < rows; ++row)
+    numbers = std::max(numbers, SectionWidthToShow(*sgrMoves->verticalHeader(), row));
+  sgrMoves->SetColWidth(0, numbers);
+  const int w = (client - numbers) / 2 - 1;
   sgrMoves->SetColWidth(1, w);
   sgrMoves->SetColWidth(2, w);
 }

@@ -118,7 +118,7 @@ class TfrmMoveList : public QMainWindow {
   void mnuPtrPrintClick();
   void sgrMovesClick();
   void FormShow();
-  // Column 0 is 24 wide; columns 1 and 2 share the rest.
+  // Column 0 is 24 wide, or as wide as its largest number needs; columns 1 and 2 share the rest.
   void SetColumnWidths();
 
   TStringGrid* sgrMoves = nullptr;

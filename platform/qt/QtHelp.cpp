@@ -20,6 +20,7 @@
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -252,6 +253,10 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
           [this](QTreeWidgetItem* item) { ShowTarget(item->data(0, Qt::UserRole).toString()); });
   connect(ContentsTree, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { ShowTarget(item->data(0, Qt::UserRole).toString()); });
+  // The contents mark where the page shown is, whichever way it came there (a context, a link, Back, Forward).
+  connect(Browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+    MarkInContents(QFileInfo(url.toLocalFile()).fileName(), url.fragment());
+  });
   connect(IndexFilter, &QLineEdit::textChanged, this, &THelpWindow::FilterIndex);
   connect(IndexFilter, &QLineEdit::returnPressed, this, [this]() {
     for (int i = 0; i < IndexList->count(); ++i)
@@ -282,6 +287,23 @@ void THelpWindow::FillContents() {
         sub->setData(0, Qt::UserRole, page + "#" + h.Id);
       }
     }
+  }
+}
+
+void THelpWindow::MarkInContents(const QString& page, const QString& anchor) {
+  // The page's own heading for the anchor, else the page's first heading; the contents page has none.
+  const QString exact = page + "#" + anchor;
+  QTreeWidgetItem* mark = nullptr;
+  for (QTreeWidgetItemIterator it(ContentsTree); *it && (!mark || mark->data(0, Qt::UserRole) != exact); ++it) {
+    const QString target = (*it)->data(0, Qt::UserRole).toString();
+    if (target == exact || (!mark && target.startsWith(page + "#"))) mark = *it;
+  }
+  if (mark) {
+    ContentsTree->setCurrentItem(mark);
+    ContentsTree->scrollToItem(mark);
+  } else {
+    ContentsTree->clearSelection();
+    ContentsTree->setCurrentItem(nullptr);
   }
 }
 

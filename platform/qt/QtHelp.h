@@ -76,6 +76,7 @@ class THelpWindow : public QWidget {
  private:
   void FillContents();
   void FillIndex();
+  void MarkInContents(const QString& page, const QString& anchor);
   void FilterIndex(const QString& key);
 
   QString folder_;

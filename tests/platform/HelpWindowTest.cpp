@@ -83,6 +83,36 @@ TEST_F(HelpFolder, ContentsTreeFollowsTheContentsPageLinksOncePerPage) {
   EXPECT_EQ(w.ContentsTree->topLevelItem(1)->text(0), "Using help");
 }
 
+// The contents show where the page is, whichever way it came (a context, a link, Back and Forward): its own
+// heading, else the page's; the contents page itself has none.
+TEST_F(HelpFolder, TheContentsMarkThePageShown) {
+  THelpWindow w(dir_.path());
+  auto marked = [&w] {
+    QTreeWidgetItem* item = w.ContentsTree->currentItem();
+    return item && item->isSelected() ? item->data(0, Qt::UserRole).toString().toStdString() : std::string();
+  };
+  struct Case { const char *target, *marked; };
+  const Case cases[] = {
+      {"board.html#colours", "board.html#colours"},
+      {"board.html#grid", "board.html#top"},  // not a heading of its own
+      {"contents.html", ""},
+      {"using-help.html", "using-help.html#top"},
+      {"board.html#borders", "board.html#borders"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.ShowTarget(c.target));
+    EXPECT_EQ(marked(), c.marked) << c.target;
+  }
+  emit w.Browser->anchorClicked(QUrl("#colours"));
+  EXPECT_EQ(marked(), "board.html#colours");
+  w.Browser->backward();
+  EXPECT_EQ(marked(), "board.html#borders");
+  w.Browser->backward();
+  EXPECT_EQ(marked(), "using-help.html#top");
+  w.Browser->forward();
+  EXPECT_EQ(marked(), "board.html#borders");
+}
+
 TEST_F(HelpFolder, IndexFilterIsAPartialKeySearchOnWordStarts) {
   THelpWindow w(dir_.path());
   w.ShowIndex();

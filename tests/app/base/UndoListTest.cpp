@@ -1,8 +1,10 @@
 // The undo history: snapshots as diagram files in a private folder, 40 steps, undo and redo.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <functional>
 
 #include <fstream>
@@ -10,6 +12,19 @@
 #include "AppTestSupport.h"
 #include "app/base/uUndoList.h"
 #include "board/QXChessBrd.h"
+
+// The syncs to the disk that this test program makes, counted on their way to the C library's.
+std::atomic<int> g_syncs{0};
+extern "C" int fsync(int fd) {
+  ++g_syncs;
+  static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  return next(fd);
+}
+extern "C" int fdatasync(int fd) {
+  ++g_syncs;
+  static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+  return next(fd);
+}
 
 namespace {
 
@@ -63,6 +78,24 @@ TEST_F(UndoListTest, AStepThatChangesNothingIsNone) {
   Push(list);
   ExpectState(list, 2, 2);
   EXPECT_EQ(board.Squares[0][2].Piece, 3);
+}
+
+// A snapshot is the editor's own scratch, gone when the editor ends: a step, an undo and a redo wait for no disk.
+// (A busy disk held every edit up for a second, so that the next keys found the board as it was.)
+TEST_F(UndoListTest, StepsWaitForNoDisk) {
+  TUndoList list(dir_.Path());
+  Push(list);  // the private folder is made
+  const int before = g_syncs;
+  for (int n = 1; n <= 3; ++n) {
+    Edit(n);
+    Push(list);
+  }
+  list.Undo(board, header, footer);
+  EXPECT_EQ(header.Text, "edit 2");
+  list.Redo(board, header, footer);
+  EXPECT_EQ(header.Text, "edit 3");
+  EXPECT_EQ(g_syncs - before, 0);
+  ExpectState(list, 4, 4);
 }
 
 TEST_F(UndoListTest, UndoAndRedoWalkTheSnapshots) {

@@ -172,7 +172,7 @@ TEST_F(HeaderDialogTest, TextIsTrimmedKeptToSixtyFourAndToWindows1252) {
 }
 
 // An insert (a paste, whichever way its text came) keeps what the band can hold, at the cursor, and the
-// dialog names what was left out until the text changes again.
+// dialog names what was left out until the text is set anew or emptied.
 TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
   struct Case {
     const char *Before, *Inserted;
@@ -198,8 +198,8 @@ TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
     EXPECT_EQ(e->cursorPosition(), c.CursorAfter);
     EXPECT_EQ(d->lblLeftOut->isHidden(), c.LeftOut == nullptr);
     if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(QString::fromUtf8(c.LeftOut)));
-    QTest::keyClick(e, Qt::Key_Z);
-    EXPECT_TRUE(d->lblLeftOut->isHidden());
+    QTest::keyClick(e, Qt::Key_Z);  // typing on keeps the note
+    EXPECT_EQ(d->lblLeftOut->isHidden(), c.LeftOut == nullptr);
   }
   d->btnApply->click();
   EXPECT_EQ(Band(true).Text, "acdzb");
@@ -207,12 +207,15 @@ TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
 
 // What the text does with what it is given, typed or pasted: a letter the band cannot hold is named as left
 // out, a tab or a line break becomes a blank, another control character goes; the example shows what is kept.
+// The note names each letter left out since the text was set or emptied, and stays while the user types on.
 TEST_F(HeaderDialogTest, TypedAndPastedTextsSayWhatTheyKeep) {
   struct Case {
-    const char *Before, *Typed, *Pasted, *After, *LeftOut;
+    const char *Before, *Typed, *Pasted, *After, *LeftOut;  // "\b" types a Backspace
   } cases[] = {
       {"win", "Ж", nullptr, "win", "Ж"},
-      {"win", "жx", nullptr, "winx", nullptr},  // the next key ends the note
+      {"to", "жx", nullptr, "tox", "ж"},
+      {"", "мат в 2", nullptr, "  2", "матв"},
+      {"", "жa\b", nullptr, "", nullptr},  // emptied: nothing is left out of what it holds
       {"", nullptr, "win\tin", "win in", nullptr},
       {"", nullptr, "White\r\nto play\n", "White to play ", nullptr},
       {"", nullptr, "a\rb\x01" "c\x7f", "a bc", nullptr},
@@ -227,7 +230,8 @@ TEST_F(HeaderDialogTest, TypedAndPastedTextsSayWhatTheyKeep) {
       e->end(false);
       if (c.Typed) {
         for (QChar ch : QString::fromUtf8(c.Typed)) {
-          QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+          QKeyEvent press(QEvent::KeyPress, ch == '\b' ? int(Qt::Key_Backspace) : ch.toUpper().unicode(),
+                          Qt::NoModifier, ch == '\b' ? QString() : QString(ch));
           QCoreApplication::sendEvent(e, &press);
         }
       } else {
@@ -236,7 +240,7 @@ TEST_F(HeaderDialogTest, TypedAndPastedTextsSayWhatTheyKeep) {
       const QString after = QString::fromUtf8(c.After).replace('\t', ' ');
       EXPECT_EQ(e->text(), after);
       EXPECT_EQ(d->lblLeftOut->isVisible(), c.LeftOut != nullptr);
-      if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(QString::fromUtf8(c.LeftOut)));
+      if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(": " + QString::fromUtf8(c.LeftOut)));
     }
     d->btnApply->click();
     EXPECT_EQ(Band(header).Text, "1-0");

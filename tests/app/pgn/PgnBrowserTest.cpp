@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -484,6 +485,12 @@ TEST_F(PgnBrowserTest, ManyPliesFillTheGridAtBothEnds) {
   EXPECT_EQ(Row(fullMoves + 1), (Cells{"", "1/2-1/2", ""}));
   EXPECT_EQ(Grid().model()->headerData(fullMoves - 1, Qt::Vertical).toString().toStdString(), "2000.");
   EXPECT_EQ(Label(), "2000... Ng8");
+  // The Nr. column shows the largest number whole, and the move columns share what is left of the grid.
+  QHeaderView& numbers = *Grid().verticalHeader();
+  const int margin = numbers.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &numbers);
+  EXPECT_LE(numbers.fontMetrics().horizontalAdvance("2000.") + 2 * margin, numbers.width());
+  EXPECT_LE(numbers.width() + Grid().columnWidth(0) + Grid().columnWidth(1), Grid().ClientWidth());
+  EXPECT_GE(numbers.width() + Grid().columnWidth(0) + Grid().columnWidth(1), Grid().ClientWidth() - 2);
 
   // A click near the bottom shows that move's position.
   w.spbStartClick();
@@ -500,6 +507,7 @@ TEST_F(PgnBrowserTest, ManyPliesFillTheGridAtBothEnds) {
   Open(Game(Tags("A", "B", "*"), "1. e4 *"));
   ASSERT_EQ(Grid().RowCount(), 2);
   EXPECT_EQ(Row(1), (Cells{"1.", "e4", "*"}));
+  EXPECT_EQ(Grid().verticalHeader()->width(), 24);  // its numbers need no more
   EXPECT_LT(Grid().Moves().MemoryBytes(), size_t(4096));
 }
 
