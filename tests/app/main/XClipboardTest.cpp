@@ -535,8 +535,7 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
 
 // The help's index field pastes while the program that holds the clipboard never answers, and the PGN window
 // slides a move meanwhile: the paste's message opens during the slide, closes on Return, and the slide ends.
-// The slide comes from a click on Next during the paste's wait, or from autoplay, the paste typed during a
-// slide.
+// The slide comes from a click on Next or on autoplay during the paste's wait.
 TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKey) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
@@ -592,9 +591,10 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
     }
   });
   user.start(50);
-  const QPoint next = frmPGN->spbForward->mapToGlobal(frmPGN->spbForward->rect().center());
-  const std::string clickNext =
-      "xdotool mousemove " + std::to_string(next.x()) + " " + std::to_string(next.y()) + " click 1";
+  const auto clickAt = [](const QWidget& button) {
+    const QPoint at = button.mapToGlobal(button.rect().center());
+    return "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
+  };
   struct Case {
     const char* name;
     std::function<void()> start;
@@ -603,21 +603,14 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
        [&] {
          std::system("xdotool key ctrl+v");
          PumpFor(500);
-         std::system(clickNext.c_str());
+         std::system(clickAt(*frmPGN->spbForward).c_str());
        }},
-      {"the paste typed during an autoplay slide",
+      {"autoplay started while the paste waits",
        [&] {
          frmPGN->tbTimer->setValue(frmPGN->tbTimer->maximum());
-         frmPGN->spbAutoMove->click();
-         auto* typed = new bool(false);
-         auto* watch = new QTimer(&user);
-         QObject::connect(watch, &QTimer::timeout, [&board, typed] {
-           if (*typed || !board.Animating) return;
-           *typed = true;
-           std::system("xdotool key ctrl+v");
-         });
-         QObject::connect(watch, &QObject::destroyed, [typed] { delete typed; });
-         watch->start(20);
+         std::system("xdotool key ctrl+v");
+         PumpFor(300);
+         std::system(clickAt(*frmPGN->spbAutoMove).c_str());
        }},
   };
   for (const Case& c : cases) {
