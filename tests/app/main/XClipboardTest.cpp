@@ -535,7 +535,8 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
 
 // The help's index field pastes while the program that holds the clipboard never answers, and the PGN window
 // slides a move meanwhile: the paste's message opens during the slide, closes on Return, and the slide ends.
-// The slide comes from a click on Next or on autoplay during the paste's wait.
+// The slide comes from a click on Next or on autoplay during the paste's wait; a click held during the slide
+// runs once it has ended.
 TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKey) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
@@ -598,20 +599,24 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
   struct Case {
     const char* name;
     std::function<void()> start;
+    int plies;  // played once all is over; -1: as autoplay has it
   } cases[] = {
-      {"Next clicked while the paste waits",
+      // The second click waits through the slide and the box, and then plays the next move.
+      {"Next clicked twice while the paste waits",
        [&] {
          std::system("xdotool key ctrl+v");
          PumpFor(500);
-         std::system(clickAt(*frmPGN->spbForward).c_str());
-       }},
+         std::system((clickAt(*frmPGN->spbForward) + " sleep 0.3 click 1").c_str());
+       },
+       2},
       {"autoplay started while the paste waits",
        [&] {
          frmPGN->tbTimer->setValue(frmPGN->tbTimer->maximum());
          std::system("xdotool key ctrl+v");
          PumpFor(300);
          std::system(clickAt(*frmPGN->spbAutoMove).c_str());
-       }},
+       },
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -625,10 +630,14 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
     c.start();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000 && !(boxes > 0 && !QApplication::activeModalWidget() && !board.Animating))
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const auto over = [&] {
+      return boxes > 0 && !QApplication::activeModalWidget() && !board.Animating &&
+             (c.plies < 0 || frmPGN->PGNPos.PositionsBefore() >= c.plies);
+    };
+    while (t.elapsed() < 10000 && !over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (frmPGN->spbAutoMove->isChecked()) frmPGN->spbAutoMove->click();
     PumpFor(300);
+    if (c.plies >= 0) EXPECT_EQ(frmPGN->PGNPos.PositionsBefore(), c.plies) << "held input was lost";
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(slidingWhenShown) << "the box did not open during a slide";
     EXPECT_TRUE(answered);
