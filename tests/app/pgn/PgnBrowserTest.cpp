@@ -1,8 +1,8 @@
 // The PGN browser: list, rare columns, sorting, checks, replay onto the board, autoplay, the move list,
 // the window's store values and the capture button.
 #include <QApplication>
-#include <QHeaderView>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
