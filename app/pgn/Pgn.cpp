@@ -757,10 +757,12 @@ bool TfrmPGN::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   // The user's input waits in its queue during a step (see RunAnimation); a close asked for by the
-  // program itself meanwhile is carried out once the step has ended.
+  // program itself meanwhile is carried out once the step has ended. A modal window or a pop-up closes at
+  // once: one that opened during the step runs its event loop inside the step, which cannot end before that
+  // window has closed, and one that the step runs inside of only leaves its loop once the step has returned.
   if (stepping_ && e->type() == QEvent::Close && watched->isWidgetType() && watched != this) {
     auto* w = static_cast<QWidget*>(watched);
-    if (w->isWindow()) {
+    if (w->isWindow() && !w->isModal() && w->windowType() != Qt::Popup) {
       pendingCloses_.push_back(w);
       e->ignore();
       return true;

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -80,6 +82,61 @@ bool TriggerShortcutIn(QWidget* window, const QKeyEvent& key) {
   return false;
 }
 
+// A mouse event made again from the values of one that was kept; the second press of a double click is marked
+// as Qt marks it, so that widgets see that click as Qt hands it to them.
+class TKeptMouseEvent : public QMouseEvent {
+ public:
+  TKeptMouseEvent(QEvent::Type type, const QPointF& local, const QPointF& scene, const QPointF& global,
+                  Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                  Qt::MouseEventSource source, const QPointingDevice* device, bool doubleClick)
+      : QMouseEvent(type, local, scene, global, button, buttons, modifiers, source, device) {
+    m_doubleClick = doubleClick;
+  }
+};
+
+// What is kept of an event for later. A mouse or wheel event shares its point with the pointing device's own
+// record of the pointer, which Qt rewrites with every later event of that device (an enter into a widget as a
+// box closes): such an event is kept as its values and made again when it is handed on. Others are copied.
+std::function<std::unique_ptr<QEvent>()> Keep(const QEvent& e) {
+  if (e.type() == QEvent::Wheel) {
+    const auto& w = static_cast<const QWheelEvent&>(e);
+    const QPointF local = w.position(), global = w.globalPosition();
+    const QPoint pixels = w.pixelDelta(), angle = w.angleDelta();
+    const Qt::MouseButtons buttons = w.buttons();
+    const Qt::KeyboardModifiers modifiers = w.modifiers();
+    const Qt::ScrollPhase phase = w.phase();
+    const bool inverted = w.inverted();
+    const Qt::MouseEventSource source = w.source();
+    const QPointingDevice* device = w.pointingDevice();
+    const quint64 time = w.timestamp();
+    return [=]() -> std::unique_ptr<QEvent> {
+      auto made = std::make_unique<QWheelEvent>(local, global, pixels, angle, buttons, modifiers, phase, inverted,
+                                                source, device);
+      made->setTimestamp(time);
+      return made;
+    };
+  }
+  if (const auto* m = dynamic_cast<const QMouseEvent*>(&e)) {
+    const QEvent::Type type = m->type();
+    const QPointF local = m->position(), scene = m->scenePosition(), global = m->globalPosition();
+    const Qt::MouseButton button = m->button();
+    const Qt::MouseButtons buttons = m->buttons();
+    const Qt::KeyboardModifiers modifiers = m->modifiers();
+    const Qt::MouseEventSource source = m->source();
+    const QPointingDevice* device = m->pointingDevice();
+    const bool doubleClick = m->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+    const quint64 time = m->timestamp();
+    return [=]() -> std::unique_ptr<QEvent> {
+      auto made = std::make_unique<TKeptMouseEvent>(type, local, scene, global, button, buttons, modifiers, source,
+                                                    device, doubleClick);
+      made->setTimestamp(time);
+      return made;
+    };
+  }
+  auto copy = std::shared_ptr<QEvent>(e.clone());
+  return [copy]() { return std::unique_ptr<QEvent>(copy->clone()); };
+}
+
 class InputHoldFilter : public QObject {
  public:
   static InputHoldFilter& Instance() {
@@ -126,7 +183,7 @@ class InputHoldFilter : public QObject {
     if (!watched->isWindowType() || !IsHeldKind(e)) return false;
     QWindow* level = Front();
     if (!Holding(level)) return false;
-    queues_[level].push_back({QPointer<QWindow>(static_cast<QWindow*>(watched)), std::unique_ptr<QEvent>(e->clone())});
+    queues_[level].push_back({QPointer<QWindow>(static_cast<QWindow*>(watched)), Keep(*e)});
     if (e->type() == QEvent::Close) e->ignore();
     if (!HoldAt(level)) ScheduleReplay();
     return true;
@@ -139,7 +196,7 @@ class InputHoldFilter : public QObject {
   };
   struct Held {
     QPointer<QWindow> Target;
-    std::unique_ptr<QEvent> Event;
+    std::function<std::unique_ptr<QEvent>()> Event;  // makes the event to hand on
   };
 
   // A hold is in force for the windows behind Level.
@@ -175,7 +232,7 @@ class InputHoldFilter : public QObject {
       }
       Held held = std::move(it->second.front());
       it->second.pop_front();
-      if (held.Target) Deliver(*held.Target, *held.Event);
+      if (held.Target) Deliver(*held.Target, *held.Event());
     }
   }
 

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QShortcut>
+#include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -33,10 +34,12 @@
 
 #include "AppTestSupport.h"
 #include "app/main/CDravik.h"
+#include "app/pgn/Pgn.h"
 #include "board/BoardWidget.h"
 #include "app/main/ProgramMain.h"
 #include "platform/Desktop.h"
 #include "platform/qt/QtDoubles.h"
+#include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/DropRead.h"
 #include "platform/qt/TextPaste.h"
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                              true},
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
-                      XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 1, true},
+                      XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
                       XGroup{"ADragThatNeverHandsItsData", "XClipboardHungHolderChild.*FreezesNothing", 1, true},
                       XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
@@ -524,6 +527,126 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   user.stop();
   dialog.hide();
+  platform::InstallTextPaste(nullptr);
+  hog.kill();
+  hog.waitForFinished(5000);
+  FreeApplicationWindows();
+}
+
+// The help's index field pastes while the program that holds the clipboard never answers, and the PGN window
+// slides a move meanwhile: the paste's message opens during the slide, closes on Return, and the slide ends.
+// The slide comes from a click on Next or on autoplay during the paste's wait; a click held during the slide
+// runs once it has ended.
+TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKey) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  TfrmCDravik& w = OpenEditor();
+  platform::InstallQtServices();
+  platform::Services::SetMessages(nullptr);
+  platform::Services::SetTiming(nullptr);
+  platform::InstallTextPaste(ClipboardUnanswered);
+  QProcess hog;
+  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip_));
+  // Two queens that cross the board, at the slowest speed: each move slides 43 frames of 50 ms, longer than
+  // the paste's bound.
+  const std::string games = dir_ / "Queens.pgn";
+  std::ofstream(games) << "[Event \"E\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n[SetUp \"1\"]\n"
+                          "[FEN \"q7/8/4k3/8/8/4K3/8/Q7 w - - 0 1\"]\n\n1. Qh1 Qh8 2. Qa1 Qa8 3. Qh1 Qh8 *\n\n";
+  ASSERT_TRUE(frmPGN->PGN.LoadFromFile(games));
+  LastOpenedFile = games;
+  ProgramSettings.ArchiveOpen = true;
+  BoardSettings.Animate = true;
+  TqxChessBrd& board = *w.qxChessBrd1;
+  board.SetAnimate(true);
+  board.SetAnimationSpeed(0);
+  frmPGN->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frmPGN, 5000));
+  frmPGN->move(0, 0);
+  w.move(460, 0);
+  platform::QtHelp help(QString(DRAVIK_SOURCE_DIR) + "/data/help");
+  help.Index();
+  platform::THelpWindow& index = *help.Window();
+  index.setGeometry(0, 330, 420, 260);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&index, 5000));
+  PumpFor(300);
+
+  // The user presses Return once the box has the keyboard; a box still there after 5 s is taken away here.
+  int boxes = 0;
+  bool answered = false, forced = false, slidingWhenShown = false;
+  QElapsedTimer shown;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    if (!shown.isValid()) {
+      shown.start();
+      ++boxes;
+      slidingWhenShown = board.Animating;
+    }
+    if (!answered && QApplication::activeWindow() == box) {
+      answered = true;
+      std::system("xdotool key Return");
+    }
+    if (shown.elapsed() > 5000 && box->isVisible()) {
+      forced = true;
+      box->hide();
+    }
+  });
+  user.start(50);
+  const auto clickAt = [](const QWidget& button) {
+    const QPoint at = button.mapToGlobal(button.rect().center());
+    return "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    int plies;  // played once all is over; -1: as autoplay has it
+  } cases[] = {
+      // The second click waits through the slide and the box, and then plays the next move.
+      {"Next clicked twice while the paste waits",
+       [&] {
+         std::system("xdotool key ctrl+v");
+         PumpFor(500);
+         std::system((clickAt(*frmPGN->spbForward) + " sleep 0.3 click 1").c_str());
+       },
+       2},
+      {"autoplay started while the paste waits",
+       [&] {
+         frmPGN->tbTimer->setValue(frmPGN->tbTimer->maximum());
+         std::system("xdotool key ctrl+v");
+         PumpFor(300);
+         std::system(clickAt(*frmPGN->spbAutoMove).c_str());
+       },
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frmPGN->spbStartClick();
+    boxes = 0;
+    answered = forced = slidingWhenShown = false;
+    shown.invalidate();
+    index.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &index; }, 3000));
+    index.IndexFilter->setFocus();
+    c.start();
+    QElapsedTimer t;
+    t.start();
+    const auto over = [&] {
+      return boxes > 0 && !QApplication::activeModalWidget() && !board.Animating &&
+             (c.plies < 0 || frmPGN->PGNPos.PositionsBefore() >= c.plies);
+    };
+    while (t.elapsed() < 10000 && !over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (frmPGN->spbAutoMove->isChecked()) frmPGN->spbAutoMove->click();
+    PumpFor(300);
+    if (c.plies >= 0) EXPECT_EQ(frmPGN->PGNPos.PositionsBefore(), c.plies) << "held input was lost";
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(slidingWhenShown) << "the box did not open during a slide";
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(forced) << "the box took its key but did not close";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(board.Animating) << "the slide did not end";
+    EXPECT_TRUE(frmPGN->spbStart->isEnabled()) << "the step did not end";
+  }
+  user.stop();
   platform::InstallTextPaste(nullptr);
   hog.kill();
   hog.waitForFinished(5000);

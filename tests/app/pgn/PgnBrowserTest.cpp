@@ -1,9 +1,11 @@
 // The PGN browser: list, rare columns, sorting, checks, replay onto the board, autoplay, the move list,
 // the window's store values and the capture button.
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -419,6 +421,81 @@ TEST_F(PgnBrowserTest, WindowsGoingAwayDuringAStepEndTheStep) {
     EXPECT_EQ(pumps, 1);
     EXPECT_EQ(frmPGN, nullptr);
     StartEditor();
+  }
+}
+
+// A window that opens during a step: a modal one or a pop-up runs its loop inside the step and closes as it
+// is answered, however it closes, so the step goes on; a plain window's close waits for the step's end.
+TEST_F(PgnBrowserTest, AQuestionOpenedDuringAStepClosesWhenAnswered) {
+  BoardSettings.Animate = true;
+  frmCDravik->qxChessBrd1->SetAnimate(true);
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::function<int(QWidget&)> open;  // shows it and, but for the plain window, runs its loop
+    std::function<void(QWidget&)> answer;
+    bool waitsForTheStep;
+  } cases[] = {
+      {"a message box answered with a button",
+       [] { return new QMessageBox(QMessageBox::Question, "Q", "Go on?", QMessageBox::Yes | QMessageBox::No); },
+       [](QWidget& b) { return static_cast<QMessageBox&>(b).exec(); },
+       [](QWidget& b) { static_cast<QMessageBox&>(b).button(QMessageBox::Yes)->click(); }, false},
+      {"a dialog rejected, as the end on a termination signal does", [] { return new QDialog; },
+       [](QWidget& d) { return static_cast<QDialog&>(d).exec(); },
+       [](QWidget& d) { static_cast<QDialog&>(d).reject(); }, false},
+      {"a dialog closed", [] { return new QDialog; }, [](QWidget& d) { return static_cast<QDialog&>(d).exec(); },
+       [](QWidget& d) { d.close(); }, false},
+      {"a pop-up menu closed",
+       [] {
+         auto* m = new QMenu;
+         m->addAction("Copy");
+         return m;
+       },
+       [](QWidget& m) {
+         static_cast<QMenu&>(m).exec(QPoint(10, 10));
+         return 0;
+       },
+       [](QWidget& m) { m.close(); }, false},
+      {"a plain window", [] { return new QWidget; },
+       [](QWidget& w) {
+         w.show();
+         return 0;
+       },
+       [](QWidget& w) { w.close(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(Game(Tags("A", "B", "*"), "1. e4 e5 *"));
+    std::unique_ptr<QWidget> window;
+    int pumps = 0, result = -1;
+    bool forced = false, openAfterItsClose = false;
+    timing_.OnProcessMessages = [&] {
+      if (++pumps != 1) return;
+      window.reset(c.make());
+      QWidget* w = window.get();
+      if (c.waitsForTheStep) {
+        c.open(*w);
+        c.answer(*w);
+      } else {
+        QTimer::singleShot(0, w, [&c, w] { c.answer(*w); });
+        // One that does not close when answered is taken away here, so that the step can end.
+        QTimer::singleShot(3000, w, [&forced, w] {
+          forced = w->isVisible();
+          w->hide();
+        });
+        result = c.open(*w);
+      }
+      openAfterItsClose = w->isVisible();
+    };
+    frmPGN->spbForwardClick();
+    timing_.OnProcessMessages = nullptr;
+    EXPECT_FALSE(forced) << "it did not close when answered";
+    EXPECT_EQ(openAfterItsClose, c.waitsForTheStep);
+    EXPECT_GT(pumps, 1) << "the step did not go on";
+    EXPECT_FALSE(window->isVisible());
+    if (qobject_cast<QMessageBox*>(window.get())) EXPECT_EQ(result, QMessageBox::Yes);
+    EXPECT_EQ(Board(4, 3), pcWhitePawn);
+    frmPGN->close();
   }
 }
 
