@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QtEndian>
@@ -55,17 +56,36 @@ bool FromOtherProgram(const QDropEvent& e) {
 // The values a dropped thing can be taken as here, in the order they are asked for.
 const char* const kReadTypes[] = {"text/uri-list", "text/plain", "application/x-color"};
 
+// A window gets each drag event first and hands it on, as an event of its own with the same data, to the
+// widget under the pointer; whether that widget takes it comes back in the window's event. Here the window's
+// moves get the stand-in and are handed on at once, so that what they come back with is known: only a drop
+// onto a window whose last move was taken is read. A drop that no target takes (no drop target there, a target
+// that refused what is offered, a window behind a modal one) asks the program for nothing.
 class DropReadFilter : public QObject {
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::DragLeave && watched == takenBy_) {
+      takenBy_ = nullptr;
+      return false;
+    }
     if (e->type() != QEvent::DragEnter && e->type() != QEvent::DragMove && e->type() != QEvent::Drop) return false;
     auto* d = static_cast<QDropEvent*>(e);
-    if (!FromOtherProgram(*d)) return false;
+    if (handing_ || !FromOtherProgram(*d)) return false;
     const QStringList formats = d->mimeData()->formats();
+    if (!offered_ || offered_->formats() != formats) offered_ = std::make_unique<TOfferedTypes>(formats);
+    TDropData::Replace(*d, offered_.get());
     if (e->type() != QEvent::Drop) {
-      if (!offered_ || offered_->formats() != formats) offered_ = std::make_unique<TOfferedTypes>(formats);
-      TDropData::Replace(*d, offered_.get());
-      return false;
+      handing_ = true;
+      QCoreApplication::sendEvent(watched, e);
+      handing_ = false;
+      takenBy_ = d->isAccepted() ? watched : nullptr;
+      return true;
+    }
+    const bool taken = takenBy_ == watched;
+    takenBy_ = nullptr;
+    if (!taken) {
+      d->ignore();
+      return true;
     }
     auto dropped = std::make_unique<QMimeData>();
     IClipboardService& clipboard = Service<IClipboardService>::Get();
@@ -78,7 +98,6 @@ class DropReadFilter : public QObject {
       const std::optional<std::string> value = clipboard.ReadDragged(type);
       if (!value) {
         // The program does not hand it over: nothing is dropped, and the user is told once the drop is over.
-        TDropData::Replace(*d, nullptr);
         dropped_.reset();
         d->ignore();
         QTimer::singleShot(0, qApp, [] {
@@ -105,6 +124,8 @@ class DropReadFilter : public QObject {
  private:
   std::unique_ptr<TOfferedTypes> offered_;  // the stand-in of the drag that moves now
   std::unique_ptr<QMimeData> dropped_;      // what the last drop handed over
+  QPointer<QObject> takenBy_;               // the window whose target took the drag's last move
+  bool handing_ = false;                    // a move is being handed on by its window
 };
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QShortcut>
 #include <QTest>
@@ -666,20 +669,35 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
   xcb_disconnect(c);
 }
 
-// A drag from a program that never hands its data over, onto the board and onto a text field: each move of
-// the pointer is answered at once, a key typed during the drag is handled at once, and each drop is answered
-// within the reader's bound, with the message.
+// A drag from a program that never hands its data over, onto each kind of drop target: each move of the pointer
+// is answered at once and a key typed during the drag is handled at once. A drop onto a target that takes what
+// is offered is answered within the reader's bound, with the message; a drop that no target takes reads
+// nothing and is answered at once, without one.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  platform::InstallDropReading(DropUnanswered);  // before the windows, as at the program's start
   TfrmCDravik& w = OpenEditor();
-  platform::InstallDropReading(DropUnanswered);
   PumpFor(200);
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   edit->setGeometry(10, 10, 180, 30);
-  dialog.setGeometry(600, 100, 200, 60);
+  auto* memo = new QPlainTextEdit(&dialog);
+  memo->setGeometry(10, 50, 180, 80);
+  auto* label = new QLabel("no drop target", &dialog);
+  label->setGeometry(10, 140, 180, 30);
+  dialog.setGeometry(600, 40, 200, 180);
   dialog.show();
+  QColorDialog colours;
+  colours.setOption(QColorDialog::DontUseNativeDialog);
+  colours.move(0, 240);
+  colours.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&colours, 5000));
+  QWidget* well = nullptr;  // the custom colours, which take a dropped colour
+  for (QWidget* c : colours.findChildren<QWidget*>())
+    if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) well = c;
+  ASSERT_NE(well, nullptr);
+  const QColor custom = QColorDialog::customColor(0);
   dialog.activateWindow();
   QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
   std::vector<long long> keys;
@@ -691,17 +709,28 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
                        .count());
   });
   PumpFor(300);
-  const auto at = [](QWidget& top, QWidget& widget) {
-    const QPoint p = widget.mapToGlobal(widget.rect().center());
-    return std::to_string(top.winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
-  };
   QWidget* board = w.findChild<QWidget*>("pnlBoard");
   ASSERT_NE(board, nullptr);
+  struct Target {
+    const char* Name;
+    QWidget* Widget;
+    bool Takes;  // takes what is offered (file names, text, a colour), so the drop reads it
+  } targets[] = {{"the board", board, true},
+                 {"a text field", edit, true},
+                 {"a multi-line field", memo, true},
+                 {"a colour well", well, true},
+                 {"a window part without a drop target", label, false}};
+  std::string list;
+  for (const Target& t : targets) {
+    const QPoint p = t.Widget->mapToGlobal(t.Widget->rect().center());
+    if (!list.empty()) list += ";";
+    list += std::to_string(t.Widget->window()->winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
+  }
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   QProcess source;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(at(w, *board) + ";" + at(dialog, *edit)));
+  env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
   env.remove("DRAVIK_XCLIP_CHILD");
   source.setProcessEnvironment(env);
   messages_.Calls.clear();
@@ -709,7 +738,7 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   ASSERT_TRUE(source.waitForStarted(5000));
   QElapsedTimer t;
   t.start();
-  while (source.state() != QProcess::NotRunning && t.elapsed() < 60000) PumpFor(10);
+  while (source.state() != QProcess::NotRunning && t.elapsed() < 90000) PumpFor(10);
   const QString out = QString::fromLocal8Bit(source.readAllStandardOutput());
   std::vector<long> statuses, finishes;
   std::vector<long long> sent;
@@ -720,17 +749,28 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
     if (f[0] == "finished") finishes.push_back(f[1].toLong());
     if (f[0] == "key") sent.push_back(f[1].toLongLong());
   }
-  ASSERT_EQ(statuses.size(), 8u) << out.toStdString();
-  for (long ms : statuses) EXPECT_TRUE(ms >= 0 && ms < 500) << ms << " ms for a move";
-  ASSERT_EQ(finishes.size(), 2u) << out.toStdString();
-  for (long ms : finishes) EXPECT_TRUE(ms >= 0 && ms < platform::kClipboardReadBoundMs + 1000) << ms << " ms for a drop";
-  ASSERT_EQ(sent.size(), 2u);
-  ASSERT_EQ(keys.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
+  const size_t n = std::size(targets);
+  ASSERT_EQ(statuses.size(), 4 * n) << out.toStdString();
+  ASSERT_EQ(finishes.size(), n) << out.toStdString();
+  ASSERT_EQ(sent.size(), n);
+  ASSERT_EQ(keys.size(), n);
+  size_t taking = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Target& target = targets[i];
+    SCOPED_TRACE(target.Name);
+    for (size_t m = 4 * i; m < 4 * i + 4; ++m) EXPECT_TRUE(statuses[m] >= 0 && statuses[m] < 500) << statuses[m] << " ms for a move";
+    const long bound = target.Takes ? platform::kClipboardReadBoundMs + 1000 : 500;
+    EXPECT_TRUE(finishes[i] >= 0 && finishes[i] < bound) << finishes[i] << " ms for a drop";
+    EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
+    taking += target.Takes;
+  }
   PumpFor(100);
-  ASSERT_EQ(messages_.Calls.size(), 2u);
+  EXPECT_EQ(messages_.Calls.size(), taking);
   for (const auto& m : messages_.Calls) EXPECT_NE(m.Msg.find("The dropped data cannot be read"), std::string::npos);
   EXPECT_TRUE(edit->text().isEmpty());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+  EXPECT_EQ(QColorDialog::customColor(0), custom);
+  colours.hide();
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
 }
