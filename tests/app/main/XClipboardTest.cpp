@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -79,12 +80,12 @@ TEST_P(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Groups, XClipboard,
     ::testing::Values(XGroup{"CopyIsReadByXclip", "XClipboardChild.*", 1, false},
-                      XGroup{"AHungHolderStopsNothing", "XClipboardHungHolderChild.*-*DuringASlide*:*FreezesNothing", 2,
+                      XGroup{"AHungHolderStopsNothing", "XClipboardHungHolderChild.*-*DuringASlide*:*Drag*", 2,
                              true},
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
                       XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 1, true},
-                      XGroup{"ADragThatNeverHandsItsData", "XClipboardHungHolderChild.*FreezesNothing", 1, true},
+                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*", 2, true},
                       XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
@@ -278,6 +279,30 @@ class XClipboardHungHolderChild : public XClipboardChild {
     t.start();
     command();
     return t.elapsed();
+  }
+  // Runs the drag source (XDndSourceChild) over the centre of each widget in turn, answering with Answer when
+  // that is set; Out is what it said.
+  static void DragOnto(const std::vector<QWidget*>& widgets, const char* answer, QString& out) {
+    std::string list;
+    for (QWidget* w : widgets) {
+      const QPoint p = w->mapToGlobal(w->rect().center());
+      if (!list.empty()) list += ";";
+      list += std::to_string(w->window()->winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
+    }
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    QProcess source;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
+    if (answer) env.insert("DRAVIK_XDND_ANSWER", answer);
+    env.remove("DRAVIK_XCLIP_CHILD");
+    source.setProcessEnvironment(env);
+    source.start(self, {"--gtest_filter=XDndSourceChild.*"});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    QElapsedTimer t;
+    t.start();
+    while (source.state() != QProcess::NotRunning && t.elapsed() < 90000) PumpFor(10);
+    out = QString::fromLocal8Bit(source.readAllStandardOutput());
   }
   platform::FakeDialogs dialogs_;
   std::unique_ptr<platform::IClipboardService> clip_;
@@ -601,7 +626,8 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
 // target ("window,x,y" in DRAVIK_XDND_CHILD, separated by ";") it enters, moves the pointer four times, then
 // drops. It says how long each answer took ("status MS", "finished MS"), and after the second move it types
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
-// reads. Started by the case below.
+// reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers each at once with that text. Started by the
+// cases below.
 TEST(XDndSourceChild, NeverHandsItsDataOver) {
   const char* targets = std::getenv("DRAVIK_XDND_CHILD");
   if (!targets) GTEST_SKIP() << "started by XClipboardHungHolderChild only";
@@ -628,12 +654,27 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
     xcb_flush(c);
   };
   // Milliseconds until the target's message of Type comes (-1: none within 10 s).
+  const char* given = std::getenv("DRAVIK_XDND_ANSWER");
   const auto answer = [&](xcb_atom_t type) -> long {
     QElapsedTimer t;
     t.start();
     pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
     while (t.elapsed() < 10000) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
+          xcb_selection_notify_event_t n = {};
+          n.response_type = XCB_SELECTION_NOTIFY;
+          n.time = q->time;
+          n.requestor = q->requestor;
+          n.selection = q->selection;
+          n.target = q->target;
+          n.property = q->property;
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
+                              uint32_t(std::strlen(given)), given);
+          xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+          xcb_flush(c);
+        }
         const bool hit = (e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
                          reinterpret_cast<xcb_client_message_event_t*>(e)->type == type;
         std::free(e);
@@ -720,26 +761,11 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
                  {"a multi-line field", memo, true},
                  {"a colour well", well, true},
                  {"a window part without a drop target", label, false}};
-  std::string list;
-  for (const Target& t : targets) {
-    const QPoint p = t.Widget->mapToGlobal(t.Widget->rect().center());
-    if (!list.empty()) list += ";";
-    list += std::to_string(t.Widget->window()->winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
-  }
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  QProcess source;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
-  env.remove("DRAVIK_XCLIP_CHILD");
-  source.setProcessEnvironment(env);
+  std::vector<QWidget*> widgets;
+  for (const Target& t : targets) widgets.push_back(t.Widget);
   messages_.Calls.clear();
-  source.start(self, {"--gtest_filter=XDndSourceChild.*"});
-  ASSERT_TRUE(source.waitForStarted(5000));
-  QElapsedTimer t;
-  t.start();
-  while (source.state() != QProcess::NotRunning && t.elapsed() < 90000) PumpFor(10);
-  const QString out = QString::fromLocal8Bit(source.readAllStandardOutput());
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DragOnto(widgets, nullptr, out));
   std::vector<long> statuses, finishes;
   std::vector<long long> sent;
   for (const QString& line : out.split('\n')) {
@@ -771,6 +797,43 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   EXPECT_TRUE(memo->toPlainText().isEmpty());
   EXPECT_EQ(QColorDialog::customColor(0), custom);
   colours.hide();
+  platform::InstallDropReading(nullptr);
+  FreeApplicationWindows();
+}
+
+// The same drag from a program that hands its data over: what it offers is dropped, as text into the fields and
+// as a file onto the board, which opens it.
+TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  platform::InstallDropReading(DropUnanswered);
+  TfrmCDravik& w = OpenEditor();
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  edit->setGeometry(10, 10, 180, 30);
+  auto* memo = new QPlainTextEdit(&dialog);
+  memo->setGeometry(10, 50, 180, 80);
+  dialog.setGeometry(600, 40, 200, 140);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  PumpFor(300);
+  messages_.Calls.clear();
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DragOnto({edit, memo}, "dropped words", out));
+  PumpFor(100);
+  EXPECT_EQ(edit->text().toStdString(), "dropped words") << out.toStdString();
+  EXPECT_EQ(memo->toPlainText().toStdString(), "dropped words");
+  EXPECT_TRUE(messages_.Calls.empty());
+
+  // A game file offered as a file name (and as its text) opens.
+  apptest::TempDir dir;
+  const std::string file = dir / "dropped.pgn";
+  { std::ofstream(file) << "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"; }
+  const std::string uri = QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString() + "\r\n";
+  ASSERT_FALSE(ProgramSettings.ArchiveOpen);
+  ASSERT_NO_FATAL_FAILURE(DragOnto({w.findChild<QWidget*>("pnlBoard")}, uri.c_str(), out));
+  PumpFor(300);
+  EXPECT_TRUE(ProgramSettings.ArchiveOpen) << out.toStdString();
+  EXPECT_TRUE(messages_.Calls.empty());
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
 }
