@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "AppTestSupport.h"
 #include "app/main/CDravik.h"
@@ -624,7 +625,8 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
 
 // A program that drags something onto the windows the parent names and never hands its data over: for each
 // target ("window,x,y" in DRAVIK_XDND_CHILD, separated by ";") it enters, moves the pointer four times, then
-// drops. It says how long each answer took ("status MS", "finished MS"), and after the second move it types
+// drops. It says how long each answer took ("status MS", "finished MS") and when it is asked for its data
+// ("asked MS"), and after the second move it types
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
 // reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers each at once with that text. Started by the
 // cases below.
@@ -661,6 +663,10 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
     pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
     while (t.elapsed() < 10000) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          std::printf("asked %ld\n", long(t.elapsed()));
+          std::fflush(stdout);
+        }
         if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
           auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
           xcb_selection_notify_event_t n = {};
@@ -768,11 +774,17 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   ASSERT_NO_FATAL_FAILURE(DragOnto(widgets, nullptr, out));
   std::vector<long> statuses, finishes;
   std::vector<long long> sent;
+  std::vector<int> asked;  // the program's data asked for, by drop
+  int asking = 0;
   for (const QString& line : out.split('\n')) {
     const QStringList f = line.split(' ');
     if (f.size() != 2) continue;
     if (f[0] == "status") statuses.push_back(f[1].toLong());
-    if (f[0] == "finished") finishes.push_back(f[1].toLong());
+    if (f[0] == "asked") ++asking;
+    if (f[0] == "finished") {
+      finishes.push_back(f[1].toLong());
+      asked.push_back(std::exchange(asking, 0));
+    }
     if (f[0] == "key") sent.push_back(f[1].toLongLong());
   }
   const size_t n = std::size(targets);
@@ -787,6 +799,8 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
     for (size_t m = 4 * i; m < 4 * i + 4; ++m) EXPECT_TRUE(statuses[m] >= 0 && statuses[m] < 500) << statuses[m] << " ms for a move";
     const long bound = target.Takes ? platform::kClipboardReadBoundMs + 1000 : 500;
     EXPECT_TRUE(finishes[i] >= 0 && finishes[i] < bound) << finishes[i] << " ms for a drop";
+    // At most the one value its target takes (none once the program has left a request unanswered).
+    EXPECT_LE(asked[i], target.Takes ? 1 : 0) << "requests for the data";
     EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
     taking += target.Takes;
   }
@@ -820,6 +834,8 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   QString out;
   ASSERT_NO_FATAL_FAILURE(DragOnto({edit, memo}, "dropped words", out));
   PumpFor(100);
+  // Each drop asks for the one value its target takes.
+  EXPECT_EQ(out.count("asked "), 2) << out.toStdString();
   EXPECT_EQ(edit->text().toStdString(), "dropped words") << out.toStdString();
   EXPECT_EQ(memo->toPlainText().toStdString(), "dropped words");
   EXPECT_TRUE(messages_.Calls.empty());
@@ -832,6 +848,7 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   ASSERT_FALSE(ProgramSettings.ArchiveOpen);
   ASSERT_NO_FATAL_FAILURE(DragOnto({w.findChild<QWidget*>("pnlBoard")}, uri.c_str(), out));
   PumpFor(300);
+  EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
   EXPECT_TRUE(ProgramSettings.ArchiveOpen) << out.toStdString();
   EXPECT_TRUE(messages_.Calls.empty());
   platform::InstallDropReading(nullptr);
