@@ -296,6 +296,7 @@ class XClipboardHungHolderChild : public XClipboardChild {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
     if (answer) env.insert("DRAVIK_XDND_ANSWER", answer);
+    env.insert("QT_QPA_PLATFORM", "offscreen");  // the source is one X client, as a small program would be
     env.remove("DRAVIK_XCLIP_CHILD");
     source.setProcessEnvironment(env);
     source.start(self, {"--gtest_filter=XDndSourceChild.*"});
@@ -815,8 +816,8 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   FreeApplicationWindows();
 }
 
-// The same drag from a program that hands its data over: what it offers is dropped, as text into the fields and
-// as a file onto the board, which opens it.
+// The same drag from a program that hands its data over, after one from a program that never did and has ended:
+// what it offers is dropped, as text into the fields and as a file onto the board, which opens it.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   platform::InstallDropReading(DropUnanswered);
@@ -832,6 +833,10 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   PumpFor(300);
   messages_.Calls.clear();
   QString out;
+  ASSERT_NO_FATAL_FAILURE(DragOnto({edit}, nullptr, out));
+  PumpFor(100);
+  ASSERT_EQ(messages_.Calls.size(), 1u) << out.toStdString();
+  messages_.Calls.clear();
   ASSERT_NO_FATAL_FAILURE(DragOnto({edit, memo}, "dropped words", out));
   PumpFor(100);
   // Each drop asks for the one value its target takes.
