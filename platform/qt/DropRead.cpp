@@ -4,10 +4,15 @@
 #include <QColor>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <QtEndian>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Desktop.h"
 #include "platform/qt/QtServices.h"
@@ -46,65 +51,119 @@ struct TDropData : QDropEvent {
   static void Replace(QDropEvent& e, const QMimeData* data) { e.*(&TDropData::m_data) = data; }
 };
 
+// What a drop from another program hands over, read from that program when its target looks at it: only the
+// type looked at (file names, text, a colour), each once, through the clipboard service's bounded reader.
+// Once the program has left one read unanswered, nothing more is asked of it and every value is empty.
+class TDroppedData : public QMimeData {
+ public:
+  explicit TDroppedData(const QStringList& formats) : formats_(formats) {}
+  QStringList formats() const override { return formats_; }
+  bool hasFormat(const QString& mime) const override { return formats_.contains(mime); }
+  bool Unanswered() const { return unanswered_; }
+
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType type) const override {
+    const bool text = mime == "text/plain" || mime == "text/plain;charset=utf-8";
+    const char* read = text ? "text/plain" : mime == "text/uri-list" ? "text/uri-list"
+                                          : mime == "application/x-color" ? "application/x-color" : nullptr;
+    if (!read || unanswered_) return {};
+    if (text ? !(formats_.contains("text/plain") || formats_.contains("text/plain;charset=utf-8") ||
+                 formats_.contains("UTF8_STRING"))
+             : !formats_.contains(mime))
+      return {};
+    auto it = read_.find(read);
+    if (it == read_.end()) {
+      const std::optional<std::string> value = Service<IClipboardService>::Get().ReadDragged(read);
+      if (!value) {
+        unanswered_ = true;
+        return {};
+      }
+      it = read_.emplace(read, QByteArray(value->data(), qsizetype(value->size()))).first;
+    }
+    const QByteArray& bytes = it->second;
+    if (type.id() == QMetaType::QByteArray) return bytes;
+    if (text) return QString::fromUtf8(bytes);
+    if (mime == "application/x-color") {
+      if (bytes.size() < 8) return {};
+      const auto* c = reinterpret_cast<const uchar*>(bytes.constData());
+      return QColor::fromRgba64(qFromUnaligned<quint16>(c), qFromUnaligned<quint16>(c + 2),
+                                qFromUnaligned<quint16>(c + 4), qFromUnaligned<quint16>(c + 6));
+    }
+    // A list of file names (URLs), one a line; lines that begin with # are comments.
+    QList<QVariant> urls;
+    for (const QByteArray& line : bytes.split('\n')) {
+      const QByteArray url = line.trimmed();
+      if (!url.isEmpty() && !url.startsWith('#')) urls.push_back(QUrl(QString::fromUtf8(url)));
+    }
+    return urls;
+  }
+
+ private:
+  QStringList formats_;
+  mutable std::map<std::string, QByteArray> read_;  // by the type asked of the program
+  mutable bool unanswered_ = false;
+};
+
 // A drag from another program: its data is read from that program whenever it is looked at.
 bool FromOtherProgram(const QDropEvent& e) {
   const QMimeData* d = e.mimeData();
   return d && !e.source() && d->inherits("QInternalMimeData");
 }
 
-// The values a dropped thing can be taken as here, in the order they are asked for.
-const char* const kReadTypes[] = {"text/uri-list", "text/plain", "application/x-color"};
-
+// A window gets each drag event first and hands it on, as an event of its own with the same data, to the
+// widget under the pointer; whether that widget takes it comes back in the window's event. Here the window's
+// moves get the stand-in and are handed on at once, so that what they come back with is known: only a drop
+// onto a window whose last move was taken is read, and of it only what its target looks at. A drop that no
+// target takes (no drop target there, a target that refused what is offered, a window behind a modal one)
+// asks the program for nothing.
 class DropReadFilter : public QObject {
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::DragEnter && e->type() != QEvent::DragMove && e->type() != QEvent::Drop) return false;
-    auto* d = static_cast<QDropEvent*>(e);
-    if (!FromOtherProgram(*d)) return false;
-    const QStringList formats = d->mimeData()->formats();
-    if (e->type() != QEvent::Drop) {
-      if (!offered_ || offered_->formats() != formats) offered_ = std::make_unique<TOfferedTypes>(formats);
-      TDropData::Replace(*d, offered_.get());
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::DragLeave && watched == takenBy_) {
+      takenBy_ = nullptr;
       return false;
     }
-    auto dropped = std::make_unique<QMimeData>();
-    IClipboardService& clipboard = Service<IClipboardService>::Get();
-    for (const char* type : kReadTypes) {
-      const QString mime = QString::fromLatin1(type);
-      const bool text = mime == "text/plain";
-      if (!formats.contains(mime) && !(text && (formats.contains("text/plain;charset=utf-8") ||
-                                                formats.contains("UTF8_STRING"))))
-        continue;
-      const std::optional<std::string> value = clipboard.ReadDragged(type);
-      if (!value) {
-        // The program does not hand it over: nothing is dropped, and the user is told once the drop is over.
-        TDropData::Replace(*d, nullptr);
-        dropped_.reset();
-        d->ignore();
-        QTimer::singleShot(0, qApp, [] {
-          if (NoAnswer()) NoAnswer()();
-        });
-        return true;
-      }
-      const QByteArray bytes(value->data(), qsizetype(value->size()));
-      if (text) {
-        dropped->setText(QString::fromUtf8(bytes));
-      } else if (mime == "application/x-color" && bytes.size() >= 8) {
-        const auto* c = reinterpret_cast<const uchar*>(bytes.constData());
-        dropped->setColorData(QColor::fromRgba64(qFromUnaligned<quint16>(c), qFromUnaligned<quint16>(c + 2),
-                                                 qFromUnaligned<quint16>(c + 4), qFromUnaligned<quint16>(c + 6)));
-      } else {
-        dropped->setData(mime, bytes);
-      }
+    if (e->type() != QEvent::DragEnter && e->type() != QEvent::DragMove && e->type() != QEvent::Drop) return false;
+    auto* d = static_cast<QDropEvent*>(e);
+    if (handing_ || !FromOtherProgram(*d)) return false;
+    const QStringList formats = d->mimeData()->formats();
+    if (!offered_ || offered_->formats() != formats) offered_ = std::make_unique<TOfferedTypes>(formats);
+    TDropData::Replace(*d, offered_.get());
+    if (e->type() != QEvent::Drop) {
+      handing_ = true;
+      QCoreApplication::sendEvent(watched, e);
+      handing_ = false;
+      takenBy_ = d->isAccepted() ? watched : nullptr;
+      return true;
     }
-    dropped_ = std::move(dropped);
+    const bool taken = takenBy_ == watched;
+    takenBy_ = nullptr;
+    if (!taken) {
+      d->ignore();
+      return true;
+    }
+    // The drop is handed on here too, with the data that is read as it is looked at; when the program left a
+    // read unanswered nothing is dropped, and the user is told once the drop is over.
+    dropped_ = std::make_unique<TDroppedData>(formats);
     TDropData::Replace(*d, dropped_.get());
-    return false;
+    handing_ = true;
+    QCoreApplication::sendEvent(watched, e);
+    handing_ = false;
+    if (dropped_->Unanswered()) {
+      d->setDropAction(Qt::IgnoreAction);
+      d->ignore();
+      QTimer::singleShot(0, qApp, [] {
+        if (NoAnswer()) NoAnswer()();
+      });
+    }
+    return true;
   }
 
  private:
   std::unique_ptr<TOfferedTypes> offered_;  // the stand-in of the drag that moves now
-  std::unique_ptr<QMimeData> dropped_;      // what the last drop handed over
+  std::unique_ptr<TDroppedData> dropped_;   // what the last drop handed over
+  QPointer<QObject> takenBy_;               // the window whose target took the drag's last move
+  bool handing_ = false;                    // a move is being handed on by its window
 };
 
 }  // namespace

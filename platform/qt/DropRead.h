@@ -3,8 +3,9 @@
 // colour dialog). Qt reads a dragged value from the program it comes from whenever a drop target looks at
 // it, with the event loop standing for as long as that program takes; a program that never hands its data
 // over would freeze everything at each move of the pointer. Here, while such a drag moves, the targets see
-// the types on offer and nothing else (a value looked at is a stand-in); the value is asked for on the drop
-// only, through the clipboard service's bounded reader, and a program that does not answer is reported.
+// the types on offer and nothing else (a value looked at is a stand-in). Only a drop that a target takes is
+// read, and of it only the value that target looks at, through the clipboard service's bounded reader; a
+// program that does not answer is reported. A drop that no target takes asks the program for nothing.
 #include <functional>
 
 class QMimeData;

@@ -159,7 +159,19 @@ struct TXSelectionReader::State {
 
   // Notes a late answer to a request given up on; the event is its own. A late refusal names no property:
   // it answers the oldest request given up on for that selection and target.
+  // An owner window that has gone answers nothing more: its requests are no longer before anyone, though a
+  // later window may get its number.
   void HearLate(xcb_generic_event_t* e) {
+    xcb_window_t gone = XCB_WINDOW_NONE;
+    if ((e->response_type & 0x7F) == XCB_DESTROY_NOTIFY)
+      gone = reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window;
+    if (e->response_type == 0 && reinterpret_cast<xcb_generic_error_t*>(e)->error_code == XCB_WINDOW)
+      gone = reinterpret_cast<xcb_generic_error_t*>(e)->resource_id;
+    if (gone != XCB_WINDOW_NONE) {
+      for (auto it = Unanswered.begin(); it != Unanswered.end();)
+        it = it->second.Owner == gone ? Unanswered.erase(it) : std::next(it);
+      return;
+    }
     if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return;
     auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
     if (n->requestor != Window) return;
@@ -185,6 +197,10 @@ struct TXSelectionReader::State {
 
   // Whether the owner of Selection still has a request of ours before it that it has not answered.
   bool OwnerBusy(xcb_atom_t selection, xcb_window_t owner) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(Conn)) {
+      HearLate(e);
+      std::free(e);
+    }
     TakeLateAnswers();
     for (const auto& [property, pending] : Unanswered)
       if (pending.Owner == owner && pending.Selection == selection) return true;
@@ -354,6 +370,10 @@ struct TXSelectionReader::State {
         TPending& p = Unanswered[property];
         p.Until = Clock::now() + kLateAnswers;
         p.Owner = OwnerOf(selection);
+        // Told when that window goes (or at once, when it has gone already).
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        if (p.Owner != XCB_WINDOW_NONE) xcb_change_window_attributes(Conn, p.Owner, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(Conn);
         p.Selection = selection;
         p.Target = target;
         p.Probe = Probing && target == TargetsAtom;

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QShortcut>
 #include <QSlider>
@@ -23,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -31,6 +35,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "AppTestSupport.h"
 #include "app/main/CDravik.h"
@@ -79,12 +84,12 @@ TEST_P(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Groups, XClipboard,
     ::testing::Values(XGroup{"CopyIsReadByXclip", "XClipboardChild.*", 1, false},
-                      XGroup{"AHungHolderStopsNothing", "XClipboardHungHolderChild.*-*DuringASlide*:*FreezesNothing", 2,
+                      XGroup{"AHungHolderStopsNothing", "XClipboardHungHolderChild.*-*DuringASlide*:*Drag*", 2,
                              true},
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
                       XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
-                      XGroup{"ADragThatNeverHandsItsData", "XClipboardHungHolderChild.*FreezesNothing", 1, true},
+                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*", 2, true},
                       XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
@@ -278,6 +283,31 @@ class XClipboardHungHolderChild : public XClipboardChild {
     t.start();
     command();
     return t.elapsed();
+  }
+  // Runs the drag source (XDndSourceChild) over the centre of each widget in turn, answering with Answer when
+  // that is set; Out is what it said.
+  static void DragOnto(const std::vector<QWidget*>& widgets, const char* answer, QString& out) {
+    std::string list;
+    for (QWidget* w : widgets) {
+      const QPoint p = w->mapToGlobal(w->rect().center());
+      if (!list.empty()) list += ";";
+      list += std::to_string(w->window()->winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
+    }
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    QProcess source;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
+    if (answer) env.insert("DRAVIK_XDND_ANSWER", answer);
+    env.insert("QT_QPA_PLATFORM", "offscreen");  // the source is one X client, as a small program would be
+    env.remove("DRAVIK_XCLIP_CHILD");
+    source.setProcessEnvironment(env);
+    source.start(self, {"--gtest_filter=XDndSourceChild.*"});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    QElapsedTimer t;
+    t.start();
+    while (source.state() != QProcess::NotRunning && t.elapsed() < 90000) PumpFor(10);
+    out = QString::fromLocal8Bit(source.readAllStandardOutput());
   }
   platform::FakeDialogs dialogs_;
   std::unique_ptr<platform::IClipboardService> clip_;
@@ -719,9 +749,11 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
 
 // A program that drags something onto the windows the parent names and never hands its data over: for each
 // target ("window,x,y" in DRAVIK_XDND_CHILD, separated by ";") it enters, moves the pointer four times, then
-// drops. It says how long each answer took ("status MS", "finished MS"), and after the second move it types
+// drops. It says how long each answer took ("status MS", "finished MS") and when it is asked for its data
+// ("asked MS"), and after the second move it types
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
-// reads. Started by the case below.
+// reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers each at once with that text. Started by the
+// cases below.
 TEST(XDndSourceChild, NeverHandsItsDataOver) {
   const char* targets = std::getenv("DRAVIK_XDND_CHILD");
   if (!targets) GTEST_SKIP() << "started by XClipboardHungHolderChild only";
@@ -748,12 +780,31 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
     xcb_flush(c);
   };
   // Milliseconds until the target's message of Type comes (-1: none within 10 s).
+  const char* given = std::getenv("DRAVIK_XDND_ANSWER");
   const auto answer = [&](xcb_atom_t type) -> long {
     QElapsedTimer t;
     t.start();
     pollfd server{xcb_get_file_descriptor(c), POLLIN, 0};
     while (t.elapsed() < 10000) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          std::printf("asked %ld\n", long(t.elapsed()));
+          std::fflush(stdout);
+        }
+        if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+          auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
+          xcb_selection_notify_event_t n = {};
+          n.response_type = XCB_SELECTION_NOTIFY;
+          n.time = q->time;
+          n.requestor = q->requestor;
+          n.selection = q->selection;
+          n.target = q->target;
+          n.property = q->property;
+          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
+                              uint32_t(std::strlen(given)), given);
+          xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+          xcb_flush(c);
+        }
         const bool hit = (e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
                          reinterpret_cast<xcb_client_message_event_t*>(e)->type == type;
         std::free(e);
@@ -789,20 +840,35 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
   xcb_disconnect(c);
 }
 
-// A drag from a program that never hands its data over, onto the board and onto a text field: each move of
-// the pointer is answered at once, a key typed during the drag is handled at once, and each drop is answered
-// within the reader's bound, with the message.
+// A drag from a program that never hands its data over, onto each kind of drop target: each move of the pointer
+// is answered at once and a key typed during the drag is handled at once. A drop onto a target that takes what
+// is offered is answered within the reader's bound, with the message; a drop that no target takes reads
+// nothing and is answered at once, without one.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothing) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  platform::InstallDropReading(DropUnanswered);  // before the windows, as at the program's start
   TfrmCDravik& w = OpenEditor();
-  platform::InstallDropReading(DropUnanswered);
   PumpFor(200);
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   edit->setGeometry(10, 10, 180, 30);
-  dialog.setGeometry(600, 100, 200, 60);
+  auto* memo = new QPlainTextEdit(&dialog);
+  memo->setGeometry(10, 50, 180, 80);
+  auto* label = new QLabel("no drop target", &dialog);
+  label->setGeometry(10, 140, 180, 30);
+  dialog.setGeometry(600, 40, 200, 180);
   dialog.show();
+  QColorDialog colours;
+  colours.setOption(QColorDialog::DontUseNativeDialog);
+  colours.move(0, 240);
+  colours.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&colours, 5000));
+  QWidget* well = nullptr;  // the custom colours, which take a dropped colour
+  for (QWidget* c : colours.findChildren<QWidget*>())
+    if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) well = c;
+  ASSERT_NE(well, nullptr);
+  const QColor custom = QColorDialog::customColor(0);
   dialog.activateWindow();
   QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
   std::vector<long long> keys;
@@ -814,46 +880,105 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
                        .count());
   });
   PumpFor(300);
-  const auto at = [](QWidget& top, QWidget& widget) {
-    const QPoint p = widget.mapToGlobal(widget.rect().center());
-    return std::to_string(top.winId()) + "," + std::to_string(p.x()) + "," + std::to_string(p.y());
-  };
   QWidget* board = w.findChild<QWidget*>("pnlBoard");
   ASSERT_NE(board, nullptr);
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  QProcess source;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(at(w, *board) + ";" + at(dialog, *edit)));
-  env.remove("DRAVIK_XCLIP_CHILD");
-  source.setProcessEnvironment(env);
+  struct Target {
+    const char* Name;
+    QWidget* Widget;
+    bool Takes;  // takes what is offered (file names, text, a colour), so the drop reads it
+  } targets[] = {{"the board", board, true},
+                 {"a text field", edit, true},
+                 {"a multi-line field", memo, true},
+                 {"a colour well", well, true},
+                 {"a window part without a drop target", label, false}};
+  std::vector<QWidget*> widgets;
+  for (const Target& t : targets) widgets.push_back(t.Widget);
   messages_.Calls.clear();
-  source.start(self, {"--gtest_filter=XDndSourceChild.*"});
-  ASSERT_TRUE(source.waitForStarted(5000));
-  QElapsedTimer t;
-  t.start();
-  while (source.state() != QProcess::NotRunning && t.elapsed() < 60000) PumpFor(10);
-  const QString out = QString::fromLocal8Bit(source.readAllStandardOutput());
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DragOnto(widgets, nullptr, out));
   std::vector<long> statuses, finishes;
   std::vector<long long> sent;
+  std::vector<int> asked;  // the program's data asked for, by drop
+  int asking = 0;
   for (const QString& line : out.split('\n')) {
     const QStringList f = line.split(' ');
     if (f.size() != 2) continue;
     if (f[0] == "status") statuses.push_back(f[1].toLong());
-    if (f[0] == "finished") finishes.push_back(f[1].toLong());
+    if (f[0] == "asked") ++asking;
+    if (f[0] == "finished") {
+      finishes.push_back(f[1].toLong());
+      asked.push_back(std::exchange(asking, 0));
+    }
     if (f[0] == "key") sent.push_back(f[1].toLongLong());
   }
-  ASSERT_EQ(statuses.size(), 8u) << out.toStdString();
-  for (long ms : statuses) EXPECT_TRUE(ms >= 0 && ms < 500) << ms << " ms for a move";
-  ASSERT_EQ(finishes.size(), 2u) << out.toStdString();
-  for (long ms : finishes) EXPECT_TRUE(ms >= 0 && ms < platform::kClipboardReadBoundMs + 1000) << ms << " ms for a drop";
-  ASSERT_EQ(sent.size(), 2u);
-  ASSERT_EQ(keys.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
+  const size_t n = std::size(targets);
+  ASSERT_EQ(statuses.size(), 4 * n) << out.toStdString();
+  ASSERT_EQ(finishes.size(), n) << out.toStdString();
+  ASSERT_EQ(sent.size(), n);
+  ASSERT_EQ(keys.size(), n);
+  size_t taking = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Target& target = targets[i];
+    SCOPED_TRACE(target.Name);
+    for (size_t m = 4 * i; m < 4 * i + 4; ++m) EXPECT_TRUE(statuses[m] >= 0 && statuses[m] < 500) << statuses[m] << " ms for a move";
+    const long bound = target.Takes ? platform::kClipboardReadBoundMs + 1000 : 500;
+    EXPECT_TRUE(finishes[i] >= 0 && finishes[i] < bound) << finishes[i] << " ms for a drop";
+    // At most the one value its target takes (none once the program has left a request unanswered).
+    EXPECT_LE(asked[i], target.Takes ? 1 : 0) << "requests for the data";
+    EXPECT_LT(keys[i] - sent[i], 1000) << "a key during the drag waited";
+    taking += target.Takes;
+  }
   PumpFor(100);
-  ASSERT_EQ(messages_.Calls.size(), 2u);
+  EXPECT_EQ(messages_.Calls.size(), taking);
   for (const auto& m : messages_.Calls) EXPECT_NE(m.Msg.find("The dropped data cannot be read"), std::string::npos);
   EXPECT_TRUE(edit->text().isEmpty());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+  EXPECT_EQ(QColorDialog::customColor(0), custom);
+  colours.hide();
+  platform::InstallDropReading(nullptr);
+  FreeApplicationWindows();
+}
+
+// The same drag from a program that hands its data over, after one from a program that never did and has ended:
+// what it offers is dropped, as text into the fields and as a file onto the board, which opens it.
+TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  platform::InstallDropReading(DropUnanswered);
+  TfrmCDravik& w = OpenEditor();
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  edit->setGeometry(10, 10, 180, 30);
+  auto* memo = new QPlainTextEdit(&dialog);
+  memo->setGeometry(10, 50, 180, 80);
+  dialog.setGeometry(600, 40, 200, 140);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  PumpFor(300);
+  messages_.Calls.clear();
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DragOnto({edit}, nullptr, out));
+  PumpFor(100);
+  ASSERT_EQ(messages_.Calls.size(), 1u) << out.toStdString();
+  messages_.Calls.clear();
+  ASSERT_NO_FATAL_FAILURE(DragOnto({edit, memo}, "dropped words", out));
+  PumpFor(100);
+  // Each drop asks for the one value its target takes.
+  EXPECT_EQ(out.count("asked "), 2) << out.toStdString();
+  EXPECT_EQ(edit->text().toStdString(), "dropped words") << out.toStdString();
+  EXPECT_EQ(memo->toPlainText().toStdString(), "dropped words");
+  EXPECT_TRUE(messages_.Calls.empty());
+
+  // A game file offered as a file name (and as its text) opens.
+  apptest::TempDir dir;
+  const std::string file = dir / "dropped.pgn";
+  { std::ofstream(file) << "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"; }
+  const std::string uri = QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString() + "\r\n";
+  ASSERT_FALSE(ProgramSettings.ArchiveOpen);
+  ASSERT_NO_FATAL_FAILURE(DragOnto({w.findChild<QWidget*>("pnlBoard")}, uri.c_str(), out));
+  PumpFor(300);
+  EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
+  EXPECT_TRUE(ProgramSettings.ArchiveOpen) << out.toStdString();
+  EXPECT_TRUE(messages_.Calls.empty());
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
 }
