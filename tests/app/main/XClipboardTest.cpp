@@ -235,6 +235,41 @@ TEST(XClipboardHogChild, HoldsTheClipboardAndNeverAnswers) {
   xcb_disconnect(c);
 }
 
+// The user at the keyboard while a box may open: presses Return once the box has the keyboard; a box still there
+// after 5 s took no key and is taken away here.
+struct ReturnOnTheBox {
+  int Boxes = 0;
+  bool Answered = false, Forced = false;
+  std::function<void()> OnShown;  // when the box first shows
+  QElapsedTimer Shown;
+  QTimer Timer;
+  ReturnOnTheBox() {
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      if (!Shown.isValid()) {
+        Shown.start();
+        ++Boxes;
+        if (OnShown) OnShown();
+      }
+      if (!Answered && QApplication::activeWindow() == box) {
+        Answered = true;
+        std::system("xdotool key Return");
+      }
+      if (Shown.elapsed() > 5000 && box->isVisible()) {
+        Forced = true;
+        box->hide();
+      }
+    });
+    Timer.start(50);
+  }
+  void Reset() {
+    Boxes = 0;
+    Answered = Forced = false;
+    Shown.invalidate();
+  }
+};
+
 class XClipboardHungHolderChild : public XClipboardChild {
  protected:
   void SetUp() override {
@@ -512,28 +547,7 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
   QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
   edit->setFocus();
 
-  // The user presses Return once the box has the keyboard; a box still there after 5 s is closed here.
-  int boxes = 0;
-  bool answered = false, forced = false;
-  QElapsedTimer shown;
-  QTimer user;
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget* box = QApplication::activeModalWidget();
-    if (!box) return;
-    if (!shown.isValid()) {
-      shown.start();
-      ++boxes;
-    }
-    if (!answered && QApplication::activeWindow() == box) {
-      answered = true;
-      std::system("xdotool key Return");
-    }
-    if (shown.elapsed() > 5000) {
-      forced = true;
-      box->close();
-    }
-  });
-  user.start(50);
+  ReturnOnTheBox user;
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   PumpFor(500);
   // A queen from a1 to h8 at the slowest speed: 43 frames of 50 ms, past the paste's bound.
@@ -550,12 +564,12 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
     platform::HoldInput hold;
     board.AnimateMove(move);
   }
-  EXPECT_EQ(boxes, 1);
-  EXPECT_TRUE(answered);
-  EXPECT_FALSE(forced) << "the box took no key";
+  EXPECT_EQ(user.Boxes, 1);
+  EXPECT_TRUE(user.Answered);
+  EXPECT_FALSE(user.Forced) << "the box took no key";
   EXPECT_LT(slide.elapsed(), 6000);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  user.stop();
+  user.Timer.stop();
   dialog.hide();
   platform::InstallTextPaste(nullptr);
   hog.kill();
@@ -599,29 +613,9 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&index, 5000));
   PumpFor(300);
 
-  // The user presses Return once the box has the keyboard; a box still there after 5 s is taken away here.
-  int boxes = 0;
-  bool answered = false, forced = false, slidingWhenShown = false;
-  QElapsedTimer shown;
-  QTimer user;
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget* box = QApplication::activeModalWidget();
-    if (!box) return;
-    if (!shown.isValid()) {
-      shown.start();
-      ++boxes;
-      slidingWhenShown = board.Animating;
-    }
-    if (!answered && QApplication::activeWindow() == box) {
-      answered = true;
-      std::system("xdotool key Return");
-    }
-    if (shown.elapsed() > 5000 && box->isVisible()) {
-      forced = true;
-      box->hide();
-    }
-  });
-  user.start(50);
+  ReturnOnTheBox user;
+  bool slidingWhenShown = false;
+  user.OnShown = [&] { slidingWhenShown = board.Animating; };
   const auto clickAt = [](const QWidget& button) {
     const QPoint at = button.mapToGlobal(button.rect().center());
     return "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
@@ -651,9 +645,8 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     frmPGN->spbStartClick();
-    boxes = 0;
-    answered = forced = slidingWhenShown = false;
-    shown.invalidate();
+    user.Reset();
+    slidingWhenShown = false;
     index.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &index; }, 3000));
     index.IndexFilter->setFocus();
@@ -661,22 +654,22 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
     QElapsedTimer t;
     t.start();
     const auto over = [&] {
-      return boxes > 0 && !QApplication::activeModalWidget() && !board.Animating &&
+      return user.Boxes > 0 && !QApplication::activeModalWidget() && !board.Animating &&
              (c.plies < 0 || frmPGN->PGNPos.PositionsBefore() >= c.plies);
     };
     while (t.elapsed() < 10000 && !over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (frmPGN->spbAutoMove->isChecked()) frmPGN->spbAutoMove->click();
     PumpFor(300);
     if (c.plies >= 0) EXPECT_EQ(frmPGN->PGNPos.PositionsBefore(), c.plies) << "held input was lost";
-    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(user.Boxes, 1);
     EXPECT_TRUE(slidingWhenShown) << "the box did not open during a slide";
-    EXPECT_TRUE(answered);
-    EXPECT_FALSE(forced) << "the box took its key but did not close";
+    EXPECT_TRUE(user.Answered);
+    EXPECT_FALSE(user.Forced) << "the box took its key but did not close";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(board.Animating) << "the slide did not end";
     EXPECT_TRUE(frmPGN->spbStart->isEnabled()) << "the step did not end";
   }
-  user.stop();
+  user.Timer.stop();
   platform::InstallTextPaste(nullptr);
   hog.kill();
   hog.waitForFinished(5000);
