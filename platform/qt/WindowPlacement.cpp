@@ -94,12 +94,27 @@ QMargins FrameMarginsFor(const QWidget& w) {
   return QMargins(border, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
 }
 
-QSize FrameSizeOf(const QWidget& w) {
+namespace {
+
+QSize FrameSizeAt(const QWidget& w, QSize client) {
   const QMargins m = FrameMarginsFor(w);
-  return w.size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+  return client + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QRect FrameOf(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), FrameSizeOf(w)); }
+// A window not sized yet takes the size of its contents as it is shown (a common dialog has a default size
+// until then); it is sized so now, so that it is placed at the size it opens at.
+void SizeAsShown(QWidget& w) {
+  if (!w.testAttribute(Qt::WA_Resized) && !w.isVisible()) w.adjustSize();
+}
+
+}  // namespace
+
+QSize FrameSizeOf(QWidget& w) {
+  SizeAsShown(w);
+  return FrameSizeAt(w, w.size());
+}
+
+QRect FrameOf(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), FrameSizeAt(w, w.size())); }
 
 std::vector<QRect> WindowsOnTop(const QWidget& w) {
   std::vector<QRect> r;
@@ -135,15 +150,14 @@ std::vector<QRect> PartsToKeepClear(const QWidget& w) {
   return r;
 }
 
-QPoint CentredOver(const QWidget& w, const QRect& over) {
+QPoint CentredOver(QWidget& w, const QRect& over) {
   const QSize own = FrameSizeOf(w);
   return {over.left() + (over.width() - own.width()) / 2, over.top() + (over.height() - own.height()) / 2};
 }
 
 QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
                   QSize least, const std::vector<QRect>& keepClear) {
-  // The size that showing would give it.
-  if (!w.testAttribute(Qt::WA_Resized)) w.adjustSize();
+  SizeAsShown(w);
   QScreen* screen = corners.empty() ? nullptr : QGuiApplication::screenAt(corners.front());
   if (!screen) screen = w.screen();
   if (!screen) screen = QGuiApplication::primaryScreen();

@@ -14,8 +14,9 @@ namespace platform {
 // that of another window of the program that has been (the window manager gives its windows alike frames); with
 // no window shown yet, room for a title bar and borders.
 QMargins FrameMarginsFor(const QWidget& w);
-// W's frame size: its client size with FrameMarginsFor.
-QSize FrameSizeOf(const QWidget& w);
+// W's frame size: its client size with FrameMarginsFor. A window not sized yet is first given the size it
+// opens at.
+QSize FrameSizeOf(QWidget& w);
 // W's frame as it is or, just shown and not yet framed, as it will be.
 QRect FrameOf(const QWidget& w);
 // The frames of the program's shown windows that stay on top, other than W and the windows it owns.
@@ -23,8 +24,8 @@ std::vector<QRect> WindowsOnTop(const QWidget& w);
 // The parts of window W that a window opened over it must not cover, in frames' coordinates: its title bar,
 // by which the user moves it, and its own buttons and check boxes (not those of its pages and groups).
 std::vector<QRect> PartsToKeepClear(const QWidget& w);
-// The frame corner that centres W's frame over Over (a frame rectangle).
-QPoint CentredOver(const QWidget& w, const QRect& over);
+// The frame corner that centres W's frame, at the size it opens at, over Over (a frame rectangle).
+QPoint CentredOver(QWidget& w, const QRect& over);
 
 enum class TAvoidOnTop { No, Yes };
 // Places window W by PlaceWindowFrame: its frame's corner asked at Corners (the most wanted first), on the

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <cstdlib>
 
@@ -141,6 +142,25 @@ TEST(WindowPlacement, AFixedDialogLargerThanTheScreenScrolls) {
   PlaceWindow(small, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
   EXPECT_EQ(small.findChild<QScrollArea*>(), nullptr);
   EXPECT_EQ(small.size(), QSize(200, 100));
+}
+
+// A dialog not shown yet, whose layout gives it its size (a common dialog, as Select Color): it is centred
+// over the window that opens it at the size it opens at, not at the size it had before.
+TEST(WindowPlacement, ADialogNotYetSizedIsCentredAtTheSizeItOpensAt) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget over;
+  over.setGeometry(area.adjusted(40, 40, -40, -40));
+  over.show();
+  QDialog dialog(&over);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* content = new QWidget;
+  content->setMinimumSize(area.width() / 2, area.height() / 2);
+  layout->addWidget(content);
+  PlaceWindow(dialog, {CentredOver(dialog, over.frameGeometry())}, {}, TAvoidOnTop::No);
+  const QRect frame(dialog.pos(), FrameSizeOf(dialog));
+  EXPECT_GE(dialog.width(), area.width() / 2);
+  EXPECT_LE((frame.center() - over.frameGeometry().center()).manhattanLength(), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 // ---------------------------------------------------------------------------------------------------------
