@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -40,7 +41,8 @@ int Device(int v, double scale) { return int(std::lround(v * scale)); }
 // window whose controls stand where it put them (no layout) is changed so.
 void ScrollWhenTooLarge(QWidget& w, QSize room) {
   const QSize size = w.size();
-  if (w.layout() || Resizable(w) ||
+  constexpr char kScroll[] = "placementScroll";  // put in already, when the window was placed before
+  if (w.layout() || Resizable(w) || w.findChild<QScrollArea*>(kScroll, Qt::FindDirectChildrenOnly) ||
       (size.width() <= room.width() && size.height() <= room.height()))
     return;
   auto* content = new QWidget;
@@ -55,6 +57,7 @@ void ScrollWhenTooLarge(QWidget& w, QSize room) {
   }
   content->setFixedSize(size);
   auto* scroll = new QScrollArea(&w);
+  scroll->setObjectName(kScroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(content);
   // Room for the scroll bar across the side that scrolls, where the screen has it.
@@ -155,8 +158,50 @@ QPoint CentredOver(QWidget& w, const QRect& over) {
   return {over.left() + (over.width() - own.width()) / 2, over.top() + (over.height() - own.height()) / 2};
 }
 
-QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
-                  QSize least, const std::vector<QRect>& keepClear) {
+namespace {
+
+QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+            QSize least, const std::vector<QRect>& keepClear, bool placedAgain);
+
+// A window placed before the window manager framed it was placed for a frame borrowed from another window or
+// guessed; the window manager may give it another (a grip along the bottom of a window that can be resized,
+// none at all). When it is first on the screen, framed, and its frame is not the one it was placed for, it is
+// placed again, as asked before, by its own frame.
+class PlaceAgainWhenFramed : public QObject {
+ public:
+  PlaceAgainWhenFramed(QWidget& w, QMargins placedFor, std::function<void()> placeAgain)
+      : QObject(&w), w_(w), placedFor_(placedFor), placeAgain_(std::move(placeAgain)) {
+    setObjectName(kName);
+    w.installEventFilter(this);
+    Watch();
+  }
+
+  static constexpr char kName[] = "placeAgainWhenFramed";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == &w_ && e->type() == QEvent::Show) Watch();
+    if (watched == w_.windowHandle() && e->type() == QEvent::Expose && w_.windowHandle()->isExposed()) {
+      const QMargins own = w_.windowHandle()->frameMargins();
+      w_.removeEventFilter(this);
+      w_.windowHandle()->removeEventFilter(this);
+      deleteLater();
+      if (own != placedFor_) placeAgain_();
+    }
+    return false;
+  }
+
+ private:
+  void Watch() {
+    if (QWindow* handle = w_.windowHandle()) handle->installEventFilter(this);
+  }
+  QWidget& w_;
+  QMargins placedFor_;
+  std::function<void()> placeAgain_;
+};
+
+QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+            QSize least, const std::vector<QRect>& keepClear, bool placedAgain) {
   SizeAsShown(w);
   QScreen* screen = corners.empty() ? nullptr : QGuiApplication::screenAt(corners.front());
   if (!screen) screen = w.screen();
@@ -164,6 +209,13 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
   const double scale = screen ? screen->devicePixelRatio() : 1.0;
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const QMargins m = FrameMarginsFor(w);
+  if (!placedAgain && KnownMargins(w).isNull()) {
+    // Not framed yet; none of its own watches are left from an earlier placement.
+    for (QObject* old : w.findChildren<QObject*>(PlaceAgainWhenFramed::kName, Qt::FindDirectChildrenOnly)) delete old;
+    new PlaceAgainWhenFramed(w, m, [&w, corners, avoid, avoidOnTop, least, keepClear] {
+      Place(w, corners, avoid, avoidOnTop, least, keepClear, true);
+    });
+  }
   TPlacementRequest q;
   q.Screen = Bounds(Device(area.x(), scale), Device(area.y(), scale), Device(area.width(), scale),
                     Device(area.height(), scale));
@@ -206,6 +258,13 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
       if (w.isVisible()) w.raise();
     });
   return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+}  // namespace
+
+QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+                  QSize least, const std::vector<QRect>& keepClear) {
+  return Place(w, corners, avoid, avoidOnTop, least, keepClear, false);
 }
 
 }  // namespace platform

@@ -325,6 +325,26 @@ TEST(WindowPlacementChild, TheHelpOverAFixedDialogKeepsItsTitleBarAndButtonsClea
   EXPECT_EQ(FrameMarginsFor(unshown), m.main.windowHandle()->frameMargins());
 }
 
+// A window that can be resized, placed at the screen's bottom while only a dialog of a fixed size is shown (the
+// help opened from the first question of a start): it borrows that dialog's frame, thinner than its own
+// (openbox gives it a grip along the bottom), and is placed again once its own frame is known.
+TEST(WindowPlacementChild, AWindowPlacedWithABorrowedFrameIsPlacedAgainByItsOwn) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  QDialog question;
+  question.setFixedSize(330, 170);
+  question.move(200, 150);
+  ShowFramed(question);
+  QWidget help;
+  help.resize(400, 300);
+  help.setMinimumSize(200, 150);
+  PlaceWindow(help, {QPoint(0, Area().bottom())});
+  ShowFramed(help);
+  QTest::qWait(200);
+  const QRect h = help.frameGeometry();
+  EXPECT_TRUE(Area().contains(h)) << h.x() << "," << h.y() << " " << h.width() << "x" << h.height();
+  EXPECT_GE(h.bottom(), Area().bottom() - 2) << "asked at the bottom";
+}
+
 TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
   if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
   InstallQtServices();
