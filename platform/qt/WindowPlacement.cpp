@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
@@ -37,25 +38,32 @@ TRect ToTRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height(
 int Device(int v, double scale) { return int(std::lround(v * scale)); }
 
 // A window of a fixed size that the screen cannot hold (a dialog at a large scale on a small screen): its
-// controls go into a scroll area of the size the screen holds, so that none of them is out of reach. Only a
-// window whose controls stand where it put them (no layout) is changed so.
+// controls go into a scroll area of the size the screen holds, so that none of them is out of reach. Those
+// of a window that lays them out (a common dialog whose layout fixes its size) go with their layout.
 void ScrollWhenTooLarge(QWidget& w, QSize room) {
   const QSize size = w.size();
   constexpr char kScroll[] = "placementScroll";  // put in already, when the window was placed before
-  if (w.layout() || Resizable(w) || w.findChild<QScrollArea*>(kScroll, Qt::FindDirectChildrenOnly) ||
+  if (Resizable(w) || w.findChild<QScrollArea*>(kScroll, Qt::FindDirectChildrenOnly) ||
       (size.width() <= room.width() && size.height() <= room.height()))
     return;
   auto* content = new QWidget;
-  for (QObject* o : w.children()) {
-    auto* child = qobject_cast<QWidget*>(o);
-    if (!child || child->isWindow()) continue;
-    const QRect g = child->geometry();
-    const bool hidden = child->isHidden();
-    child->setParent(content);
-    child->setGeometry(g);
-    child->setHidden(hidden);
+  if (QLayout* layout = w.layout()) {
+    // The content takes the layout over, and with it the controls it lays out.
+    content->setLayout(layout);
+    content->setMinimumSize(size);
+  } else {
+    for (QObject* o : w.children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      if (!child || child->isWindow()) continue;
+      const QRect g = child->geometry();
+      const bool hidden = child->isHidden();
+      child->setParent(content);
+      child->setGeometry(g);
+      child->setHidden(hidden);
+    }
+    content->setFixedSize(size);
   }
-  content->setFixedSize(size);
+  content->resize(size);
   auto* scroll = new QScrollArea(&w);
   scroll->setObjectName(kScroll);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -136,6 +136,25 @@ TEST(WindowPlacement, AFixedDialogLargerThanTheScreenScrolls) {
   dialog.show();
   scroll->ensureWidgetVisible(apply);
   EXPECT_TRUE(scroll->viewport()->rect().contains(apply->geometry().translated(scroll->widget()->pos())));
+  // One whose layout fixes its size (a common dialog, as Select Color at scale 2): its layout's controls too.
+  QDialog laidOut;
+  auto* layout = new QVBoxLayout(&laidOut);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  auto* field = new QWidget;
+  field->setFixedSize(area.width() + 100, area.height());
+  layout->addWidget(field);
+  auto* ok = new QPushButton("OK");
+  layout->addWidget(ok, 0, Qt::AlignRight);
+  PlaceWindow(laidOut, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
+  laidOut.show();
+  EXPECT_TRUE(area.contains(QRect(laidOut.pos(), laidOut.size())))
+      << laidOut.width() << "x" << laidOut.height();
+  auto* laidOutScroll = laidOut.findChild<QScrollArea*>();
+  ASSERT_NE(laidOutScroll, nullptr);
+  EXPECT_TRUE(laidOutScroll->widget()->isAncestorOf(ok));
+  laidOutScroll->ensureWidgetVisible(ok);
+  EXPECT_TRUE(laidOutScroll->viewport()->rect().contains(
+      QRect(ok->mapTo(laidOutScroll->viewport(), QPoint(0, 0)), ok->size())));
   // A dialog that fits is left as it is.
   QDialog small;
   small.setFixedSize(200, 100);
