@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -127,14 +128,24 @@ QSize FrameSizeOf(QWidget& w) {
 
 QRect FrameOf(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), FrameSizeAt(w, w.size())); }
 
-std::vector<QRect> WindowsOnTop(const QWidget& w) {
-  std::vector<QRect> r;
+namespace {
+
+std::vector<QWidget*> OnTop(const QWidget& w) {
+  std::vector<QWidget*> r;
   for (QWidget* other : QApplication::topLevelWidgets()) {
     if (!other->isVisible() || !(other->windowFlags() & Qt::WindowStaysOnTopHint) || IsOwnedBy(other, w) ||
         other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip)
       continue;
-    r.push_back(FrameOf(*other));
+    r.push_back(other);
   }
+  return r;
+}
+
+}  // namespace
+
+std::vector<QRect> WindowsOnTop(const QWidget& w) {
+  std::vector<QRect> r;
+  for (QWidget* other : OnTop(w)) r.push_back(FrameOf(*other));
   return r;
 }
 
@@ -247,7 +258,13 @@ QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QR
   for (const QRect& a : avoid)
     if (a.isValid()) q.Avoid.push_back(ToTRect(a));
   if (avoidOnTop == TAvoidOnTop::Yes)
-    for (const QRect& a : WindowsOnTop(w)) q.Avoid.push_back(ToTRect(a));
+    for (QWidget* other : OnTop(w)) {
+      // Where it must meet one, it leaves that window's title bar and buttons clear too, after those asked.
+      q.Avoid.push_back(ToTRect(FrameOf(*other)));
+      for (const QRect& k : PartsToKeepClear(*other))
+        if (std::find(keepClear.begin(), keepClear.end(), k) == keepClear.end())
+          q.AlsoKeepClear.push_back(ToTRect(k));
+    }
   for (const QRect& k : keepClear)
     if (k.isValid()) q.KeepClear.push_back(ToTRect(k));
   const TRect r = PlaceWindowFrame(q);

@@ -32,9 +32,10 @@ enum class TAvoidOnTop { No, Yes };
 // screen at the first (else W's, else
 // the primary one), at its present client size (down to Least, by default its minimum when it can be resized),
 // meeting none of Avoid and, unless told not to, none of the windows on top, and covering none of KeepClear
-// where it must meet them. The frame's corner is given to the
-// window manager as such, so the title bar goes where it was placed also before the frame is known. Gives the
-// frame.
+// where it must meet them (then, as far as that allows, none of the title bars and buttons of the windows on
+// top). The frame's corner is given to the window manager as such, so the title bar goes where it was placed
+// also before the frame is known; once the window manager has framed it, a window placed for a frame not its
+// own is placed again. Gives the frame.
 QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid = {},
                   TAvoidOnTop avoidOnTop = TAvoidOnTop::Yes, QSize least = QSize(),
                   const std::vector<QRect>& keepClear = {});

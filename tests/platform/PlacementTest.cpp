@@ -52,11 +52,14 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     std::vector<TRect> Avoid;
     TRect Expected;
     std::vector<TRect> KeepClear = {};
+    std::vector<TRect> AlsoKeepClear = {};
   };
   // Board Settings (436 x 386, its buttons along the bottom) centred on 1024 x 768 at scale 1.5: no room for
   // the help beside it, above it or below it.
   const TRect settings = Bounds(120, 51, 444, 410), settingsTitle = Bounds(120, 51, 444, 20),
               settingsButtons = Bounds(132, 423, 420, 25);
+  // A browser that stays on top across the screen's upper part, its buttons along its bottom.
+  const TRect wide = Bounds(0, 0, 1024, 500), wideButtons = Bounds(10, 460, 1004, 30);
   const Case cases[] = {
       // A browser (448 x 301, fixed) over the main window's board.
       {"fits: kept", xga, frame1, 1, {{100, 100}}, 448, 301, 448, 301, {}, Bounds(100, 100, 456, 325)},
@@ -101,6 +104,11 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
       {"help a few pixels too tall for the room below a dialog: over its bottom edge, at its full width", xga,
        frame1, 1, {{733, 62}}, 860, 620, 360, 280, {Bounds(293, 62, 440, 408)}, Bounds(156, 464, 868, 304),
        {Bounds(293, 62, 440, 20), Bounds(301, 434, 420, 25)}},
+      {"help that must meet a browser on top: over its list, clear of its buttons", xga, frame1, 1, {{78, 62}}, 860,
+       620, 360, 280, {wide}, Bounds(78, 62, 868, 304), {}, {wideButtons}},
+      {"a dialog's buttons kept clear before a browser's: at its smallest where it covers least of these", xga,
+       frame1, 1, {{78, 62}}, 860, 620, 360, 280, {wide, Bounds(0, 150, 1024, 80)}, Bounds(0, 464, 368, 304),
+       {Bounds(0, 200, 1024, 30)}, {wideButtons}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -115,6 +123,7 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     q.MinHeight = c.MinHeight;
     q.Avoid = c.Avoid;
     q.KeepClear = c.KeepClear;
+    q.AlsoKeepClear = c.AlsoKeepClear;
     EXPECT_EQ(PlaceWindowFrame(q), c.Expected);
   }
 }
