@@ -57,6 +57,7 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
   // beside each window to avoid (or part of one to keep clear) and between two of them.
   std::vector<TRect> rects = q.Avoid;
   rects.insert(rects.end(), q.KeepClear.begin(), q.KeepClear.end());
+  rects.insert(rects.end(), q.AlsoKeepClear.begin(), q.AlsoKeepClear.end());
   std::vector<int> roomsW = {area.Width()}, roomsH = {area.Height()};
   for (const TRect& a : rects) {
     roomsW.insert(roomsW.end(), {area.Right - a.Right, a.Left - area.Left});
@@ -76,10 +77,10 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
   for (int w : fitted(roomsW, frameW, minW, q.Width))
     for (int h : fitted(roomsH, frameH, minH, q.Height)) sizes.push_back(TPoint(w, h));
   const TPoint first = q.Corners.empty() ? TPoint(area.Left, area.Top) : q.Corners.front();
-  // The best by: least overlap with the parts to keep clear, then the least reach into the windows to avoid,
-  // then the most of the asked size, then the least overlap with those windows, then a corner asked for in its
-  // order, then the nearest to the first.
-  using Score = std::tuple<int64_t, int64_t, int64_t, int64_t, size_t, int64_t>;
+  // The best by: least overlap with the parts to keep clear, then with the other parts to keep clear, then the
+  // least reach into the windows to avoid, then the most of the asked size, then the least overlap with those
+  // windows, then a corner asked for in its order, then the nearest to the first.
+  using Score = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, size_t, int64_t>;
   TRect best;
   Score bestScore{};
   bool found = false;
@@ -88,8 +89,8 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
     auto consider = [&](int x, int y, size_t rank) {
       const TRect r = Bounds(Inside(x, w, area.Left, area.Right), Inside(y, h, area.Top, area.Bottom), w, h);
       const int64_t dx = r.Left - first.X, dy = r.Top - first.Y;
-      const Score score{Overlap(r, q.KeepClear), Depth(r, q.Avoid), -int64_t(s.X) * s.Y, Overlap(r, q.Avoid), rank,
-                        dx * dx + dy * dy};
+      const Score score{Overlap(r, q.KeepClear), Overlap(r, q.AlsoKeepClear), Depth(r, q.Avoid),
+                        -int64_t(s.X) * s.Y, Overlap(r, q.Avoid), rank, dx * dx + dy * dy};
       if (!found || score < bestScore) {
         best = r;
         bestScore = score;

@@ -34,6 +34,9 @@ struct TPlacementRequest {
   // Parts of those windows that it must not cover even where it has to meet them: the title bar by which a
   // window is moved, its buttons and check boxes.
   std::vector<TRect> KeepClear;
+  // Parts of other windows it meets (those that stay on top) kept clear as well, where that leaves those of
+  // KeepClear as clear as they can be.
+  std::vector<TRect> AlsoKeepClear;
 };
 
 // The screen area and the frame in window pixels, rounded as the window system reports them.

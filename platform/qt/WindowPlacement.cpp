@@ -3,13 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -36,25 +39,34 @@ TRect ToTRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height(
 int Device(int v, double scale) { return int(std::lround(v * scale)); }
 
 // A window of a fixed size that the screen cannot hold (a dialog at a large scale on a small screen): its
-// controls go into a scroll area of the size the screen holds, so that none of them is out of reach. Only a
-// window whose controls stand where it put them (no layout) is changed so.
+// controls go into a scroll area of the size the screen holds, so that none of them is out of reach. Those
+// of a window that lays them out (a common dialog whose layout fixes its size) go with their layout.
 void ScrollWhenTooLarge(QWidget& w, QSize room) {
   const QSize size = w.size();
-  if (w.layout() || Resizable(w) ||
+  constexpr char kScroll[] = "placementScroll";  // put in already, when the window was placed before
+  if (Resizable(w) || w.findChild<QScrollArea*>(kScroll, Qt::FindDirectChildrenOnly) ||
       (size.width() <= room.width() && size.height() <= room.height()))
     return;
   auto* content = new QWidget;
-  for (QObject* o : w.children()) {
-    auto* child = qobject_cast<QWidget*>(o);
-    if (!child || child->isWindow()) continue;
-    const QRect g = child->geometry();
-    const bool hidden = child->isHidden();
-    child->setParent(content);
-    child->setGeometry(g);
-    child->setHidden(hidden);
+  if (QLayout* layout = w.layout()) {
+    // The content takes the layout over, and with it the controls it lays out.
+    content->setLayout(layout);
+    content->setMinimumSize(size);
+  } else {
+    for (QObject* o : w.children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      if (!child || child->isWindow()) continue;
+      const QRect g = child->geometry();
+      const bool hidden = child->isHidden();
+      child->setParent(content);
+      child->setGeometry(g);
+      child->setHidden(hidden);
+    }
+    content->setFixedSize(size);
   }
-  content->setFixedSize(size);
+  content->resize(size);
   auto* scroll = new QScrollArea(&w);
+  scroll->setObjectName(kScroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(content);
   // Room for the scroll bar across the side that scrolls, where the screen has it.
@@ -94,21 +106,46 @@ QMargins FrameMarginsFor(const QWidget& w) {
   return QMargins(border, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border, border, border);
 }
 
-QSize FrameSizeOf(const QWidget& w) {
+namespace {
+
+QSize FrameSizeAt(const QWidget& w, QSize client) {
   const QMargins m = FrameMarginsFor(w);
-  return w.size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+  return client + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QRect FrameOf(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), FrameSizeOf(w)); }
+// A window not sized yet takes the size of its contents as it is shown (a common dialog has a default size
+// until then); it is sized so now, so that it is placed at the size it opens at.
+void SizeAsShown(QWidget& w) {
+  if (!w.testAttribute(Qt::WA_Resized) && !w.isVisible()) w.adjustSize();
+}
 
-std::vector<QRect> WindowsOnTop(const QWidget& w) {
-  std::vector<QRect> r;
+}  // namespace
+
+QSize FrameSizeOf(QWidget& w) {
+  SizeAsShown(w);
+  return FrameSizeAt(w, w.size());
+}
+
+QRect FrameOf(const QWidget& w) { return QRect(w.frameGeometry().topLeft(), FrameSizeAt(w, w.size())); }
+
+namespace {
+
+std::vector<QWidget*> OnTop(const QWidget& w) {
+  std::vector<QWidget*> r;
   for (QWidget* other : QApplication::topLevelWidgets()) {
     if (!other->isVisible() || !(other->windowFlags() & Qt::WindowStaysOnTopHint) || IsOwnedBy(other, w) ||
         other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip)
       continue;
-    r.push_back(FrameOf(*other));
+    r.push_back(other);
   }
+  return r;
+}
+
+}  // namespace
+
+std::vector<QRect> WindowsOnTop(const QWidget& w) {
+  std::vector<QRect> r;
+  for (QWidget* other : OnTop(w)) r.push_back(FrameOf(*other));
   return r;
 }
 
@@ -135,21 +172,69 @@ std::vector<QRect> PartsToKeepClear(const QWidget& w) {
   return r;
 }
 
-QPoint CentredOver(const QWidget& w, const QRect& over) {
+QPoint CentredOver(QWidget& w, const QRect& over) {
   const QSize own = FrameSizeOf(w);
   return {over.left() + (over.width() - own.width()) / 2, over.top() + (over.height() - own.height()) / 2};
 }
 
-QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
-                  QSize least, const std::vector<QRect>& keepClear) {
-  // The size that showing would give it.
-  if (!w.testAttribute(Qt::WA_Resized)) w.adjustSize();
+namespace {
+
+QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+            QSize least, const std::vector<QRect>& keepClear, bool placedAgain);
+
+// A window placed before the window manager framed it was placed for a frame borrowed from another window or
+// guessed; the window manager may give it another (a grip along the bottom of a window that can be resized,
+// none at all). When it is first on the screen, framed, and its frame is not the one it was placed for, it is
+// placed again, as asked before, by its own frame.
+class PlaceAgainWhenFramed : public QObject {
+ public:
+  PlaceAgainWhenFramed(QWidget& w, QMargins placedFor, std::function<void()> placeAgain)
+      : QObject(&w), w_(w), placedFor_(placedFor), placeAgain_(std::move(placeAgain)) {
+    setObjectName(kName);
+    w.installEventFilter(this);
+    Watch();
+  }
+
+  static constexpr char kName[] = "placeAgainWhenFramed";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == &w_ && e->type() == QEvent::Show) Watch();
+    if (watched == w_.windowHandle() && e->type() == QEvent::Expose && w_.windowHandle()->isExposed()) {
+      const QMargins own = w_.windowHandle()->frameMargins();
+      w_.removeEventFilter(this);
+      w_.windowHandle()->removeEventFilter(this);
+      deleteLater();
+      if (own != placedFor_) placeAgain_();
+    }
+    return false;
+  }
+
+ private:
+  void Watch() {
+    if (QWindow* handle = w_.windowHandle()) handle->installEventFilter(this);
+  }
+  QWidget& w_;
+  QMargins placedFor_;
+  std::function<void()> placeAgain_;
+};
+
+QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+            QSize least, const std::vector<QRect>& keepClear, bool placedAgain) {
+  SizeAsShown(w);
   QScreen* screen = corners.empty() ? nullptr : QGuiApplication::screenAt(corners.front());
   if (!screen) screen = w.screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   const double scale = screen ? screen->devicePixelRatio() : 1.0;
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const QMargins m = FrameMarginsFor(w);
+  if (!placedAgain && KnownMargins(w).isNull()) {
+    // Not framed yet; none of its own watches are left from an earlier placement.
+    for (QObject* old : w.findChildren<QObject*>(PlaceAgainWhenFramed::kName, Qt::FindDirectChildrenOnly)) delete old;
+    new PlaceAgainWhenFramed(w, m, [&w, corners, avoid, avoidOnTop, least, keepClear] {
+      Place(w, corners, avoid, avoidOnTop, least, keepClear, true);
+    });
+  }
   TPlacementRequest q;
   q.Screen = Bounds(Device(area.x(), scale), Device(area.y(), scale), Device(area.width(), scale),
                     Device(area.height(), scale));
@@ -173,7 +258,13 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
   for (const QRect& a : avoid)
     if (a.isValid()) q.Avoid.push_back(ToTRect(a));
   if (avoidOnTop == TAvoidOnTop::Yes)
-    for (const QRect& a : WindowsOnTop(w)) q.Avoid.push_back(ToTRect(a));
+    for (QWidget* other : OnTop(w)) {
+      // Where it must meet one, it leaves that window's title bar and buttons clear too, after those asked.
+      q.Avoid.push_back(ToTRect(FrameOf(*other)));
+      for (const QRect& k : PartsToKeepClear(*other))
+        if (std::find(keepClear.begin(), keepClear.end(), k) == keepClear.end())
+          q.AlsoKeepClear.push_back(ToTRect(k));
+    }
   for (const QRect& k : keepClear)
     if (k.isValid()) q.KeepClear.push_back(ToTRect(k));
   const TRect r = PlaceWindowFrame(q);
@@ -192,6 +283,13 @@ QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vec
       if (w.isVisible()) w.raise();
     });
   return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+}  // namespace
+
+QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
+                  QSize least, const std::vector<QRect>& keepClear) {
+  return Place(w, corners, avoid, avoidOnTop, least, keepClear, false);
 }
 
 }  // namespace platform

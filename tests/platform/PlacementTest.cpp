@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <cstdlib>
 
@@ -51,11 +52,14 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     std::vector<TRect> Avoid;
     TRect Expected;
     std::vector<TRect> KeepClear = {};
+    std::vector<TRect> AlsoKeepClear = {};
   };
   // Board Settings (436 x 386, its buttons along the bottom) centred on 1024 x 768 at scale 1.5: no room for
   // the help beside it, above it or below it.
   const TRect settings = Bounds(120, 51, 444, 410), settingsTitle = Bounds(120, 51, 444, 20),
               settingsButtons = Bounds(132, 423, 420, 25);
+  // A browser that stays on top across the screen's upper part, its buttons along its bottom.
+  const TRect wide = Bounds(0, 0, 1024, 500), wideButtons = Bounds(10, 460, 1004, 30);
   const Case cases[] = {
       // A browser (448 x 301, fixed) over the main window's board.
       {"fits: kept", xga, frame1, 1, {{100, 100}}, 448, 301, 448, 301, {}, Bounds(100, 100, 456, 325)},
@@ -100,6 +104,11 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
       {"help a few pixels too tall for the room below a dialog: over its bottom edge, at its full width", xga,
        frame1, 1, {{733, 62}}, 860, 620, 360, 280, {Bounds(293, 62, 440, 408)}, Bounds(156, 464, 868, 304),
        {Bounds(293, 62, 440, 20), Bounds(301, 434, 420, 25)}},
+      {"help that must meet a browser on top: over its list, clear of its buttons", xga, frame1, 1, {{78, 62}}, 860,
+       620, 360, 280, {wide}, Bounds(78, 62, 868, 304), {}, {wideButtons}},
+      {"a dialog's buttons kept clear before a browser's: at its smallest where it covers least of these", xga,
+       frame1, 1, {{78, 62}}, 860, 620, 360, 280, {wide, Bounds(0, 150, 1024, 80)}, Bounds(0, 464, 368, 304),
+       {Bounds(0, 200, 1024, 30)}, {wideButtons}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -114,6 +123,7 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
     q.MinHeight = c.MinHeight;
     q.Avoid = c.Avoid;
     q.KeepClear = c.KeepClear;
+    q.AlsoKeepClear = c.AlsoKeepClear;
     EXPECT_EQ(PlaceWindowFrame(q), c.Expected);
   }
 }
@@ -135,12 +145,50 @@ TEST(WindowPlacement, AFixedDialogLargerThanTheScreenScrolls) {
   dialog.show();
   scroll->ensureWidgetVisible(apply);
   EXPECT_TRUE(scroll->viewport()->rect().contains(apply->geometry().translated(scroll->widget()->pos())));
+  // One whose layout fixes its size (a common dialog, as Select Color at scale 2): its layout's controls too.
+  QDialog laidOut;
+  auto* layout = new QVBoxLayout(&laidOut);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  auto* field = new QWidget;
+  field->setFixedSize(area.width() + 100, area.height());
+  layout->addWidget(field);
+  auto* ok = new QPushButton("OK");
+  layout->addWidget(ok, 0, Qt::AlignRight);
+  PlaceWindow(laidOut, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
+  laidOut.show();
+  EXPECT_TRUE(area.contains(QRect(laidOut.pos(), laidOut.size())))
+      << laidOut.width() << "x" << laidOut.height();
+  auto* laidOutScroll = laidOut.findChild<QScrollArea*>();
+  ASSERT_NE(laidOutScroll, nullptr);
+  EXPECT_TRUE(laidOutScroll->widget()->isAncestorOf(ok));
+  laidOutScroll->ensureWidgetVisible(ok);
+  EXPECT_TRUE(laidOutScroll->viewport()->rect().contains(
+      QRect(ok->mapTo(laidOutScroll->viewport(), QPoint(0, 0)), ok->size())));
   // A dialog that fits is left as it is.
   QDialog small;
   small.setFixedSize(200, 100);
   PlaceWindow(small, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
   EXPECT_EQ(small.findChild<QScrollArea*>(), nullptr);
   EXPECT_EQ(small.size(), QSize(200, 100));
+}
+
+// A dialog not shown yet, whose layout gives it its size (a common dialog, as Select Color): it is centred
+// over the window that opens it at the size it opens at, not at the size it had before.
+TEST(WindowPlacement, ADialogNotYetSizedIsCentredAtTheSizeItOpensAt) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget over;
+  over.setGeometry(area.adjusted(40, 40, -40, -40));
+  over.show();
+  QDialog dialog(&over);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* content = new QWidget;
+  content->setMinimumSize(area.width() / 2, area.height() / 2);
+  layout->addWidget(content);
+  PlaceWindow(dialog, {CentredOver(dialog, over.frameGeometry())}, {}, TAvoidOnTop::No);
+  const QRect frame(dialog.pos(), FrameSizeOf(dialog));
+  EXPECT_GE(dialog.width(), area.width() / 2);
+  EXPECT_LE((frame.center() - over.frameGeometry().center()).manhattanLength(), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -303,6 +351,26 @@ TEST(WindowPlacementChild, TheHelpOverAFixedDialogKeepsItsTitleBarAndButtonsClea
   QWidget unshown;
   unshown.resize(300, 200);
   EXPECT_EQ(FrameMarginsFor(unshown), m.main.windowHandle()->frameMargins());
+}
+
+// A window that can be resized, placed at the screen's bottom while only a dialog of a fixed size is shown (the
+// help opened from the first question of a start): it borrows that dialog's frame, thinner than its own
+// (openbox gives it a grip along the bottom), and is placed again once its own frame is known.
+TEST(WindowPlacementChild, AWindowPlacedWithABorrowedFrameIsPlacedAgainByItsOwn) {
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  QDialog question;
+  question.setFixedSize(330, 170);
+  question.move(200, 150);
+  ShowFramed(question);
+  QWidget help;
+  help.resize(400, 300);
+  help.setMinimumSize(200, 150);
+  PlaceWindow(help, {QPoint(0, Area().bottom())});
+  ShowFramed(help);
+  QTest::qWait(200);
+  const QRect h = help.frameGeometry();
+  EXPECT_TRUE(Area().contains(h)) << h.x() << "," << h.y() << " " << h.width() << "x" << h.height();
+  EXPECT_GE(h.bottom(), Area().bottom() - 2) << "asked at the bottom";
 }
 
 TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
