@@ -218,6 +218,17 @@ struct MainAtTheTop {
   QWidget main;
 };
 
+// A help folder of one contents page, for the help windows placed here.
+struct OnePageHelp {
+  OnePageHelp() {
+    QFile page(folder.filePath("contents.html"));
+    EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1><a name=\"top\"></a>Contents</h1>");
+  }
+  QString path() const { return folder.path(); }
+  QTemporaryDir folder;
+};
+
 }  // namespace
 
 TEST(WindowPlacementChild, AWindowAskedAboveTheScreenHasItsTitleBarOnIt) {
@@ -274,11 +285,7 @@ TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsContr
 
 TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
   if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
-  QTemporaryDir dir;
-  QFile page(dir.filePath("contents.html"));
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write("<h1><a name=\"top\"></a>Contents</h1>");
-  page.close();
+  OnePageHelp dir;
   MainAtTheTop m;
   {
     // A dialog across the screen's top: the help goes below it, its title bar clear of the dialog's buttons.
@@ -317,11 +324,7 @@ TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
 // its buttons.
 TEST(WindowPlacementChild, TheHelpOverAFixedDialogKeepsItsTitleBarAndButtonsClear) {
   if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
-  QTemporaryDir dir;
-  QFile page(dir.filePath("contents.html"));
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write("<h1><a name=\"top\"></a>Contents</h1>");
-  page.close();
+  OnePageHelp dir;
   MainAtTheTop m;
   QtHelp help(dir.path());
   QDialog dialog(&m.main);
