@@ -298,6 +298,15 @@ class XClipboardHungHolderChild : public XClipboardChild {
   }
   // Starts a program that takes the clipboard (a case of this program, chosen by Filter and run with Env set)
   // and waits for the change signal.
+  // The real message box and pump, as the user has them, and a text paste from a program that holds the
+  // clipboard and never answers.
+  void RealBoxesAndAHungHolder(QProcess& hog) {
+    platform::InstallQtServices();
+    platform::Services::SetMessages(nullptr);
+    platform::Services::SetTiming(nullptr);
+    platform::InstallTextPaste(ClipboardUnanswered);
+    StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip_);
+  }
   static void StartHolder(QProcess& holder, const char* env, const char* filter, platform::IClipboardService& clip) {
     const uint64_t before = clip.ChangeCount();
     char self[4096] = {};
@@ -531,13 +540,8 @@ TEST_F(XClipboardHungHolderChild, TextFieldsNeverWaitOnIt) {
 TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
-  // The real message box and pump, as the user has them.
-  platform::InstallQtServices();
-  platform::Services::SetMessages(nullptr);
-  platform::Services::SetTiming(nullptr);
-  platform::InstallTextPaste(ClipboardUnanswered);
   QProcess hog;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip_));
+  ASSERT_NO_FATAL_FAILURE(RealBoxesAndAHungHolder(hog));
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   dialog.setGeometry(500, 100, 200, 80);
@@ -584,12 +588,8 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
 TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKey) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   TfrmCDravik& w = OpenEditor();
-  platform::InstallQtServices();
-  platform::Services::SetMessages(nullptr);
-  platform::Services::SetTiming(nullptr);
-  platform::InstallTextPaste(ClipboardUnanswered);
   QProcess hog;
-  ASSERT_NO_FATAL_FAILURE(StartHolder(hog, "DRAVIK_XHOG_CHILD", "XClipboardHogChild.*", *clip_));
+  ASSERT_NO_FATAL_FAILURE(RealBoxesAndAHungHolder(hog));
   // Two queens that cross the board, at the slowest speed: each move slides 43 frames of 50 ms, longer than
   // the paste's bound.
   const std::string games = dir_ / "Queens.pgn";
