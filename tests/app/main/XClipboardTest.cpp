@@ -199,6 +199,18 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
   return a;
 }
 
+// The notice that answers a request for a selection, giving its property (set it to none to refuse).
+xcb_selection_notify_event_t AnswerTo(const xcb_selection_request_event_t& q) {
+  xcb_selection_notify_event_t n = {};
+  n.response_type = XCB_SELECTION_NOTIFY;
+  n.time = q.time;
+  n.requestor = q.requestor;
+  n.selection = q.selection;
+  n.target = q.target;
+  n.property = q.property;
+  return n;
+}
+
 // Makes a window of the connection the CLIPBOARD owner (and the PRIMARY owner with Primary set) and says
 // "owned" on the standard output.
 bool TakeClipboard(xcb_connection_t* c, bool primary = false) {
@@ -698,13 +710,7 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       if ((e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
         auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
-        xcb_selection_notify_event_t n = {};
-        n.response_type = XCB_SELECTION_NOTIFY;
-        n.time = q->time;
-        n.requestor = q->requestor;
-        n.selection = q->selection;
-        n.target = q->target;
-        n.property = q->property;
+        xcb_selection_notify_event_t n = AnswerTo(*q);
         if (slowEach > 0) QThread::msleep(unsigned(slowEach));
         if (q->target == targets) {
           if (late && slowEach == 0) QThread::msleep(900);
@@ -786,13 +792,7 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
         }
         if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
           auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
-          xcb_selection_notify_event_t n = {};
-          n.response_type = XCB_SELECTION_NOTIFY;
-          n.time = q->time;
-          n.requestor = q->requestor;
-          n.selection = q->selection;
-          n.target = q->target;
-          n.property = q->property;
+          xcb_selection_notify_event_t n = AnswerTo(*q);
           xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
                               uint32_t(std::strlen(given)), given);
           xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
