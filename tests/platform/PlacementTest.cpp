@@ -201,8 +201,11 @@ bool Child() { return std::getenv("DRAVIK_PLACEMENT_CHILD") != nullptr; }
 // Shows W and waits until it is on the screen and, under a window manager, framed.
 void ShowFramed(QWidget& w) {
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000));
-  QTest::qWaitFor([&] { return !w.windowHandle()->frameMargins().isNull(); }, 1500);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 10000)) << "never shown";
+  if (std::getenv("DRAVIK_XVFB_MANAGER")) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.windowHandle()->frameMargins().isNull(); }, 5000))
+        << "never framed by the window manager";
+  }
   QApplication::processEvents();
 }
 
@@ -273,10 +276,13 @@ TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsContr
   list.show();
   ShowFramed(browser);
   ShowFramed(list);
-  QTest::qWait(300);
+  ASSERT_TRUE(list.frameGeometry().intersects(browser.frameGeometry())) << "no room beside the browser";
+  // The server stacks the list above the browser once both are up.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::topLevelAt((list.frameGeometry() & browser.frameGeometry()).center()) == &list; },
+      5000))
+      << "the list is not above the browser where they meet";
   const QRect l = list.frameGeometry(), f = browser.frameGeometry();
-  ASSERT_TRUE(l.intersects(f)) << "no room beside the browser";
-  EXPECT_EQ(QApplication::topLevelAt((l & f).center()), &list);
   const QRect controls(browser.mapToGlobal(QPoint(10, row)), browser.mapToGlobal(QPoint(browser.width() - 11, row + 24)));
   EXPECT_FALSE(l.intersects(QRect(f.topLeft(), QPoint(f.right(), browser.geometry().top() - 1))));
   EXPECT_FALSE(l.intersects(QRect(controls.topLeft(), QSize(120, 25)))) << l.bottom() << " " << controls.top();
@@ -370,10 +376,16 @@ TEST(WindowPlacementChild, AWindowPlacedWithABorrowedFrameIsPlacedAgainByItsOwn)
   help.setMinimumSize(200, 150);
   PlaceWindow(help, {QPoint(0, Area().bottom())});
   ShowFramed(help);
-  QTest::qWait(200);
+  // Placed again by its own frame once the window manager has framed it: inside the screen, at its bottom.
+  const bool placed = QTest::qWaitFor(
+      [&] {
+        const QRect h = help.frameGeometry();
+        return Area().contains(h) && h.bottom() >= Area().bottom() - 2;
+      },
+      5000);
   const QRect h = help.frameGeometry();
-  EXPECT_TRUE(Area().contains(h)) << h.x() << "," << h.y() << " " << h.width() << "x" << h.height();
-  EXPECT_GE(h.bottom(), Area().bottom() - 2) << "asked at the bottom";
+  EXPECT_TRUE(placed) << "asked at the bottom of the screen, its frame is at " << h.x() << "," << h.y() << " "
+                      << h.width() << "x" << h.height() << "; the screen's bottom is " << Area().bottom();
 }
 
 TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
@@ -392,11 +404,12 @@ TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
   capture.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&capture, 10000));
   capture.activateWindow();
-  QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &capture; }, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &capture; }, 3000))
+      << "the capture dialog never became the modal window";
   QWindow* transient = nullptr;
-  bool onTop = false, inside = false;
+  bool shown = false, onTop = false, inside = false;
   QTimer::singleShot(0, [&] {
-    QTest::qWaitForWindowExposed(&saveAs, 10000);
+    shown = QTest::qWaitForWindowExposed(&saveAs, 10000);
     transient = saveAs.windowHandle()->transientParent();
     onTop = saveAs.windowFlags() & Qt::WindowStaysOnTopHint;
     inside = Area().contains(saveAs.frameGeometry());
@@ -405,6 +418,7 @@ TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
   std::vector<std::string> files;
   int filter = 1;
   EXPECT_FALSE(Dialogs().ExecFile(saveAs, files, filter));
+  EXPECT_TRUE(shown) << "the Save As dialog was never shown";
   EXPECT_EQ(transient, capture.windowHandle());
   EXPECT_TRUE(onTop);
   EXPECT_TRUE(inside);

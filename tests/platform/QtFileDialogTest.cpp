@@ -53,10 +53,12 @@ TEST(QtDialogsChild, TheCompletionListClosesWithTheDialog) {
       auto* model = dialog.findChild<QFileSystemModel*>();
       ASSERT_NE(model, nullptr);
       // The folder is read in the background.
-      QTest::qWaitFor([&] { return model->rowCount(model->index(dir.path())) >= 2; }, 10000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(dir.path())) >= 2; }, 10000))
+          << "the dialog never listed the folder's files";
       edit->setFocus();
       QTest::keyClicks(edit, "gam");
-      QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 10000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 10000))
+          << "the completion list never opened";
       list = completer->popup();
       // Keys go to the list while it is up.
       QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : edit;

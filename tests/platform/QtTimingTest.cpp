@@ -30,8 +30,8 @@ std::string ClickAt(const QWidget& w) {
   return "mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) + " click 1";
 }
 
-// Pumps as a slide does, for Ms milliseconds or until Done.
-void HeldPump(int ms, const std::function<bool()>& done = {}) {
+// Pumps as a slide does, for Ms milliseconds or until Done; true when Done came.
+bool HeldPump(int ms, const std::function<bool()>& done = {}) {
   platform::ITimingService& timing = platform::Services::Timing();
   QElapsedTimer t;
   t.start();
@@ -39,16 +39,18 @@ void HeldPump(int ms, const std::function<bool()>& done = {}) {
     timing.ProcessMessages();
     QThread::msleep(10);
   }
+  return done && done();
 }
 
 // Makes W the active window, with the pump given.
-bool Activate(QWidget& w, const std::function<void(int, const std::function<bool()>&)>& pump) {
+::testing::AssertionResult Activate(QWidget& w, const std::function<bool(int, const std::function<bool()>&)>& pump) {
   w.raise();
   w.activateWindow();
-  pump(3000, [&] { return QApplication::activeWindow() == &w; });
-  return QApplication::activeWindow() == &w;
+  if (pump(3000, [&] { return QApplication::activeWindow() == &w; })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the window \"" << w.windowTitle().toStdString()
+                                       << "\" never became the active window";
 }
-void Pump(int ms, const std::function<bool()>& done) { QTest::qWaitFor(done, ms); }
+bool Pump(int ms, const std::function<bool()>& done) { return QTest::qWaitFor(done, ms); }
 
 class QtTimingChild : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #pragma once
 // Runs child test cases of this program on an X server of their own: Xvfb, once without a window manager
-// and once with openbox where it is installed. The child cases see DISPLAY and the environment flag Flag.
+// and once with openbox where it is installed. The child cases see DISPLAY, the environment flag Flag, the
+// variables of Extra and, under a window manager, its name in DRAVIK_XVFB_MANAGER.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ inline bool Have(const QString& program) {
 }
 
 // Call from the parent case; Filter names the child cases (a gtest filter).
-inline void Run(const char* flag, const char* filter) {
+inline void Run(const char* flag, const char* filter, const QProcessEnvironment& extra = QProcessEnvironment()) {
   if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb missing";
   std::vector<QString> managers = {QString()};
   if (Have("openbox")) managers.push_back("openbox");
@@ -32,6 +33,8 @@ inline void Run(const char* flag, const char* filter) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert(extra);
+    if (!manager.isEmpty()) env.insert("DRAVIK_XVFB_MANAGER", manager);
     QProcess wm;
     if (!manager.isEmpty()) {
       wm.setProcessEnvironment(env);

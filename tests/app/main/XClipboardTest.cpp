@@ -526,7 +526,7 @@ TEST_F(XClipboardHungHolderChild, TextFieldsNeverWaitOnIt) {
   QTimer::singleShot(0, [&] {
     auto* name = open.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
-    QTest::qWaitForWindowExposed(&open, 5000);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&open, 5000)) << "the Open dialog was never shown";
     name->setFocus();
     closing = Took([&] {
       QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
@@ -560,7 +560,8 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideTakesItsKey) {
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
   dialog.activateWindow();
-  QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000))
+      << "the dialog never became the active window";
   edit->setFocus();
 
   ReturnOnTheBox user;
@@ -863,7 +864,8 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   ASSERT_NE(well, nullptr);
   const QColor custom = QColorDialog::customColor(0);
   dialog.activateWindow();
-  QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000))
+      << "the dialog of text fields never became the active window";
   std::vector<long long> keys;
   auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), &dialog);
   f12->setContext(Qt::ApplicationShortcut);
