@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with the address and undefined-behaviour sanitizers in build/test and runs every test
-# headless, each with a timeout. DRAVIK_JOBS limits the parallel jobs (default: all processors).
+# headless, each with a timeout, then names the five slowest. DRAVIK_JOBS limits the parallel jobs
+# (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test
@@ -18,4 +19,11 @@ export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_TESTS=ON -DDRAVIK_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 cd build/test
-ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+# Every test has a limit of its own (DRAVIK_TEST_TIMEOUT in tests/CMakeLists.txt); --timeout covers any without.
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@" | tee ctest.log || status=$?
+# The five slowest, so that a test growing towards its limit is seen.
+echo "The five slowest tests:"
+sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' ctest.log | sort -rn | head -n 5 |
+  while read -r seconds name; do printf '  %8s s  %s\n' "$seconds" "$name"; done
+exit "$status"

@@ -239,12 +239,18 @@ TEST(GifOptimize, ProgressAndTheReductionOption) {
 }
 
 // Random small animations (disposals, transparency, local tables, repeats): what a viewer shows at every
-// moment is the same before and after OptimizeFrames(0x1F).
-TEST(GifOptimize, OptimisedAnimationsLookTheSame) {
+// moment is the same before and after OptimizeFrames(0x1F). Every part makes and optimises all the runs, so
+// that each run is the same animation whichever part judges it; a part has gifsicle compose only its own
+// share of them (the slow step), so that CTest runs the parts side by side.
+constexpr int kRuns = 150, kRunsPerPart = 30;
+class GifOptimizeRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(GifOptimizeRuns, OptimisedAnimationsLookTheSame) {
+  const int first = GetParam() * kRunsPerPart, end = first + kRunsPerPart;
   std::mt19937 rng(20261215);
   const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   int shrunk = 0;
-  for (int run = 0; run < 150; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
     TGIFPicture pic;
     const int w = 3 + pick(8), h = 3 + pick(8);
@@ -273,6 +279,7 @@ TEST(GifOptimize, OptimisedAnimationsLookTheSame) {
     pic.OptimizeFrames(0x1F, rdNone);
     const std::string after = Save(pic);
     if (after.size() < before.size()) ++shrunk;
+    if (run < first || run >= end) continue;
     const auto composedAfter = Compose(after);
     const auto a = Timeline(Compose(before));
     if (composedAfter.size() == 1) {
@@ -286,3 +293,8 @@ TEST(GifOptimize, OptimisedAnimationsLookTheSame) {
   }
   EXPECT_GT(shrunk, 15);
 }
+INSTANTIATE_TEST_SUITE_P(Parts, GifOptimizeRuns, ::testing::Range(0, kRuns / kRunsPerPart),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           const int first = info.param * kRunsPerPart;
+                           return "Runs" + std::to_string(first) + "To" + std::to_string(first + kRunsPerPart - 1);
+                         });

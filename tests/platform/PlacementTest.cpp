@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "XvfbChild.h"
 #include "platform/Placement.h"
@@ -235,7 +238,7 @@ struct OnePageHelp {
 }  // namespace
 
 TEST(WindowPlacementChild, AWindowAskedAboveTheScreenHasItsTitleBarOnIt) {
-  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacementOnX.OnAnXServer";
   MainAtTheTop m;
   // A window that stays on top, made before it is placed (as a browser is), asked above the screen's top.
   QWidget browser(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -258,7 +261,7 @@ TEST(WindowPlacementChild, AWindowAskedAboveTheScreenHasItsTitleBarOnIt) {
 // shown before it as the browser shows its list: it opens above the browser, not under it, and clear of the
 // browser's title bar and of its row of controls.
 TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsControls) {
-  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacementOnX.OnAnXServer";
   MainAtTheTop m;
   QWidget browser(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
   browser.resize(Area().width() - 60, Area().height() - 70);
@@ -290,7 +293,7 @@ TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsContr
 }
 
 TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
-  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacementOnX.OnAnXServer";
   OnePageHelp dir;
   MainAtTheTop m;
   {
@@ -329,7 +332,7 @@ TEST(WindowPlacementChild, TheHelpOpensBesideTheDialogAndAboveTheWindowsOnTop) {
 // as a window that can be resized is, lies inside the screen and covers neither the dialog's title bar nor
 // its buttons.
 TEST(WindowPlacementChild, TheHelpOverAFixedDialogKeepsItsTitleBarAndButtonsClear) {
-  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacementOnX.OnAnXServer";
   OnePageHelp dir;
   MainAtTheTop m;
   QtHelp help(dir.path());
@@ -366,7 +369,7 @@ TEST(WindowPlacementChild, TheHelpOverAFixedDialogKeepsItsTitleBarAndButtonsClea
 // help opened from the first question of a start): it borrows that dialog's frame, thinner than its own
 // (openbox gives it a grip along the bottom), and is placed again once its own frame is known.
 TEST(WindowPlacementChild, AWindowPlacedWithABorrowedFrameIsPlacedAgainByItsOwn) {
-  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacementOnX.OnAnXServer";
   QDialog question;
   question.setFixedSize(330, 170);
   question.move(200, 150);
@@ -389,7 +392,7 @@ TEST(WindowPlacementChild, AWindowPlacedWithABorrowedFrameIsPlacedAgainByItsOwn)
 }
 
 TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
-  if (!Child()) GTEST_SKIP() << "run by WindowPlacement.OnAnXServer";
+  if (!Child()) GTEST_SKIP() << "run by WindowPlacementOnX.OnAnXServer";
   InstallQtServices();
   MainAtTheTop m;
   // The main window's Save As, asked for by a modal dialog of a window that stays on top (a capture dialog).
@@ -425,13 +428,30 @@ TEST(WindowPlacementChild, ACommonDialogBelongsToTheDialogThatOpensIt) {
   EXPECT_EQ(saveAs.parentWidget(), &m.main);  // given back when it closes
 }
 
-TEST(WindowPlacement, OnAnXServer) {
-  const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
-  for (const char* factor : {"1", "1.5", "2"}) {
-    SCOPED_TRACE(std::string("scale ") + factor);
-    qputenv("QT_SCALE_FACTOR", factor);
-    xvfbchild::Run("DRAVIK_PLACEMENT_CHILD", "WindowPlacementChild.*");
-  }
-  if (scale.isNull()) qunsetenv("QT_SCALE_FACTOR");
-  else qputenv("QT_SCALE_FACTOR", scale);
+// Each group of child cases at each scale runs on servers of its own, so that CTest runs them side by side. The
+// first group takes every child case that the others do not name.
+struct XPlacementGroup {
+  const char* Name;
+  const char* Filter;
+};
+constexpr XPlacementGroup kPlacementGroups[] = {
+    {"Windows", "WindowPlacementChild.*-WindowPlacementChild.TheHelp*:WindowPlacementChild.ACommonDialog*"},
+    {"TheHelp", "WindowPlacementChild.TheHelp*"},
+    {"ACommonDialog", "WindowPlacementChild.ACommonDialog*"}};
+class WindowPlacementOnX : public ::testing::TestWithParam<std::tuple<const char*, XPlacementGroup>> {};
+
+TEST_P(WindowPlacementOnX, OnAnXServer) {
+  const auto& [scale, group] = GetParam();
+  QProcessEnvironment env;
+  env.insert("QT_SCALE_FACTOR", scale);
+  xvfbchild::Run("DRAVIK_PLACEMENT_CHILD", group.Filter, env);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScalesAndGroups, WindowPlacementOnX,
+    ::testing::Combine(::testing::Values("1", "1.5", "2"), ::testing::ValuesIn(kPlacementGroups)),
+    [](const ::testing::TestParamInfo<WindowPlacementOnX::ParamType>& info) {
+      std::string scale = std::get<0>(info.param);
+      std::replace(scale.begin(), scale.end(), '.', '_');
+      return "Scale" + scale + "_" + std::get<1>(info.param).Name;
+    });

@@ -57,8 +57,9 @@ inline void Run(const char* flag, const char* filter, const QProcessEnvironment&
     child.start(QString::fromLocal8Bit(self), {QString("--gtest_filter=") + filter});
     const bool ended = child.waitForFinished(120000);
     if (!ended) child.kill();
-    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-        << child.readAll().toStdString();
+    const std::string out = child.readAll().toStdString();
+    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << out;
+    EXPECT_EQ(out.find("[  PASSED  ] 0 tests"), std::string::npos) << "no child case matches " << filter;
     if (!manager.isEmpty()) {
       wm.terminate();
       if (!wm.waitForFinished(5000)) wm.kill();

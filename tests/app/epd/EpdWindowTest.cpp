@@ -380,8 +380,12 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
 }
 
 // Random edits through the panel on files with odd bytes, saved on closing and read again: no record that
-// was not edited changes, and no saved file is refused by the reader.
-TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
+// was not edited changes, and no saved file is refused by the reader. The rounds come in parts of their own
+// random sequence, so that CTest runs the parts side by side.
+constexpr int kEditRoundsPerPart = 750;
+class EpdWindowEdits : public EpdWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EpdWindowEdits, RandomPanelEditsChangeOnlyTheEditedRecords) {
   // Saving syncs the file to its disk; a memory file system keeps the thousands of saves below quick.
   const testutil::TempDir memory(testutil::TempDir::InMemory());
   ASSERT_FALSE(memory.Path().empty());
@@ -402,10 +406,10 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
       "8/8/8/8/8/8/8/K6k b - - id \"first\"; c1 \"lf\nbreak\"; bm Kg2 Kh2; ce 0;\r\n";
   const std::string odd = std::string("; \"\r\n\t\0\f\xEF/wbK1x", 14);
   const QString typed = QString::fromUtf8("ab \"; 1-\xC3\xA9\nKd");
-  std::mt19937 rng(23);
+  std::mt19937 rng(23 + GetParam());
   auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   int loaded = 0, edits = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < kEditRoundsPerPart; ++round) {
     std::string bytes = seed;
     for (size_t m = below(4); m > 0; --m) {
       const size_t at = below(bytes.size());
@@ -495,9 +499,14 @@ TEST_F(EpdWindowTest, RandomPanelEditsChangeOnlyTheEditedRecords) {
     EXPECT_EQ(b, nullptr);
     if (HasFailure()) break;
   }
-  EXPECT_GT(loaded, 1500);
-  EXPECT_GT(edits, 3000);
+  // More than half the files are read, and more edits are made than files tried.
+  EXPECT_GT(loaded, kEditRoundsPerPart / 2);
+  EXPECT_GT(edits, kEditRoundsPerPart);
 }
+INSTANTIATE_TEST_SUITE_P(Parts, EpdWindowEdits, ::testing::Range(0, 4), [](const ::testing::TestParamInfo<int>& info) {
+  const int first = info.param * kEditRoundsPerPart;
+  return "Rounds" + std::to_string(first) + "To" + std::to_string(first + kEditRoundsPerPart - 1);
+});
 
 // Choosing a record that is not valid shows so; its panel takes no edits.
 TEST_F(EpdWindowTest, AnInvalidRecordIsShownAsSuchAndTakesNoEdits) {

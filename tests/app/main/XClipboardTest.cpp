@@ -84,7 +84,10 @@ TEST_P(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Groups, XClipboard,
     ::testing::Values(XGroup{"CopyIsReadByXclip", "XClipboardChild.*", 1, false},
-                      XGroup{"AHungHolderStopsNothing", "XClipboardHungHolderChild.*-*DuringASlide*:*Drag*", 2,
+                      XGroup{"AHungHolderStopsNoCommand", "XClipboardHungHolderChild.NoCommandWaitsOnItAndPasteSaysSo",
+                             1, true},
+                      XGroup{"AHungHolderStopsNothingElse",
+                             "XClipboardHungHolderChild.*-*DuringASlide*:*Drag*:*.NoCommandWaitsOnItAndPasteSaysSo", 1,
                              true},
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
