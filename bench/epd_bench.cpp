@@ -63,7 +63,7 @@ double Capture(TfrmEPD& w, platform::FakeDialogs& dialogs, platform::FakeTiming&
   dlg.rbtHeader[4]->setChecked(true);
   dlg.rbtFooter[4]->setChecked(true);
   frmCDravik->QXSaveDialog1->SetColorIndex(colorIndex);
-  dialogs.Files.push_back({true, {name}, filter});
+  dialogs.Files.push_back({.Ok = true, .Files = {name}, .FilterIndex = filter});
   timing.Sleeps.clear();
   auto t = bench::Now();
   dlg.btnStartClick();

@@ -120,7 +120,7 @@ RunFigures EntireRun(TfrmPAutoDravik& d, Doubles& x, const std::string& folder, 
   RunFigures f;
   d.rbtEntire->setChecked(true);
   x.Messages.Answers.push_back(platform::mrOk);  // the note about the file names
-  x.Dialogs.Files.push_back({true, {folder + "/" + answer}, filter});
+  x.Dialogs.Files.push_back({.Ok = true, .Files = {folder + "/" + answer}, .FilterIndex = filter});
   auto t = bench::Now();
   double c = CpuNow();
   d.btnStartClick();
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     d.edtPositionsEnd->setText("1");
     const std::string folder = Fresh(root, "custom");
     x.Messages.Answers.push_back(platform::mrOk);
-    x.Dialogs.Files.push_back({true, {folder + "/C"}, 1});
+    x.Dialogs.Files.push_back({.Ok = true, .Files = {folder + "/C"}, .FilterIndex = 1});
     const auto t = bench::Now();
     d.btnStartClick();
     int ticks = 0;

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     TfrmBrdSettings dialog(*frmCDravik);
     dialog.show();
     QCoreApplication::processEvents();
-    dialogs.Files.push_back({true, {photo}, 0});
+    dialogs.Files.push_back({.Ok = true, .Files = {photo}, .FilterIndex = 0});
     messages.Answer = answer;
     messages.AskedAt = -1;
     messages.Errors = 0;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         TfrmBrdSettings dialog(*frmCDravik);
         dialog.show();
         QCoreApplication::processEvents();
-        dialogs.Files.push_back({true, {file}, 0});
+        dialogs.Files.push_back({.Ok = true, .Files = {file}, .FilterIndex = 0});
         messages.Answer = answer;
         messages.Errors = 0;
         messages.Start = bench::Now();

@@ -90,7 +90,7 @@ void TqxChessBrd::GetSetupText(std::string& S) const {
     }
     if (!S.empty() && S.back() == ',') S.pop_back();
   };
-  S = "w";
+  S.assign(1, 'w');  // not = "w", which GCC 12 takes for an overlapping copy (-Wrestrict)
   section(pcWhiteKing);
   S += "/b";
   section(pcBlackKing);
@@ -156,7 +156,12 @@ void TqxChessBrd::GetBoardText(std::string& S) const {
       S += IsPiece(p) ? kFenLetters[p] : ' ';
       S += " |";
     }
-    S += " " + std::to_string(r + 1) + "\r\n" + line + "\r\n";
+    // Appended piece by piece: a chain of temporaries is an overlapping copy to GCC 12 (-Wrestrict).
+    S += ' ';
+    S += std::to_string(r + 1);
+    S += "\r\n";
+    S += line;
+    S += "\r\n";
   }
   S += white ? "  a   b   c   d   e   f   g   h  " : "  h   g   f   e   d   c   b   a  ";
 }

@@ -80,18 +80,23 @@ class QtClipboard : public IClipboardService {
     };
     auto once = std::make_shared<TOnce>(TOnce{std::move(done)});
     std::weak_ptr<bool> alive = alive_;
-    auto give = [once, alive](std::optional<std::string> answer) {
-      if (once->Given || alive.expired()) return;
+    // Done the first time, empty after it. Taken out, so that what Done holds goes on this thread, whichever
+    // copy of it goes last.
+    auto take = [once, alive]() -> TTextDone {
+      if (once->Given || alive.expired()) return {};
       once->Given = true;
-      // Taken out, so that what Done holds goes on this thread, whichever copy of it goes last.
-      const TTextDone done = std::move(once->Done);
-      done(std::move(answer));
+      return std::move(once->Done);
     };
-    QTimer::singleShot(Bound() + std::chrono::milliseconds(100), QCoreApplication::instance(),
-                       [give] { give(std::nullopt); });
-    reader_->ReadLater("text/plain", Bound(), selection, [give](std::optional<std::string> answer) {
+    QTimer::singleShot(Bound() + std::chrono::milliseconds(100), QCoreApplication::instance(), [take] {
+      if (const TTextDone done = take()) done(std::nullopt);
+    });
+    reader_->ReadLater("text/plain", Bound(), selection, [take](std::optional<std::string> answer) {
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [give, answer = std::move(answer)] { give(answer); }, Qt::QueuedConnection);
+          QCoreApplication::instance(),
+          [take, answer = std::move(answer)] {
+            if (const TTextDone done = take()) done(answer);
+          },
+          Qt::QueuedConnection);
     });
   }
   std::optional<std::string> Read(const std::string& mime) override {

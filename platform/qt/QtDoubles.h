@@ -20,13 +20,14 @@ namespace platform {
 
 class FakeDialogs : public IDialogService {
  public:
+  // Every member has its default here, so that an answer names only what it sets ({.Ok = true, .Files = ...}).
   struct FileAnswer {
     bool Ok = false;
-    std::vector<std::string> Files;
+    std::vector<std::string> Files = {};
     int FilterIndex = 0;  // 0: keep the index the caller passed in
     // Ok with no Files: the user presses Enter on the dialog as it stands, after typing Typed (UTF-8) over
     // the name when it is not empty; the dialog then answers as Qt's dialog does (ChosenFiles).
-    std::string Typed;
+    std::string Typed = {};
   };
   struct ColorAnswer {
     bool Ok = false;

@@ -251,7 +251,9 @@ TEST(BoardDrag, DropsMovesCopiesPromotesAndCancels) {
       };
     Drag(b, Centre(b, c.from.X, c.from.Y), Centre(b, c.to.X, c.to.Y), c.shift);
     EXPECT_EQ(b.Squares[c.from.X][c.from.Y].Piece, c.expectFrom) << c.what;
-    if (c.from != c.to) EXPECT_EQ(b.Squares[c.to.X][c.to.Y].Piece, c.expectTo) << c.what;
+    if (c.from != c.to) {
+      EXPECT_EQ(b.Squares[c.to.X][c.to.Y].Piece, c.expectTo) << c.what;
+    }
     ASSERT_EQ(int(rec.Moves.size()), c.moves) << c.what;
     if (c.moves) {
       EXPECT_EQ(rec.Moves[0].From, c.from);
@@ -392,8 +394,9 @@ TEST(BoardAnimation, FramesPausesAndSquares) {
     EXPECT_EQ(int(timing.Sleeps.size()), c.sleeps) << c.what;
     for (unsigned s : timing.Sleeps) EXPECT_EQ(s, unsigned(50 - c.speed)) << c.what;
     EXPECT_EQ(b.Squares[c.move.ToFile][c.move.ToRank].Piece, c.move.Piece) << c.what;
-    if (c.move.FromFile != c.move.ToFile || c.move.FromRank != c.move.ToRank)
+    if (c.move.FromFile != c.move.ToFile || c.move.FromRank != c.move.ToRank) {
       EXPECT_EQ(b.Squares[c.move.FromFile][c.move.FromRank].Piece, 0) << c.what;
+    }
   }
 }
 

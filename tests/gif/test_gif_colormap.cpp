@@ -412,10 +412,14 @@ TEST(GIFCompactColorMaps, MixedTablesKeepEveryPixelsColourAndOneTransparentIndex
           ASSERT_EQ(p, transparentIndex) << "round " << round;
         } else {
           ASSERT_EQ(TGIFColorMap::TripleToColor(image.Global[p]), before[size_t(f)].colors[i]) << "round " << round;
-          if (frame.Transparent) ASSERT_NE(p, frame.TransparentIndex) << "round " << round;
+          if (frame.Transparent) {
+            ASSERT_NE(p, frame.TransparentIndex) << "round " << round;
+          }
         }
       }
     }
-    if (transparentIndex >= 0) EXPECT_EQ(transparentIndex, image.Global.Count() - 1) << "round " << round;
+    if (transparentIndex >= 0) {
+      EXPECT_EQ(transparentIndex, image.Global.Count() - 1) << "round " << round;
+    }
   }
 }

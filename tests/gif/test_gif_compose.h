@@ -17,13 +17,14 @@
 
 namespace giftest {
 
+// Every member has its default here, so that a frame names only what it sets ({.Width = 2, .Pixels = ...}).
 struct FrameSpec {
   int Left = 0, Top = 0, Width = 0, Height = 0;
-  std::vector<uint8_t> Pixels;
+  std::vector<uint8_t> Pixels = {};
   int Disposal = -1;     // -1: no graphic control extension
   int Transparent = -1;  // transparent index, -1: none
   int Delay = 0;
-  std::vector<TColor> Local;  // a local table when not empty
+  std::vector<TColor> Local = {};  // a local table when not empty
 };
 
 inline TGIFSubImage* AddFrame(TGIFPicture& pic, const FrameSpec& s) {

@@ -79,7 +79,7 @@ TEST(GifDraw, MaskRowsFollowTheTransparentIndex) {
     Screen(pic, w, 3);
     std::vector<uint8_t> px(size_t(w) * 3);
     for (int i = 0; i < int(px.size()); ++i) px[size_t(i)] = uint8_t((i * 7 + i / w) % 3 == 0 ? 2 : 1);
-    TGIFSubImage* f = Add(pic, {0, 0, w, 3, px, 0, 2, 0});
+    TGIFSubImage* f = Add(pic, {.Width = w, .Height = 3, .Pixels = px, .Disposal = 0, .Transparent = 2, .Delay = 0});
     ASSERT_NE(f->FrameBitmap(), nullptr);
     ASSERT_NE(f->Mask(), nullptr);
     for (int y = 0; y < 3; ++y)
@@ -90,7 +90,7 @@ TEST(GifDraw, MaskRowsFollowTheTransparentIndex) {
   // without any pixel of its index a transparent frame has no mask and is drawn opaque
   TGIFPicture pic;
   Screen(pic, 2, 1);
-  TGIFSubImage* f = Add(pic, {0, 0, 2, 1, {0, 1}, 0, 3, 0});
+  TGIFSubImage* f = Add(pic, {.Width = 2, .Height = 1, .Pixels = {0, 1}, .Disposal = 0, .Transparent = 3, .Delay = 0});
   f->FrameBitmap();
   EXPECT_EQ(f->Mask(), nullptr);
   TBitmap canvas(2, 1);
@@ -106,7 +106,8 @@ TEST(GifDraw, DitheredOnPaletteScreensWithTheFillIndex) {
   Screen(pic, 3, 1);
   EXPECT_TRUE(pic.UsesDithering());
   // transparent colour red (255, 0, 0): 0 + round(0) + round(36 × 255 / 51) + 1 = 181
-  TGIFSubImage* f = Add(pic, {0, 0, 3, 1, {2, 0, 1}, 0, 0, 0});
+  TGIFSubImage* f =
+      Add(pic, {.Width = 3, .Height = 1, .Pixels = {2, 0, 1}, .Disposal = 0, .Transparent = 0, .Delay = 0});
   TBitmap* b = f->FrameBitmap();
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->Palette().size(), 256u);  // the web colours in an 8-bit table
@@ -123,7 +124,7 @@ TEST(GifDraw, DitheredOnPaletteScreensWithTheFillIndex) {
 TEST(GifDraw, FramePlacementAndEmptyCases) {
   TGIFPicture pic;
   Screen(pic, 20, 20);
-  TGIFSubImage* f = Add(pic, {5, 5, 10, 10, std::vector<uint8_t>(100, 1)});
+  TGIFSubImage* f = Add(pic, {.Left = 5, .Top = 5, .Width = 10, .Height = 10, .Pixels = std::vector<uint8_t>(100, 1)});
   EXPECT_EQ(f->FrameRectIn(TRect(0, 0, 40, 40)), TRect(10, 10, 30, 30));
   EXPECT_EQ(f->FrameRectIn(TRect(0, 0, 30, 30)), TRect(8, 8, 22, 22));  // 7.5 and 22.5 rounded to even
 
@@ -141,7 +142,7 @@ TEST(GifDraw, FramePlacementAndEmptyCases) {
 TEST(GifDraw, TilingAndStretching) {
   TGIFPicture pic;
   Screen(pic, 2, 2);
-  Add(pic, {0, 0, 2, 2, {0, 1, 2, 3}});
+  Add(pic, {.Width = 2, .Height = 2, .Pixels = {0, 1, 2, 3}});
   TBitmap canvas(5, 4);
   pic.DrawOptions |= dwTile;
   pic.RenderOnCanvas(canvas.Canvas(), TRect(0, 0, 5, 4));
@@ -175,7 +176,7 @@ TEST(GifDraw, MaskedBlitKeepsTheDestinationUnderTheMask) {
 TEST(GifDraw, ImageBitmapAndPalette) {
   TGIFPicture pic;
   Screen(pic, 4, 4);
-  Add(pic, {1, 1, 2, 2, {3, 3, 3, 3}});
+  Add(pic, {.Left = 1, .Top = 1, .Width = 2, .Height = 2, .Pixels = {3, 3, 3, 3}});
   TBitmap* b = pic.ImageBitmap();
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->Width(), 4);
@@ -221,8 +222,9 @@ TEST(GifDraw, PainterComposesAsGifsicleDoes) {
       Screen(pic, 4, 4);
       std::vector<uint8_t> a(16);
       for (int i = 0; i < 16; ++i) a[size_t(i)] = uint8_t(1 + i % 3);
-      Add(pic, {0, 0, 4, 4, a, disposal, -1, 5});
-      Add(pic, {1, 1, 2, 2, {2, 0, 3, 2}, 1, transparent ? 2 : -1, 5});
+      Add(pic, {.Width = 4, .Height = 4, .Pixels = a, .Disposal = disposal, .Transparent = -1, .Delay = 5});
+      Add(pic, {.Left = 1, .Top = 1, .Width = 2, .Height = 2, .Pixels = {2, 0, 3, 2}, .Disposal = 1,
+                .Transparent = transparent ? 2 : -1, .Delay = 5});
       std::ostringstream file;
       pic.SaveToStream(file);
       const std::vector<TColor> expected = ComposedLastFrame(file.str());
@@ -439,7 +441,7 @@ TEST(GifClipboard, RoundTripAndRefusal) {
   platform::ScopedService useClip(clip);
   TGIFPicture pic;
   Screen(pic, 3, 2);
-  Add(pic, {0, 0, 3, 2, {0, 1, 2, 3, 2, 1}});
+  Add(pic, {.Width = 3, .Height = 2, .Pixels = {0, 1, 2, 3, 2, 1}});
   pic.WriteClipboard();
   EXPECT_FALSE(clip.Data("image/gif").empty());
   EXPECT_FALSE(clip.Data("image/png").empty());

@@ -93,7 +93,9 @@ TEST(HelpPages, EveryLinkResolvesAndEveryPageIsInTheContents) {
     }
   }
   for (const QString& page : pages)
-    if (page != "contents.html") EXPECT_TRUE(linkedFromContents.contains(page)) << page.toStdString();
+    if (page != "contents.html") {
+      EXPECT_TRUE(linkedFromContents.contains(page)) << page.toStdString();
+    }
 }
 
 // Every term a page explains carries an anchor, so that it reaches the index, and no two index entries read alike.
@@ -170,7 +172,9 @@ TEST(HelpPages, StatementsFoundWrongOnceSayWhatTheProgramDoes) {
   for (const Case& c : cases) {
     const QString html = Read(c.page).simplified();
     EXPECT_TRUE(html.contains(c.says)) << c.page << ": " << c.says;
-    if (c.saidOnce) EXPECT_FALSE(html.contains(c.saidOnce)) << c.page << ": " << c.saidOnce;
+    if (c.saidOnce) {
+      EXPECT_FALSE(html.contains(c.saidOnce)) << c.page << ": " << c.saidOnce;
+    }
   }
 }
 

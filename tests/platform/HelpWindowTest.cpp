@@ -184,7 +184,9 @@ TEST_F(HelpFolder, ServiceOpensOneWindowAndQuitClosesIt) {
     c.command();
     EXPECT_EQ(help.Window(), first);
     EXPECT_EQ(help.Window()->CurrentTarget(), c.target);
-    if (c.tab >= 0) EXPECT_EQ(help.Window()->Tabs->currentIndex(), c.tab);
+    if (c.tab >= 0) {
+      EXPECT_EQ(help.Window()->Tabs->currentIndex(), c.tab);
+    }
   }
   EXPECT_TRUE(first->isVisible());
   help.Quit();

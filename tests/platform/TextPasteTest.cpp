@@ -152,7 +152,9 @@ TEST_F(TextPasteTest, AnAnswerForAFieldThatWentIsDropped) {
       clip_.Unanswered = !answered;
       clip_.Answer();
       EXPECT_EQ(unanswered_, 0);
-      if (left) EXPECT_EQ(left->text().toStdString(), "");
+      if (left) {
+        EXPECT_EQ(left->text().toStdString(), "");
+      }
       delete window.data();
     }
 }

@@ -245,7 +245,9 @@ TEST_F(Wipsel, RemovesTheSettingsTreeAndOnlyTheEditorsAssociations) {
     ExpectNeighboursKept();
     for (const Assoc& a : c.assocs) {
       EXPECT_EQ(Exists(HKEY_CLASSES_ROOT, std::string(".") + a.ext), !a.removed) << a.ext;
-      if (a.typeKey) EXPECT_EQ(Exists(HKEY_CLASSES_ROOT, a.type), !a.removed) << a.type;
+      if (a.typeKey) {
+        EXPECT_EQ(Exists(HKEY_CLASSES_ROOT, a.type), !a.removed) << a.type;
+      }
     }
   }
 }
@@ -311,7 +313,9 @@ TEST_F(Wipsel, OnlyALoneLowerCaseSwitchSkipsTheWait) {
     Outcome r = Start(c.args, c.in);
     EXPECT_EQ(r.Status, 0) << r.Err;  // closed input ends the wait as ENTER does
     EXPECT_EQ(r.Out, kOutput);
-    if (c.in == Input::Given) EXPECT_EQ(r.ReadInput, c.waits);
+    if (c.in == Input::Given) {
+      EXPECT_EQ(r.ReadInput, c.waits);
+    }
     EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, kMain));
   }
 }

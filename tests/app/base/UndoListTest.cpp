@@ -284,7 +284,9 @@ TEST_F(UndoListTest, TheFolderIsCheckedBeforeEachSnapshotAndALinkNeverFollowed) 
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Current, 1);
     EXPECT_EQ(fs::path(list.Files[0]).parent_path(), fs::path(list.SnapshotFolder()));
-    if (fs::exists(root / "elsewhere")) EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    if (fs::exists(root / "elsewhere")) {
+      EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    }
     list.Clear();
     if (fs::is_symlink(old)) fs::remove(old);
   }

@@ -83,7 +83,7 @@ class BoardSettingsTest : public apptest::DialogTest {
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
     return path;
   }
-  void Choose(const std::string& path) { dialogs_.Files.push_back({true, {path}, 0}); }
+  void Choose(const std::string& path) { dialogs_.Files.push_back({.Ok = true, .Files = {path}, .FilterIndex = 0}); }
   std::string TempFolder() const { return paths_.ProgTemp.substr(0, paths_.ProgTemp.size() - 1); }
 };
 
@@ -354,7 +354,9 @@ TEST_F(BoardSettingsTest, PictureChoice) {
     }
     // No buffer beyond a picture the board takes (the bound's pixels in 32 bits).
     EXPECT_LE(PixelBuffers::largest, size_t(TqxChessBrd::MaxSquarePicturePixels) * 4);
-    if (c.w == 0) EXPECT_LE(PixelBuffers::largest, size_t(64) * 64 * 4);
+    if (c.w == 0) {
+      EXPECT_LE(PixelBuffers::largest, size_t(64) * 64 * 4);
+    }
     EXPECT_EQ(ProgramSettings.BackGroundPath, dir_.Path());
     const bool asked = !messages_.Calls.empty() && messages_.Calls[0].Type == platform::mtConfirmation;
     EXPECT_EQ(asked, c.asked);

@@ -197,7 +197,9 @@ TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
     EXPECT_EQ(e->text(), QString::fromUtf8(c.After));
     EXPECT_EQ(e->cursorPosition(), c.CursorAfter);
     EXPECT_EQ(d->lblLeftOut->isHidden(), c.LeftOut == nullptr);
-    if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(QString::fromUtf8(c.LeftOut)));
+    if (c.LeftOut) {
+      EXPECT_TRUE(d->lblLeftOut->text().endsWith(QString::fromUtf8(c.LeftOut)));
+    }
     QTest::keyClick(e, Qt::Key_Z);  // typing on keeps the note
     EXPECT_EQ(d->lblLeftOut->isHidden(), c.LeftOut == nullptr);
   }
@@ -240,7 +242,9 @@ TEST_F(HeaderDialogTest, TypedAndPastedTextsSayWhatTheyKeep) {
       const QString after = QString::fromUtf8(c.After).replace('\t', ' ');
       EXPECT_EQ(e->text(), after);
       EXPECT_EQ(d->lblLeftOut->isVisible(), c.LeftOut != nullptr);
-      if (c.LeftOut) EXPECT_TRUE(d->lblLeftOut->text().endsWith(": " + QString::fromUtf8(c.LeftOut)));
+      if (c.LeftOut) {
+        EXPECT_TRUE(d->lblLeftOut->text().endsWith(": " + QString::fromUtf8(c.LeftOut)));
+      }
     }
     d->btnApply->click();
     EXPECT_EQ(Band(header).Text, "1-0");

@@ -79,7 +79,7 @@ class AutoDravikTest : public epdtest::EpdTest {
   void ToFilesOn(TfrmAutoDravik& d, const std::string& name, bool pictures = false, int filter = 1) {
     d.rbtFile->setChecked(true);
     (pictures ? d.rbtImage : d.rbtDiagram)->setChecked(true);
-    dialogs_.Files.push_back({true, {out_ + name}, filter});
+    dialogs_.Files.push_back({.Ok = true, .Files = {out_ + name}, .FilterIndex = filter});
   }
   void ToPrinter(bool several) {
     dlg_->rbtPrinter->setChecked(true);
@@ -618,7 +618,9 @@ TEST_F(AutoDravikTest, AFailedStepSaysWhyAndNamesTheFile) {
     EXPECT_EQ(box.Type, platform::mtError);
     EXPECT_EQ(box.Msg.rfind("Error!\r\n\r\n", 0), 0u) << box.Msg;
     EXPECT_NE(box.Msg.find(c.cause), std::string::npos) << box.Msg;
-    if (!c.file.empty()) EXPECT_NE(box.Msg.find("\"" + c.file + "\""), std::string::npos) << box.Msg;
+    if (!c.file.empty()) {
+      EXPECT_NE(box.Msg.find("\"" + c.file + "\""), std::string::npos) << box.Msg;
+    }
     if (fs::exists(out_)) {
       EXPECT_EQ(Written(), c.written);
       if (!c.written.empty()) {

@@ -357,7 +357,9 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
     messages_.Answers = {platform::mrYes};
     w.close();
     ASSERT_FALSE(w.isVisible());
-    if (c.same) EXPECT_EQ(ReadAll(path_), c.bytes);
+    if (c.same) {
+      EXPECT_EQ(ReadAll(path_), c.bytes);
+    }
     TEPD after;
     ASSERT_TRUE(after.LoadFromFile(path_));
     ASSERT_EQ(after.RecordCount(), before.RecordCount());
@@ -748,8 +750,9 @@ TEST_F(EpdWindowTest, AFileAnotherEditorWroteMeanwhileIsReplacedOnlyWhenAsked) {
     messages_.Answers = {platform::mrYes, answer == Replace             ? platform::mrYes
                                           : answer == CancelTheQuestion ? platform::mrCancel
                                                                         : platform::mrNo};
-    if (answer == KeepAndSaveElsewhere) dialogs.Files = {{true, {dir_ / "elsewhere"}, 1}};
-    if (answer == KeepAndCancelTheDialog) dialogs.Files = {{false, {}, 0}};
+    if (answer == KeepAndSaveElsewhere)
+      dialogs.Files = {{.Ok = true, .Files = {dir_ / "elsewhere"}, .FilterIndex = 1}};
+    if (answer == KeepAndCancelTheDialog) dialogs.Files = {{.Ok = false}};
     w.close();
     ASSERT_EQ(messages_.Calls.size(), 2u);
     EXPECT_EQ(messages_.Calls[1].Msg,
@@ -759,7 +762,9 @@ TEST_F(EpdWindowTest, AFileAnotherEditorWroteMeanwhileIsReplacedOnlyWhenAsked) {
     EXPECT_EQ(w.isVisible(), !saved);
     const std::string mine = answer == Replace ? ReadAll(path_) : ReadAll(other);
     EXPECT_EQ(saved, mine.find("id \"Mine\"") != std::string::npos) << mine;
-    if (answer != Replace) EXPECT_EQ(ReadAll(path_), theirs);
+    if (answer != Replace) {
+      EXPECT_EQ(ReadAll(path_), theirs);
+    }
     if (!saved) {
       EXPECT_FALSE(fs::exists(other));
       EXPECT_EQ(w.EPD.RecordCount(), 3);

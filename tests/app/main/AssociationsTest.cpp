@@ -194,7 +194,9 @@ void Associations::QuestionTable(Before before) {
             for (const char* name : {"AskPGNReg", "DoPGNReg", "AskEPDReg", "DoEPDReg"}) {
               auto v = StoredInt(RegMainKey, name);
               ASSERT_EQ(v.has_value(), stored) << name;
-              if (stored) EXPECT_EQ(*v, std::string(name).rfind("Ask", 0) == 0 ? expectAsk : expectDo) << name;
+              if (stored) {
+                EXPECT_EQ(*v, std::string(name).rfind("Ask", 0) == 0 ? expectAsk : expectDo) << name;
+              }
             }
             const bool registered = wasOurs || expectDo;
             for (int kind : {0, 1}) {
@@ -208,7 +210,9 @@ void Associations::QuestionTable(Before before) {
                 EXPECT_EQ(DefaultApp(kind), "scid.desktop");
               }
             }
-            if (before == Before::BothOtherCase) EXPECT_NE(StoreCommand(0), platform::OpenCommand(paths_.File));
+            if (before == Before::BothOtherCase) {
+              EXPECT_NE(StoreCommand(0), platform::OpenCommand(paths_.File));
+            }
             EXPECT_TRUE(Ours(2));  // diagrams, silently
           }
   }
@@ -770,7 +774,9 @@ TEST_F(DesktopTools, IconsComeWithAFreshThemeCache) {
   const auto cacheTime = fs::last_write_time(cache);
   EXPECT_GE(cacheTime, fs::last_write_time(hicolor));
   for (auto& e : fs::recursive_directory_iterator(hicolor))
-    if (e.is_directory()) EXPECT_GE(cacheTime, e.last_write_time()) << e.path();
+    if (e.is_directory()) {
+      EXPECT_GE(cacheTime, e.last_write_time()) << e.path();
+    }
   std::string data;
   platform::ReadWholeFile(cache.string(), data);
   for (const char* name : {"chess-dravik", "application-x-chess-epd", "application-x-chess-dravik-diagram"})

@@ -175,8 +175,9 @@ TEST_F(QueryTest, NewOpenAndCloseNeverLoseChangesUnlessToldNo) {
     messages_.Answers = {c.Answer, c.Outcome == Save::Failed ? platform::mrYes : platform::mrNo};
     dialogs_.Files.clear();
     dialogs_.Asked.clear();
-    if (c.Command == Cmd::Open) dialogs_.Files.push_back({true, {other}, 1});
-    if (!c.Named && c.Outcome != Save::Cancelled) dialogs_.Files.push_back({true, {chosen}, 1});
+    if (c.Command == Cmd::Open) dialogs_.Files.push_back({.Ok = true, .Files = {other}, .FilterIndex = 1});
+    if (!c.Named && c.Outcome != Save::Cancelled)
+      dialogs_.Files.push_back({.Ok = true, .Files = {chosen}, .FilterIndex = 1});
 
     bool allowed = false, threw = false;
     try {
@@ -243,7 +244,7 @@ TEST_F(SaveTest, SaveAsForcesTheExtensionInAnyCase) {
   } cases[] = {{"a", "a.zdg"}, {"b.ZDG", "b.ZDG"}, {"c.Zdg", "c.Zdg"}, {"d.txt", "d.txt.zdg"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Chosen);
-    dialogs_.Files = {{true, {dir_ / c.Chosen}, 1}};
+    dialogs_.Files = {{.Ok = true, .Files = {dir_ / c.Chosen}, .FilterIndex = 1}};
     EXPECT_TRUE(w.SaveDiagramAs(ProgramSettings.CurrentFile));
     EXPECT_TRUE(fs::exists(dir_ / c.Written));
     EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / c.Written);
@@ -262,7 +263,7 @@ TEST_F(SaveTest, ReplaceQuestionComesAfterTheExtensionIsForced) {
   w.EditEnding();
   for (int answer : {platform::mrNo, platform::mrYes}) {
     SCOPED_TRACE(answer);
-    dialogs_.Files = {{true, {dir_ / "old"}, 1}};
+    dialogs_.Files = {{.Ok = true, .Files = {dir_ / "old"}, .FilterIndex = 1}};
     messages_.Calls.clear();
     messages_.Answers = {answer};
     EXPECT_EQ(w.SaveDiagramAs(""), answer == platform::mrYes);
@@ -279,7 +280,7 @@ TEST_F(SaveTest, ReplaceQuestionComesAfterTheExtensionIsForced) {
 
 TEST_F(SaveTest, SaveWritesANamedDiagramWithoutTheDialogAndPresetsSaveAs) {
   TfrmCDravik& w = Start();
-  dialogs_.Files = {{true, {dir_ / "x.zdg"}, 1}};
+  dialogs_.Files = {{.Ok = true, .Files = {dir_ / "x.zdg"}, .FilterIndex = 1}};
   w.mnuFileSaveClick();  // untitled: Save As
   ASSERT_EQ(dialogs_.Asked, std::vector<std::string>{"SaveDlgZDG"});
   w.qxChessBrd1->SetPiece(0, 2, 9);
@@ -336,15 +337,15 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
       messages_.Answers.clear();
       dialogs_.Files.clear();
       if (cmd == SaveAsOntoTheOpenFile) {
-        dialogs_.Files.push_back({true, {file}, 1});
+        dialogs_.Files.push_back({.Ok = true, .Files = {file}, .FilterIndex = 1});
         messages_.Answers.push_back(platform::mrYes);  // "This file already exists."
       }
       if (cmd == CloseQuery) messages_.Answers.push_back(platform::mrYes);  // save the changes
       messages_.Answers.push_back(answer == Replace                ? platform::mrYes
                                   : answer == CancelTheQuestion    ? platform::mrCancel
                                                                    : platform::mrNo);
-      if (answer == KeepAndSaveElsewhere) dialogs_.Files.push_back({true, {other}, 1});
-      if (answer == KeepAndCancelTheDialog) dialogs_.Files.push_back({false, {}, 0});
+      if (answer == KeepAndSaveElsewhere) dialogs_.Files.push_back({.Ok = true, .Files = {other}, .FilterIndex = 1});
+      if (answer == KeepAndCancelTheDialog) dialogs_.Files.push_back({.Ok = false});
       bool done = false;
       if (cmd == Save) done = w.SaveCommand();
       if (cmd == SaveAsOntoTheOpenFile) done = w.SaveDiagramAs(file);
@@ -646,7 +647,9 @@ TEST_F(DropTest, OnlyLocalFilesAreTakenAtTheDrag) {
     QDropEvent drop(QPointF(6, 6), c.Actions, &data, Qt::LeftButton, Qt::NoModifier);
     drop.setAccepted(false);
     QApplication::sendEvent(w.pnlBoard, &drop);
-    if (c.Taken) EXPECT_TRUE(drop.isAccepted());
+    if (c.Taken) {
+      EXPECT_TRUE(drop.isAccepted());
+    }
     const bool opened = c.Taken && c.Message.empty();
     EXPECT_EQ(ProgramSettings.CurrentFile, opened ? dir_ / "one.zdg" : "");
     EXPECT_EQ(Messages(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
@@ -712,7 +715,7 @@ TEST_F(DropTest, OpenDialogOpensTheFileAndKeepsItsFolder) {
   TfrmCDravik& w = Start();
   fs::create_directory(dir_ / "games");
   Write(dir_ / "games/a.pgn", kPGN);
-  dialogs_.Files = {{true, {dir_ / "games/a.pgn"}, 1}};
+  dialogs_.Files = {{.Ok = true, .Files = {dir_ / "games/a.pgn"}, .FilterIndex = 1}};
   w.mnuFileOpenClick();
   EXPECT_EQ(dialogs_.Asked, std::vector<std::string>{"OpenDialog1"});
   EXPECT_TRUE(frmPGN->isVisible());
@@ -916,7 +919,7 @@ TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
   Write(dir_ / "set.epd", "A;");
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok);
-    dialogs_.Files = {{true, {dir_ / "set"}, 1}};
+    dialogs_.Files = {{.Ok = true, .Files = {dir_ / "set"}, .FilterIndex = 1}};
     OnModal<TfrmPosData>([ok](TfrmPosData& d) {
       EXPECT_EQ(d.windowTitle().toStdString(), "Save as EPD");
       EXPECT_TRUE(d.chkWhiteToMove->isChecked());
@@ -935,13 +938,13 @@ TEST_F(SaveEPDTest, ConfirmedDialogAppendsTheRecordAndCancelWritesNothing) {
   // A failed write leaves the file alone and the list as it was.
   Write(dir_ / "locked.epd", "B;");
   fs::permissions(dir_ / "locked.epd", fs::perms::owner_read);
-  dialogs_.Files = {{true, {dir_ / "locked.epd"}, 1}};
+  dialogs_.Files = {{.Ok = true, .Files = {dir_ / "locked.epd"}, .FilterIndex = 1}};
   OnModal<TfrmPosData>([](TfrmPosData& d) { d.btnOK->click(); });
   EXPECT_THROW(w.mnuFileSaveEPDClick(), platform::EInOutError);
   EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
   EXPECT_EQ(Read(dir_ / "locked.epd"), "B;");
   // The dialog cancelled: no position dialog at all.
-  dialogs_.Files = {{false, {}, 0}};
+  dialogs_.Files = {{.Ok = false}};
   w.mnuFileSaveEPDClick();
   EXPECT_EQ(dialogs_.Asked.size(), 4u);
 }
@@ -954,7 +957,7 @@ TEST_F(SaveEPDTest, APositionAddedToASuiteEndingInTheMarkIsListedAndKept) {
   const std::string path = dir_ / "suite.epd";
   const std::string tail = "\x1A" "8/8/8/8/8/8/8/K6k w - -;\r\n";
   Write(path, std::string("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"one\";\r\n") + tail);
-  dialogs_.Files = {{true, {path}, 1}};
+  dialogs_.Files = {{.Ok = true, .Files = {path}, .FilterIndex = 1}};
   OnModal<TfrmPosData>([](TfrmPosData& d) {
     d.edtGameId->setText("added");
     d.btnOK->click();
@@ -1000,7 +1003,7 @@ TEST_F(SaveEPDTest, TheFieldsTakeOnlyWhatTheRecordCanHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(++n);
     const std::string path = dir_ / (std::to_string(n) + ".epd");
-    dialogs_.Files = {{true, {path}, 1}};
+    dialogs_.Files = {{.Ok = true, .Files = {path}, .FilterIndex = 1}};
     OnModal<TfrmPosData>([&c](TfrmPosData& d) {
       QTest::keyClicks(d.*c.Field, c.Typed);
       (d.*c.Field)->insert(c.Pasted);  // as a paste does

@@ -157,7 +157,9 @@ TEST_F(MainWindowTest, UnusableStoreIsKeptAsideOnYesAndLeftAsItWasOnNo) {
     ASSERT_TRUE(started);
     ASSERT_NE(frmCDravik, nullptr);
     EXPECT_EQ(platform::ReadWholeFileOrThrow(aside), text);
-    if (c.earlierAside) EXPECT_EQ(platform::ReadWholeFileOrThrow(dir_ / "registry.damaged"), "earlier");
+    if (c.earlierAside) {
+      EXPECT_EQ(platform::ReadWholeFileOrThrow(dir_ / "registry.damaged"), "earlier");
+    }
     // The new store holds the defaults written at the start.
     EXPECT_EQ(StoredInt(RegMainKey, "JPG Quality"), 81);
     EXPECT_FALSE(StoredInt(RegMainKey, "PGN1").has_value());
@@ -227,7 +229,9 @@ TEST_F(MainWindowTest, KeepingADamagedStoreAsideMeetsWhatChangedWhileItAsked) {
       EXPECT_EQ(platform::ReadWholeFileOrThrow(dir_ / "registry.damaged"), damaged);
     }
     EXPECT_EQ(StoredInt(RegMainKey, "JPG Quality"), 81);  // the defaults, written at the start
-    if (c.width) EXPECT_EQ(StoredInt(RegMainKey, "Width"), c.width);
+    if (c.width) {
+      EXPECT_EQ(StoredInt(RegMainKey, "Width"), c.width);
+    }
     if (c.store == unwritable) {
       // Started with the defaults, said once that settings cannot be saved, and the file left as it was.
       ASSERT_EQ(messages.Calls.size(), 2u);

@@ -62,7 +62,9 @@ TEST(ColorDepthRules, DepthsFollowTheTypeAndKeepTheChoiceWhereTheyCan) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
-    if (s.filter) EXPECT_EQ(r.FillColorDepths(s.filter), s.filter <= 3);
+    if (s.filter) {
+      EXPECT_EQ(r.FillColorDepths(s.filter), s.filter <= 3);
+    }
     if (s.choose != -2) r.SetColorIndex(s.choose);
     EXPECT_EQ(r.ColorIndex(), s.expectIndex);
     EXPECT_EQ(r.Depths(), s.expectList);
@@ -82,7 +84,9 @@ class SaveImageTest : public apptest::WindowTest {
     d.selectNameFilter(f);
     emit d.filterSelected(f);
   }
-  void Answer(const std::string& file, int filterIndex) { dialogs_.Files.push_back({true, {file}, filterIndex}); }
+  void Answer(const std::string& file, int filterIndex) {
+    dialogs_.Files.push_back({.Ok = true, .Files = {file}, .FilterIndex = filterIndex});
+  }
   static std::string Head(const std::string& file, size_t n) {
     std::string s = platform::ReadWholeFileOrThrow(file);
     return s.substr(0, n);
@@ -191,7 +195,7 @@ TEST_F(SaveImageTest, ExistingFileIsReplacedOnlyOnYes) {
 }
 
 TEST_F(SaveImageTest, CancelEndsTheCommand) {
-  dialogs_.Files.push_back({false, {}, 0});
+  dialogs_.Files.push_back({.Ok = false});
   W().spbSaveImgClick();
   EXPECT_TRUE(sound_.Played.empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -423,7 +427,9 @@ TEST_F(SaveImageTest, GifHoldsOnlyTheUsedColoursAndTheReferencePixelsColourAsTra
     for (int i : used) usedColours.insert(g.palette.at(i));
     std::set<TColor> table(g.palette.begin(), g.palette.end());
     EXPECT_EQ(table, usedColours);
-    if (c.colorIndex == 0) EXPECT_EQ(usedColours, (std::set<TColor>{clBlack, clWhite}));
+    if (c.colorIndex == 0) {
+      EXPECT_EQ(usedColours, (std::set<TColor>{clBlack, clWhite}));
+    }
     const bool expectBlock = c.transparent && ref.X >= 0;
     EXPECT_EQ(g.hasControlBlock, expectBlock);
     if (expectBlock) {
@@ -434,7 +440,9 @@ TEST_F(SaveImageTest, GifHoldsOnlyTheUsedColoursAndTheReferencePixelsColourAsTra
       EXPECT_LE(std::abs(GetRValue(got) - GetRValue(want)), 2) << std::hex << got << " " << want;
       EXPECT_LE(std::abs(GetGValue(got) - GetGValue(want)), 2) << std::hex << got << " " << want;
       EXPECT_LE(std::abs(GetBValue(got) - GetBValue(want)), 2) << std::hex << got << " " << want;
-      if (c.colorIndex == 0) EXPECT_EQ(got, want);
+      if (c.colorIndex == 0) {
+        EXPECT_EQ(got, want);
+      }
     }
   }
 }

@@ -676,7 +676,9 @@ TEST_F(XClipboardHungHolderChild, ItsMessageDuringASlideOfThePgnWindowTakesItsKe
     while (t.elapsed() < 10000 && !over()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (frmPGN->spbAutoMove->isChecked()) frmPGN->spbAutoMove->click();
     PumpFor(300);
-    if (c.plies >= 0) EXPECT_EQ(frmPGN->PGNPos.PositionsBefore(), c.plies) << "held input was lost";
+    if (c.plies >= 0) {
+      EXPECT_EQ(frmPGN->PGNPos.PositionsBefore(), c.plies) << "held input was lost";
+    }
     EXPECT_EQ(user.Boxes, 1);
     EXPECT_TRUE(slidingWhenShown) << "the box did not open during a slide";
     EXPECT_TRUE(user.Answered);

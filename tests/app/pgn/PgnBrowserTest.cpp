@@ -493,7 +493,9 @@ TEST_F(PgnBrowserTest, AQuestionOpenedDuringAStepClosesWhenAnswered) {
     EXPECT_EQ(openAfterItsClose, c.waitsForTheStep);
     EXPECT_GT(pumps, 1) << "the step did not go on";
     EXPECT_FALSE(window->isVisible());
-    if (qobject_cast<QMessageBox*>(window.get())) EXPECT_EQ(result, QMessageBox::Yes);
+    if (qobject_cast<QMessageBox*>(window.get())) {
+      EXPECT_EQ(result, QMessageBox::Yes);
+    }
     EXPECT_EQ(Board(4, 3), pcWhitePawn);
     frmPGN->close();
   }

@@ -194,7 +194,9 @@ class PgnCaptureRun : public pgntest::PgnBrowserTest {
     ASSERT_NE(box, nullptr) << name;
     box->setChecked(true);
   }
-  void AnswerFile(const std::string& name, int filter) { dialogs_.Files.push_back({true, {out_ + "/" + name}, filter}); }
+  void AnswerFile(const std::string& name, int filter) {
+    dialogs_.Files.push_back({.Ok = true, .Files = {out_ + "/" + name}, .FilterIndex = filter});
+  }
   std::string out_;
   platform::FakeDialogs dialogs_;
   platform::ScopedService<platform::IDialogService> useDialogs_{dialogs_};
@@ -337,7 +339,9 @@ TEST_F(PgnCaptureRun, PrintingPagesAndJobs) {
       for (auto& page : job.Pages)
         for (auto& op : page) {
           diagrams += op.Kind == "bitmap";
-          if (op.Kind == "bitmap" && !c.Several) EXPECT_EQ(op.Rect.Left, 40);
+          if (op.Kind == "bitmap" && !c.Several) {
+            EXPECT_EQ(op.Rect.Left, 40);
+          }
         }
     }
     EXPECT_EQ(diagrams, c.Diagrams);
@@ -671,7 +675,9 @@ TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) 
     const std::string json = CommandOutput(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") + tool + " " + out_ + "/G" + IntToStrPadded(int(i) + 1, 5) + ".ZDG");
     ASSERT_NE(json.find("squares"), std::string::npos) << json;
     EXPECT_EQ(SquaresOf(json), CodesOf(reference[i]));
-    if (i == 3) EXPECT_NE(json.find("\"header\": \"Ev, 2. Nf3\""), std::string::npos) << json;
+    if (i == 3) {
+      EXPECT_NE(json.find("\"header\": \"Ev, 2. Nf3\""), std::string::npos) << json;
+    }
   }
 }
 
