@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with the address and undefined-behaviour sanitizers in build/test and runs every test
-# headless, each with a timeout, then names the five slowest. DRAVIK_JOBS limits the parallel jobs
-# (default: all processors).
+# Builds everything with the address and undefined-behaviour sanitizers in build/test, warnings as errors, and
+# runs every test headless, each with a timeout; then names the five slowest. DRAVIK_JOBS limits the parallel
+# jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test
@@ -16,7 +16,8 @@ export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_DAT
 unset DRAVIK_REGISTRY
 # Compiled objects are shared between clones of the project in any folder (paths hashed relative to it).
 export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_TESTS=ON -DDRAVIK_BENCH=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRAVIK_SANITIZE=ON -DDRAVIK_WERROR=ON -DDRAVIK_TESTS=ON \
+  -DDRAVIK_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 cd build/test
 # Every test has a limit of its own (DRAVIK_TEST_TIMEOUT in tests/CMakeLists.txt); --timeout covers any without.
