@@ -20,6 +20,7 @@
 #include "board/Borders.h"
 #include "board/HeaderFooter.h"
 #include "chess/BoardMove.h"
+#include "helpers/Settings.h"
 #include "platform/Color.h"
 #include "platform/Files.h"
 #include "platform/Geometry.h"
@@ -372,7 +373,7 @@ class TqxChessBrd {
 
   // Property values, in the board's order.
   bool FAnimate = false;
-  int FAnimationSpeed = 45;
+  int FAnimationSpeed = settings::AnimationSpeed.Default;
   std::unique_ptr<TBorderArray> FBorder;
   TColor FDarkSquares = 0xC0C0C0;
   TColor FLightSquares = 0xFFFFFF;

@@ -77,7 +77,8 @@ void TqxChessBrd::SlidePiece(TBitmap& Temp, const TRect& Area, int Piece, const 
   platform::ITimingService& timing = platform::Services::Timing();
   const TRect whole(0, 0, Area.Width(), Area.Height());
   for (int i = 0; i <= steps; ++i) {
-    if (FAnimationSpeed >= 0 && FAnimationSpeed < 50) timing.Sleep(unsigned(50 - FAnimationSpeed));
+    const int fastest = settings::AnimationSpeed.Maximum;
+    if (FAnimationSpeed >= 0 && FAnimationSpeed < fastest) timing.Sleep(unsigned(fastest - FAnimationSpeed));
     // Forward slides truncate the positions, backward ones round them (halves to the even neighbour).
     const int px = Forward ? int(x) : int(std::nearbyint(x));
     const int py = Forward ? int(y) : int(std::nearbyint(y));

@@ -35,8 +35,9 @@ TSettingsKey::TSettingsKey(const char* key, bool create) {
 
 TSettingsKey::~TSettingsKey() { CloseKey(); }
 
-const float ImageScaleFactors[8] = {0.4f, 0.6f, 0.8f, 0.9f, 1.0f, 1.25f, 1.5f, 2.0f};
-const float PrintScaleFactors[12] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 2.75f, 3.0f, 4.0f, 5.0f, 6.0f};
+// Sized by their initialisers: a count that is not the table's range is an error against the declarations.
+const float ImageScaleFactors[] = {0.4f, 0.6f, 0.8f, 0.9f, 1.0f, 1.25f, 1.5f, 2.0f};
+const float PrintScaleFactors[] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 2.75f, 3.0f, 4.0f, 5.0f, 6.0f};
 
 TProgramSettings ProgramSettings;
 TBoardSettings BoardSettings;
@@ -131,14 +132,15 @@ void RemoveSquarePictureCopies() {
 
 namespace {
 
-// Reads an integer; when it is missing or outside Lo..Hi the default is used, and written back when asked.
-int32_t ReadIntChecked(TRegistry& reg, const char* name, int32_t lo, int32_t hi, int32_t def, bool writeBack) {
-  if (reg.ValueExists(name)) {
-    int32_t v = reg.ReadInteger(name);
-    if (v >= lo && v <= hi) return v;
+// Reads a setting of the table; when it is missing or outside its range its default is used, and written back
+// when asked.
+int32_t ReadIntChecked(TRegistry& reg, const TIntSetting& setting, bool writeBack) {
+  if (reg.ValueExists(setting.Name)) {
+    int32_t v = reg.ReadInteger(setting.Name);
+    if (v >= setting.Minimum && v <= setting.Maximum) return v;
   }
-  if (writeBack) reg.WriteInteger(name, def);
-  return def;
+  if (writeBack) reg.WriteInteger(setting.Name, setting.Default);
+  return setting.Default;
 }
 
 int32_t ReadIntDefault(TRegistry& reg, const char* name, int32_t def) {
@@ -228,9 +230,9 @@ void LoadSettings() {
   // One store object for the three groups, each opened after the last one is closed.
   TSettingsKey reg(RegMainKey, true);
 
-  ps.ImageScaleIndex = ReadIntChecked(reg, "ImageScale", 0, 7, 4, true);
+  ps.ImageScaleIndex = ReadIntChecked(reg, settings::ImageScale, true);
   ps.ImageScaleFactor = ImageScaleFactors[ps.ImageScaleIndex];
-  ps.PrintScaleIndex = ReadIntChecked(reg, "PrintScale", 0, 11, 4, true);
+  ps.PrintScaleIndex = ReadIntChecked(reg, settings::PrintScale, true);
   ps.PrintScaleFactor = PrintScaleFactors[ps.PrintScaleIndex];
 
   ps.Width = ReadWindowSize(reg, "Width", screenW, 300, createdW);
@@ -263,15 +265,15 @@ void LoadSettings() {
     ps.TipIndex = 0;
     reg.WriteBool("ShowTips", true);
   }
-  ps.TipIndex = ReadIntChecked(reg, "TipIndex", 0, 24, 0, true);
+  ps.TipIndex = ReadIntChecked(reg, settings::TipIndex, true);
   ps.PlaySounds = ReadBoolDefault(reg, "PlaySounds", true, true);
   ps.SavePath = ReadPath(reg, "SavePath", true);
   ps.SaveZDGPath = ReadPath(reg, "SaveZDGPath", false);
   ps.SaveEPDPath = ReadPath(reg, "SaveEPDPath", false);
   ps.OpenPath = ReadPath(reg, "OpenPath", false);
   ps.BackGroundPath = ReadPath(reg, "BackGroundPath", false);
-  ps.JPGQuality = ReadIntChecked(reg, "JPG Quality", 1, 100, 81, true);
-  ps.ClipboardFormat = ReadIntChecked(reg, "Clipboard Format", 0, 6, 3, true);
+  ps.JPGQuality = ReadIntChecked(reg, settings::JPGQuality, true);
+  ps.ClipboardFormat = ReadIntChecked(reg, settings::ClipboardFormat, true);
   ps.AskPGNReg = ReadBoolDefault(reg, "AskPGNReg", true, true);
   ps.AskEPDReg = ReadBoolDefault(reg, "AskEPDReg", true, true);
   ps.DoPGNReg = ReadBoolDefault(reg, "DoPGNReg", true, true);
@@ -291,7 +293,7 @@ void LoadSettings() {
 
   reg.OpenKey(RegBoardKey, true);
   bs.Animate = ReadBoolDefault(reg, "Animate", true, true);
-  bs.AnimationSpeed = ReadIntChecked(reg, "AnimationSpeed", 0, 50, 45, true);
+  bs.AnimationSpeed = ReadIntChecked(reg, settings::AnimationSpeed, true);
   reg.CloseKey();
 }
 
@@ -346,6 +348,6 @@ void InitHeaderFooter(THeaderFooterInfo& info) {
 
 void WriteScaleSettings() {
   TSettingsKey reg(RegMainKey, true);
-  reg.WriteInteger("PrintScale", ProgramSettings.PrintScaleIndex);
-  reg.WriteInteger("ImageScale", ProgramSettings.ImageScaleIndex);
+  reg.WriteInteger(settings::PrintScale.Name, ProgramSettings.PrintScaleIndex);
+  reg.WriteInteger(settings::ImageScale.Name, ProgramSettings.ImageScaleIndex);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/QXChessBrd.h"
+#include "helpers/Settings.h"
 #include "platform/Color.h"
 #include "platform/Registry.h"
 
@@ -41,18 +42,18 @@ constexpr int MaxPGNFiles = 5;
 constexpr int MaxZDGFiles = 6;
 
 // Image and print scale factors, indexed by ImageScaleIndex (0..7) and PrintScaleIndex (0..11).
-extern const float ImageScaleFactors[8];
-extern const float PrintScaleFactors[12];
+extern const float ImageScaleFactors[settings::ImageScale.Maximum + 1];
+extern const float PrintScaleFactors[settings::PrintScale.Maximum + 1];
 
 struct TProgramSettings {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Width = 443;
   int32_t Height = 511;  // as read at start-up, then kept up to date with the window
-  int32_t JPGQuality = 81;
-  int32_t ImageScaleIndex = 4;
+  int32_t JPGQuality = settings::JPGQuality.Default;
+  int32_t ImageScaleIndex = settings::ImageScale.Default;
   float ImageScaleFactor = 1.0f;
-  int32_t PrintScaleIndex = 4;
+  int32_t PrintScaleIndex = settings::PrintScale.Default;
   float PrintScaleFactor = 2.0f;
   bool PlaySounds = true;
   bool ArchiveOpen = false;  // a PGN or EPD browser holds a loaded file
@@ -63,7 +64,8 @@ struct TProgramSettings {
   std::string BackGroundPath;
   std::string SaveZDGPath;
   std::string SaveEPDPath;
-  int32_t ClipboardFormat = 3;  // 0 mono, 1 16-colour, 2 256-colour, 3 true colour, 4 EPD, 5 plain, 6 setup text
+  // 0 mono, 1 16-colour, 2 256-colour, 3 true colour, 4 EPD, 5 plain, 6 setup text
+  int32_t ClipboardFormat = settings::ClipboardFormat.Default;
   bool AskPGNReg = true;
   bool AskEPDReg = true;
   bool DoPGNReg = true;
@@ -74,7 +76,7 @@ struct TProgramSettings {
   bool ShowTool = true;
   bool ShowCool = true;
   bool ShowTips = true;
-  int32_t TipIndex = 0;
+  int32_t TipIndex = settings::TipIndex.Default;
   // The addresses behind the Help menu's links (fixed, not stored).
   std::string HomePageURL = "https://chess-dravik.example.org/";
   std::string MailURL = "mailto:support@chess-dravik.example.org";
@@ -84,7 +86,7 @@ struct TProgramSettings {
 
 struct TBoardSettings {
   bool Animate = true;
-  int32_t AnimationSpeed = 45;
+  int32_t AnimationSpeed = settings::AnimationSpeed.Default;
   THeaderFooterInfo Footer;
   THeaderFooterInfo Header;
   TColor HLColor1 = clRed;

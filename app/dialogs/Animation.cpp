@@ -5,7 +5,15 @@
 #include "app/base/MainWindow.h"
 
 TfrmAnimation::TfrmAnimation(QWidget* parent)
-    : TTrackBarDialog({"frmAnimation", "Animation Settings", "Animation &Speed:", "lblSpeed", 1270, 0, 50, 5, 25,
-                       &BoardSettings.AnimationSpeed, 45, RegBoardKey, "AnimationSpeed",
-                       [](int speed) { SetMainBoardAnimationSpeed(speed); }},
+    : TTrackBarDialog({.ObjectName = "frmAnimation",
+                       .Title = "Animation Settings",
+                       .Group = "Animation &Speed:",
+                       .ValueName = "lblSpeed",
+                       .HelpContext = 1270,
+                       .Setting = settings::AnimationSpeed,
+                       .PageStep = 5,
+                       .TickInterval = 25,
+                       .Field = &BoardSettings.AnimationSpeed,
+                       .Key = RegBoardKey,
+                       .Applied = [](int speed) { SetMainBoardAnimationSpeed(speed); }},
                       parent) {}

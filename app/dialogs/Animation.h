@@ -1,5 +1,6 @@
 #pragma once
-// The animation settings dialog: the speed of move animation in the PGN browser, 0..50 (default 45).
+// The animation settings dialog: the speed of move animation in the PGN browser (its range and default:
+// settings::AnimationSpeed).
 #include "app/dialogs/TrackBarDialog.h"
 
 class TfrmAnimation : public TTrackBarDialog {

@@ -4,6 +4,14 @@
 #include "app/base/GenUtil.h"
 
 TfrmJPG::TfrmJPG(QWidget* parent)
-    : TTrackBarDialog({"frmJPG", "JPG Settings", "JPG &Quality:", "lblJPGQuality", 1260, 1, 100, 5, 20,
-                       &ProgramSettings.JPGQuality, 81, RegMainKey, "JPG Quality", {}},
+    : TTrackBarDialog({.ObjectName = "frmJPG",
+                       .Title = "JPG Settings",
+                       .Group = "JPG &Quality:",
+                       .ValueName = "lblJPGQuality",
+                       .HelpContext = 1260,
+                       .Setting = settings::JPGQuality,
+                       .PageStep = 5,
+                       .TickInterval = 20,
+                       .Field = &ProgramSettings.JPGQuality,
+                       .Key = RegMainKey},
                       parent) {}

@@ -1,5 +1,5 @@
 #pragma once
-// The JPEG quality dialog: the quality of written JPEG pictures, 1..100 (default 81).
+// The JPEG quality dialog: the quality of written JPEG pictures (its range and default: settings::JPGQuality).
 #include "app/dialogs/TrackBarDialog.h"
 
 class TfrmJPG : public TTrackBarDialog {

@@ -27,7 +27,7 @@ TTrackBarDialog::TTrackBarDialog(TTrackBarSetting setting, QWidget* parent)
   auto* grid = new QGridLayout(group);
   TrackBar1 = new QSlider(Qt::Horizontal, group);
   TrackBar1->setObjectName("TrackBar1");
-  TrackBar1->setRange(setting_.Minimum, setting_.Maximum);
+  TrackBar1->setRange(setting_.Setting.Minimum, setting_.Setting.Maximum);
   TrackBar1->setPageStep(setting_.PageStep);
   TrackBar1->setTickInterval(setting_.TickInterval);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
@@ -85,9 +85,9 @@ void TTrackBarDialog::TrackBar1Change(int position) {
 }
 
 void TTrackBarDialog::btnDefaultsClick() {
-  if (TrackBar1->value() != setting_.Default) {
-    TrackBar1->setValue(setting_.Default);
-    lblValue->setText(QString::number(setting_.Default));
+  if (TrackBar1->value() != setting_.Setting.Default) {
+    TrackBar1->setValue(setting_.Setting.Default);
+    lblValue->setText(QString::number(setting_.Setting.Default));
   }
   btnApply->setEnabled(true);
 }
@@ -96,7 +96,7 @@ void TTrackBarDialog::btnApplyClick() {
   const int value = TrackBar1->value();
   *setting_.Field = value;
   TSettingsKey reg(setting_.Key, false);
-  if (reg.Opened()) reg.WriteInteger(setting_.StoreName, value);
+  if (reg.Opened()) reg.WriteInteger(setting_.Setting.Name, value);
   if (setting_.Applied) setting_.Applied(value);
   accept();
 }

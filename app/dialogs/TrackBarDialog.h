@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "helpers/Settings.h"
+
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -18,12 +20,11 @@ struct TTrackBarSetting {
   const char* Group;       // the group's caption
   const char* ValueName;   // the value label's object name
   int HelpContext;
-  int Minimum, Maximum, PageStep, TickInterval;
+  TIntSetting Setting;     // the value's name in the store, the bar's range and the Defaults button's value
+  int PageStep, TickInterval;
   int32_t* Field;          // the setting in the settings records
-  int Default;
-  const char* Key;         // where the store keeps it: the key (opened only when it exists) and the value's name
-  const char* StoreName;
-  std::function<void(int)> Applied;  // what else takes a new value; may be empty
+  const char* Key;         // the store's key that holds it, opened only when it exists
+  std::function<void(int)> Applied = {};  // what else takes a new value; may be empty
 };
 
 class TTrackBarDialog : public QDialog {

@@ -241,7 +241,7 @@ TfrmCDravik::TfrmCDravik(QWidget* parent) : QMainWindow(parent) {
 
   qxChessBrd1 = std::make_unique<TqxChessBrd>();
   qxChessBrd1->SetVisible(false);
-  qxChessBrd1->SetAnimationSpeed(50);
+  qxChessBrd1->SetAnimationSpeed(settings::AnimationSpeed.Maximum);
   qxChessBrd1->SetCoordenateBackColor(clWhite);
   TBoardFont boardFont = qxChessBrd1->GetFont();
   boardFont.Name = "MS Sans Serif";
@@ -1026,14 +1026,14 @@ void TfrmCDravik::FormClose() {
   SaveRecentFiles();
   const TProgramSettings& ps = ProgramSettings;
   TSettingsKey reg(RegMainKey, true);
-  reg.WriteInteger("PrintScale", ps.PrintScaleIndex);
+  reg.WriteInteger(settings::PrintScale.Name, ps.PrintScaleIndex);
   reg.WriteString("OpenPath", ps.OpenPath);
   reg.WriteString("SavePath", ps.SavePath);
   reg.WriteString("BackGroundPath", ps.BackGroundPath);
   reg.WriteString("SaveZDGPath", ps.SaveZDGPath);
   reg.WriteString("SaveEPDPath", ps.SaveEPDPath);
   reg.WriteBool("ShowTips", ps.ShowTips);
-  reg.WriteInteger("TipIndex", ps.TipIndex);
+  reg.WriteInteger(settings::TipIndex.Name, ps.TipIndex);
   reg.WriteBool("ShowTool", ps.ShowTool);
   reg.WriteBool("ShowCool", ps.ShowCool);
   reg.WriteInteger("Height", ps.Height);

@@ -185,7 +185,7 @@ void TfrmCDravik::SetClipboardFormat(int item) {
   if (!hit || !*hit) return;
   ProgramSettings.ClipboardFormat = int(hit - kLetters);
   TSettingsKey reg(RegMainKey, true);
-  reg.WriteInteger("Clipboard Format", ProgramSettings.ClipboardFormat);
+  reg.WriteInteger(settings::ClipboardFormat.Name, ProgramSettings.ClipboardFormat);
 }
 
 void TfrmCDravik::mnuEditEmptyClick() { platform::Clipboard().Clear(); }
