@@ -233,15 +233,16 @@ std::string ShownPaper(QPrintDialog& d) {
   return paper;
 }
 
-// Chooses the paper in the printer dialog's properties; false when it has no such paper.
-bool ChoosePaper(QPrintDialog& d, const QString& paper) {
+// Chooses the paper in the printer dialog's properties, which are then confirmed (or cancelled); false when
+// they have no such paper.
+bool ChoosePaper(QPrintDialog& d, const QString& paper, bool confirm = true) {
   bool chosen = false;
   InProperties(d, [&](QDialog& p) {
     auto* combo = p.findChild<QComboBox*>("pageSizeCombo");
     const int i = combo ? combo->findText(paper) : -1;
     if (i >= 0) combo->setCurrentIndex(i);
     chosen = i >= 0;
-  }, true);
+  }, confirm);
   return chosen;
 }
 
@@ -856,15 +857,22 @@ TEST_F(CupsPrintTest, ThePaperChosenInSetupStaysWithTheDialogsOpenedAgain) {
                  {"the preview's Printer Setup", [&preview] { preview.mnuFileSetupClick(); }},
                  {"the move list's Printer Setup", [] { frmPGN->MoveListForm->mnuPtrSetup->trigger(); }},
                  {"the move list's print dialog", [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}};
+  const struct {
+    const char* Name;
+    bool Look, Confirm;
+  } answers[] = {{"the paper looked at, cancelled", true, false},
+                 {"the paper looked at, confirmed", true, true},
+                 {"confirmed at once", false, true}};
   for (const Dialog& dlg : dialogs) {
-    SCOPED_TRACE(dlg.Name);
-    for (bool confirm : {false, true}) {
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(dlg.Name) + ", " + answer.Name);
       std::string shown;
-      AnswerPrinterDialog([&shown](QPrintDialog& d) { shown = ShownPaper(d); }, &seen, confirm);
+      AnswerPrinterDialog([&shown, &answer](QPrintDialog& d) { if (answer.Look) shown = ShownPaper(d); }, &seen,
+                          answer.Confirm);
       const int before = cups_->Completed("PDF");
       dlg.Open();
       ASSERT_TRUE(seen);
-      EXPECT_EQ(shown.rfind("A4", 0), 0u) << shown;
+      if (answer.Look) EXPECT_EQ(shown.rfind("A4", 0), 0u) << shown;
       if (cups_->Settle("PDF") && cups_->Completed("PDF") > before) {
         ++jobs;  // the game, printed where its dialog was confirmed
         expectA4(PaperOf(cups_->Output("PDF")));
@@ -872,6 +880,21 @@ TEST_F(CupsPrintTest, ThePaperChosenInSetupStaysWithTheDialogsOpenedAgain) {
       expectA4(printed([] { frmCDravik->spbPrintClick(); }));
     }
   }
+  // Another paper chosen in the properties and cancelled there leaves the paper as it was; confirmed, it is
+  // the printer's from then on.
+  AnswerPrinterDialog([&chosen](QPrintDialog& d) { chosen = ChoosePaper(d, "Letter", false); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(chosen);
+  expectA4(printed([] { frmCDravik->spbPrintClick(); }));
+  AnswerPrinterDialog([&chosen](QPrintDialog& d) { chosen = ChoosePaper(d, "Letter"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(chosen);
+  const std::string letter = printed([] { frmCDravik->spbPrintClick(); });
+  EXPECT_NE(letter.find("(letter)"), std::string::npos) << letter;
+  std::string shown;
+  AnswerPrinterDialog([&shown](QPrintDialog& d) { shown = ShownPaper(d); }, &seen, false);
+  frmCDravik->mnuFilePrintSetupClick();
+  EXPECT_EQ(shown, "Letter");
 }
 
 // The copies chosen in a game's print dialog make that job's copies; the next job prints one.
