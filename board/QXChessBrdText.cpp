@@ -3,6 +3,7 @@
 // written as empty squares.
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "board/QXChessBrd.h"
 
@@ -13,6 +14,13 @@ const char kFenLetters[] = " KQBNRPkqbnrp";
 const char kTypeLetters[] = "KQBNRP";  // the setup text's letters, white and black alike
 
 bool IsPiece(int code) { return code >= pcWhiteKing && code <= pcBlackPawn; }
+
+// White space as text copied from a web page or a mail brings it around a position: blanks, tabs, line
+// breaks, form feeds and the no-break space (0xA0 in Windows-1252).
+bool IsBlank(char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0xA0;
+}
 
 using WorkBoard = std::array<std::array<int, 8>, 8>;  // [file][rank]
 
@@ -46,7 +54,9 @@ void TqxChessBrd::GetFENPlacement(std::string& S) const {
 bool TqxChessBrd::SetPlacementFromFEN(const std::string& Text) {
   WorkBoard work{};
   int rank = 7, file = 0;
-  for (char ch : Text) {
+  size_t start = 0;
+  while (start < Text.size() && IsBlank(Text[start])) ++start;  // white space before the field is skipped
+  for (char ch : std::string_view(Text).substr(start)) {
     const char* letter = ch ? std::strchr(kFenLetters + 1, ch) : nullptr;
     if (letter) {
       if (file > 7 || rank < 0) return false;  // a ninth square, or a square below rank 1
@@ -128,10 +138,10 @@ bool TqxChessBrd::SetPlacementFromSetup(const std::string& Text) {
       work[size_t(ch - 'a')][size_t(digit - '1')] = piece;
       afterSquare = true;
       ++i;
-    } else if (ch == ' ') {
-      break;
     } else if (ch == '\r' || ch == '\n') {
       continue;
+    } else if (IsBlank(ch)) {
+      break;  // a blank, a tab or the like ends the text as a space does
     } else {
       return false;
     }

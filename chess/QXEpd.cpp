@@ -277,6 +277,7 @@ void TEPD::Clear() {
   }
   First = Current = nullptr;
   Tail.clear();
+  ByteOrderMark = false;
   FileStamp = platform::TFileStamp();
 }
 
@@ -545,6 +546,20 @@ std::string FieldNotReadBack(const TSavedRecord& s) {
 
 }  // namespace
 
+bool RecordAsRead(const TEPDRec& Rec, TEPDRec& AsRead) {
+  if (Rec.SourceText.empty() || !Rec.Valid) return false;
+  TEPD read;
+  try {
+    ReadRecords(Rec.SourceText, read);
+  } catch (const EMajorEPDError&) {
+    return false;
+  }
+  if (!read.First || read.First->Next || !read.First->Valid) return false;
+  AsRead = *read.First;
+  AsRead.Next = AsRead.Prev = nullptr;
+  return true;
+}
+
 std::string EEPDWriteError::Text(const std::string& FileName, int Number, const std::string& Field) {
   return FileName + " was not saved: " + (Field.empty() ? std::string() : "the " + Field + " of ") + "record Nr. " +
          std::to_string(Number) + " would not read back as it stands.";
@@ -576,7 +591,8 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
     const std::string data = platform::ReadWholeFileOrThrow(FileName);
     FileStamp = platform::TFileStamp::Of(data);
     Tail = data.substr(EPDTextEnd(data));
-    ReadRecords(data, *this);
+    ByteOrderMark = IsByteOrderMark(data, 0);
+    ReadRecords(std::string_view(data).substr(ByteOrderMark ? 3 : 0), *this);
   } catch (const EMajorEPDError&) {
     result = false;
     BeepMessageDlg(FileName + " does not seem to\r\n be a valid EPD file.", platform::mtError,
@@ -600,8 +616,9 @@ void TEPD::SaveToFile(const std::string& FileName, const platform::TFileStamp& E
     out += "\r\n";
   }
   // A record kept as read may begin with a byte that starts a record only behind a line break (a "/" where
-  // the reader lost a rank to a line break): at the top of the file, an empty line goes before it.
-  if (!out.empty() && !OpensRecord(out, 0)) out.insert(0, "\r\n");
+  // the reader lost a rank to a line break): at the top of the file, an empty line goes before it. So does
+  // a byte-order mark of the record's own, which at the top would read as the file's.
+  if (!out.empty() && (!OpensRecord(out, 0) || IsByteOrderMark(out, 0))) out.insert(0, "\r\n");
   out += Tail;
   // What is written must read back as these records; else the old file stays.
   if (const int k = FirstRecordNotReadBack(out, records)) {
@@ -610,6 +627,7 @@ void TEPD::SaveToFile(const std::string& FileName, const platform::TFileStamp& E
     const TSavedRecord& s = records[size_t(index - 1)];
     throw EEPDWriteError(FileName, index, s.Rec, FieldNotReadBack(s));
   }
+  if (ByteOrderMark) out.insert(0, "\xEF\xBB\xBF");
   FileStamp = platform::WriteFileAtomic(FileName, out, 0666, Expected);
   Current = First;
 }

@@ -72,6 +72,9 @@ std::string EPDPlacement(const TEPDRec& Rec);
 // The EPD line of a record built from its fields (placement, side, castling, en passant square, " bm " and
 // the best move, "; id " and the quoted description, ";"), without a line end.
 std::string EPDLine(const TEPDRec& Rec);
+// Rec's fields and operations as its reader read them from its SourceText, into AsRead (not linked); false for
+// a record made in code or read as not valid.
+bool RecordAsRead(const TEPDRec& Rec, TEPDRec& AsRead);
 
 // Where the text of an EPD file ends: at its first end-of-file mark (Ctrl+Z, which other systems' editors put
 // at the end of a text file), behind which the reader reads nothing; the size of Data when it has none.
@@ -86,6 +89,9 @@ class TEPD {
   TEPDRec* Current = nullptr;  // the record worked on; the EPD window and the EPD capture set it directly
   // What the file holds from its end-of-file mark on, as read; written back behind the records.
   std::string Tail;
+  // The file began with a UTF-8 byte-order mark. The mark is the file's, not its first record's: it is
+  // written again at the top, whatever becomes of that record.
+  bool ByteOrderMark = false;
   // What the file held when the list was read from it or last written to it (not Known after Clear), so a
   // save can tell whether another program has written the file since.
   platform::TFileStamp FileStamp;
@@ -106,7 +112,7 @@ class TEPD {
   // that is no longer what Expected stamps is left alone (platform::EFileChanged). FileStamp := what was
   // written.
   void SaveToFile(const std::string& FileName, const platform::TFileStamp& Expected = platform::TFileStamp());
-  // Disposes of every record and forgets Tail.
+  // Disposes of every record and forgets Tail and the byte-order mark.
   void Clear();
   // Unlinks and disposes of the current record; the next one becomes current, or the previous one when it
   // was the last. Nothing happens without a current record.

@@ -15,16 +15,29 @@ void Drop(QString& input, int& pos, qsizetype i) {
 }
 }  // namespace
 
+// The characters of a text: a surrogate pair is one.
+int Characters(const QString& s) {
+  int n = 0;
+  for (qsizetype i = 0; i < s.size(); ++i, ++n)
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+  return n;
+}
+
 void MakeOneLine(QString& input, int& pos) {
   for (qsizetype i = input.indexOf("\r\n"); i >= 0; i = input.indexOf("\r\n", i)) Drop(input, pos, i);
   for (QChar& c : input)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   for (qsizetype i = 0; i < input.size();) {
     const char16_t c = input[i].unicode();
-    if (c < 0x20 || c == 0x7F)
+    if (c < 0x20 || c == 0x7F) {
       Drop(input, pos, i);
-    else
+    } else if (input[i].isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate()) {
+      i += 2;
+    } else if (input[i].isSurrogate()) {
+      Drop(input, pos, i);  // half a character, which no file can hold
+    } else {
       ++i;
+    }
   }
 }
 
@@ -38,18 +51,24 @@ QValidator::State TTypedLength::validate(QString& input, int& pos) const {
     else
       ++i;
   }
-  const int excess = int(input.size()) - allowed_;
+  // The limit counts characters, so a character beyond the 16-bit range is cut whole or kept whole.
+  int excess = Characters(input) - allowed_;
   if (excess <= 0) return Acceptable;
-  if (pos < excess) return Invalid;
-  input.remove(pos - excess, excess);
-  pos -= excess;
+  qsizetype from = pos;
+  for (; excess > 0 && from > 0; --excess) {
+    --from;
+    if (from > 0 && input[from].isLowSurrogate() && input[from - 1].isHighSurrogate()) --from;
+  }
+  if (excess > 0) return Invalid;
+  input.remove(from, pos - from);
+  pos = int(from);
   return Acceptable;
 }
 
 void TTypedLength::Show(QLineEdit* edit, const QString& text) {
   auto* v = dynamic_cast<TTypedLength*>(const_cast<QValidator*>(edit->validator()));
   if (!v) return edit->setText(text);
-  v->allowed_ = std::max(v->limit_, int(text.size()));
+  v->allowed_ = std::max(v->limit_, Characters(text));
   v->showing_ = true;
   edit->setText(text);
   v->showing_ = false;

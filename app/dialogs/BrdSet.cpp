@@ -331,7 +331,8 @@ void TfrmBrdSettings::BuildBordersPage() {
     ColorButton[i]->OnColorChange = [this](TColorButton*) { SetChanged(); };
     connect(udwBorderWidth[i], qOverload<int>(&QSpinBox::valueChanged), this, [this]() { SetChanged(); });
   }
-  btnAdd = MakeText<QPushButton>(p, "btnAdd", "A&dd", 240, 268, 75, 25, 40105);
+  // Alt+A and Alt+D are Apply's and Defaults': Add takes B, for the border it adds.
+  btnAdd = MakeText<QPushButton>(p, "btnAdd", "Add &Border", 240, 268, 75, 25, 40105);
   btnRemove = MakeText<QPushButton>(p, "btnRemove", "&Remove", 324, 268, 75, 25, 40115);
   connect(btnAdd, &QPushButton::clicked, this, [this]() { btnAddClick(); });
   connect(btnRemove, &QPushButton::clicked, this, [this]() { btnRemoveClick(); });

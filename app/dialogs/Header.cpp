@@ -93,7 +93,8 @@ TfrmHeader::TfrmHeader(IMainWindow& main) : QDialog(&main.Window()), Main(main) 
   f.setPointSize(8);
   setFont(f);
 
-  gpbHeaderSettings = new QGroupBox("&Header Settings:", this);
+  // The group's key is S: H and T belong to the text field's label, so one Alt+H (Alt+T) reaches the field.
+  gpbHeaderSettings = new QGroupBox("Header &Settings:", this);
   gpbHeaderSettings->setObjectName("gpbHeaderSettings");
   gpbHeaderSettings->setGeometry(8, 6, 405, 220);
   QWidget* g = gpbHeaderSettings;
@@ -167,7 +168,7 @@ void TfrmHeader::showEvent(QShowEvent* e) {
 void TfrmHeader::FormShow() {
   if (!HeaderMode) {
     setWindowTitle("Customize Footer Settings");
-    gpbHeaderSettings->setTitle("&Footer Settings:");
+    gpbHeaderSettings->setTitle("Footer &Settings:");
     chkEnable->setText("&Enable Footers");
     lblHeaderText->setText("Footer &Text:");
     lblHeaderText->adjustSize();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -160,17 +161,29 @@ void TTipForm::StepTip(bool forward) {
 }
 
 void TTipForm::FitTips() {
+  // At the font in force now (the application's, a style sheet's): laid out at the width its controls need,
+  // at least the design size, the window is as much taller as the longest tip needs beyond the room that
+  // the label has. The label is measured itself: the layout keeps heights it measured for the tip shown.
+  ensurePolished();
   const QString shown = lblTip->text();
+  const QRect screen = this->screen()->availableGeometry();
+  const QSize frame = frameGeometry().size() - geometry().size();  // the window manager's frame, once known
+  const int maxWidth = std::max(kDesignSize.width(), screen.width() - frame.width());
+  const int maxHeight = std::max(kDesignSize.height(), screen.height() - frame.height());
+  layout()->invalidate();
+  const QSize least = layout()->totalMinimumSize();
+  const int width = std::clamp(least.width(), kDesignSize.width(), maxWidth);
+  int height = std::clamp(least.height(), kDesignSize.height(), maxHeight);
+  setFixedSize(width, height);
   layout()->activate();
-  const int width = std::max(kDesignSize.width(), layout()->minimumSize().width());
-  int height = kDesignSize.height();
+  lblTip->parentWidget()->layout()->activate();  // the panel's own layout places the label
+  int more = 0;
   for (int i = 0; i < TipCount; ++i) {
     lblTip->setText(QString::fromStdString(TipText(i)));
-    layout()->invalidate();
-    height = std::max(height, layout()->totalHeightForWidth(width));
+    more = std::max(more, lblTip->heightForWidth(lblTip->width()) - lblTip->height());
   }
   lblTip->setText(shown);
-  setFixedSize(width, height);
+  setFixedSize(width, std::min(height + more, maxHeight));
 }
 
 void TTipForm::FormShow() {

@@ -55,21 +55,30 @@ std::vector<std::string*> Texts(TEPDRec& rec) {
 // read as Windows-1252 (one of its texts is no valid UTF-8) takes the text in Windows-1252 when that shows
 // the same characters; when it does not (a character the code page lacks), every text of the record goes
 // to UTF-8, each with the characters it showed, so that the record is one encoding and loses none. Any
-// other record takes the text in UTF-8.
+// other record takes the text in UTF-8. A record whose texts all show again what was read takes back the
+// bytes read, so that its line is written as it was read.
 void Store(TEPDRec& rec, std::string TEPDRec::*field, const QString& text) {
   std::string& bytes = rec.*field;
   if (text == platform::FromGameText(bytes)) return;
   const std::string utf8 = text.toStdString();
   const std::vector<std::string*> texts = Texts(rec);
-  if (std::any_of(texts.begin(), texts.end(), [](const std::string* t) { return !platform::IsValidUtf8(*t); })) {
-    std::string cp1252 = platform::Utf8ToCp1252(utf8);
-    if (platform::FromGameText(cp1252) == text) {
-      bytes = std::move(cp1252);
-      return;
-    }
-    for (std::string* t : texts) *t = platform::DisplayText(*t);
+  const bool cp1252Record =
+      std::any_of(texts.begin(), texts.end(), [](const std::string* t) { return !platform::IsValidUtf8(*t); });
+  std::string cp1252 = cp1252Record ? platform::Utf8ToCp1252(utf8) : std::string();
+  if (cp1252Record && platform::FromGameText(cp1252) == text) {
+    bytes = std::move(cp1252);
+  } else {
+    if (cp1252Record)
+      for (std::string* t : texts) *t = platform::DisplayText(*t);
+    bytes = utf8;
   }
-  bytes = utf8;
+  TEPDRec read;
+  if (!RecordAsRead(rec, read)) return;
+  const std::vector<std::string*> asRead = Texts(read);
+  if (asRead.size() != texts.size()) return;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (platform::FromGameText(*texts[i]) != platform::FromGameText(*asRead[i])) return;
+  for (size_t i = 0; i < texts.size(); ++i) *texts[i] = std::move(*asRead[i]);
 }
 
 // Each control's help context, for F1.

@@ -267,18 +267,44 @@ void CopyChoice(QPrinter& from, QPrinter& to) {
 // manager keeps above them. The confirming button keeps the caption given here. The dialog opens on the
 // printer's current choice: built, Qt's dialog shows its list's first queue, also for a printer that
 // prints to a file; that choice is made again as it is shown. Print to File proposes the file given.
+// The paper too: for a queue, Qt's properties (where the paper is chosen) start from the queue's own paper,
+// not the printer's, and they set the printer's paper whenever the dialog is confirmed, shown or not. So the
+// properties of the printer's queue show its paper as they open (and again when they are cancelled, which
+// takes them back to where they started), and a dialog confirmed on that queue without its properties shown
+// keeps the paper (KeepPaper).
 class DialogOnTop : public QObject {
  public:
-  DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption, QString file, QString proposal)
-      : dialog_(dialog), ok_(okCaption), file_(std::move(file)), proposal_(std::move(proposal)) {
+  DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption, QString file, QString proposal,
+              QString queue, QPageSize paper)
+      : dialog_(dialog),
+        ok_(okCaption),
+        file_(std::move(file)),
+        proposal_(std::move(proposal)),
+        queue_(std::move(queue)),
+        paper_(std::move(paper)) {
     KeepAboveWindowsOnTop(dialog, parent);
     Caption();
     dialog.installEventFilter(this);
   }
+  // After the dialog was confirmed on Dev: the paper the printer had, unless the properties of the queue
+  // the dialog chose were shown (the user saw the paper there) or the dialog chose another queue or a file.
+  void KeepPaper(QPrinter& dev) const {
+    if (queue_.isEmpty() || !paper_.isValid() || PrintsToFile(dev) || dev.printerName() != queue_) return;
+    for (QDialog* d : dialog_.findChildren<QDialog*>())
+      if (d->findChild<QComboBox*>("pageSizeCombo") && d->property(kPaperShown).toBool()) return;
+    dev.setPageSize(paper_);
+  }
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Show) {
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == &dialog_ && e->type() == QEvent::ChildAdded) {
+      // The properties, made as the dialog needs them: watched for their showing.
+      QObject* child = static_cast<QChildEvent*>(e)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+    } else if (o != &dialog_ && e->type() == QEvent::Show) {
+      auto* properties = qobject_cast<QDialog*>(o);
+      if (properties && !properties->property(kPaperShown).toBool()) ShowPaper(*properties);
+    } else if (o == &dialog_ && e->type() == QEvent::Show) {
       // The list of printers is complete (Print to File included) once the dialog is being shown.
       if (!shown_) OpenOnChoice();
       shown_ = true;
@@ -289,6 +315,27 @@ class DialogOnTop : public QObject {
   }
 
  private:
+  static constexpr const char* kPaperShown = "dravikPaperShown";
+  void ShowPaper(QDialog& properties) {
+    auto* sizes = properties.findChild<QComboBox*>("pageSizeCombo");
+    if (!sizes) return;
+    properties.setProperty(kPaperShown, true);
+    QPrinter* dev = qobject_cast<QPrintDialog*>(&dialog_) ? static_cast<QPrintDialog&>(dialog_).printer() : nullptr;
+    if (queue_.isEmpty() || !paper_.isValid() || !dev || PrintsToFile(*dev) || dev->printerName() != queue_)
+      return;
+    auto choose = [sizes, paper = paper_] {
+      for (int i = 0; i < sizes->count(); ++i) {
+        const QVariant data = sizes->itemData(i);
+        if ((data.canConvert<QPageSize>() && data.value<QPageSize>().isEquivalentTo(paper)) ||
+            sizes->itemText(i) == paper.name()) {
+          sizes->setCurrentIndex(i);
+          return;
+        }
+      }
+    };
+    choose();
+    connect(&properties, &QDialog::rejected, this, choose);
+  }
   void Caption() {
     if (!ok_) return;
     if (auto* box = dialog_.findChild<QDialogButtonBox*>())
@@ -311,6 +358,8 @@ class DialogOnTop : public QObject {
   QDialog& dialog_;
   const char* ok_;
   QString file_, proposal_;
+  QString queue_;     // the printer's queue; empty when it prints to a file
+  QPageSize paper_;   // the printer's paper
   bool shown_ = false;
 };
 
@@ -564,8 +613,11 @@ class QtPrinter : public IPrinter {
                                       mtWarning, mbOKOnly, 0);
     const QString file = PrintsToFile(dev) ? dev.outputFileName() : QString();
     const std::string folder = !lastFolder_.empty() ? lastFolder_ : HomeFolder();
-    DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeTrailingSlash(folder) + "print.pdf"));
-    return dialog.exec() == QDialog::Accepted;
+    DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeTrailingSlash(folder) + "print.pdf"), queue,
+                      dev.pageLayout().pageSize());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (QPrinter* chosen = dialog.printer()) onTop.KeepPaper(*chosen);
+    return true;
   }
   // A dialog chose where to print: a file it names is the user's to write over (the dialog asked when it was
   // there), for the next job or run.

@@ -202,6 +202,7 @@ TEST_F(EpdFile, LineEndsAndRecordSeparation) {
 // Bytes before a placement at the start of a line, and quoted operands that run over a line break: the
 // records read as they would without them, and saved unedited they are written as they were read.
 TEST_F(EpdFile, OddBytesAndBrokenLinesKeepTheRecords) {
+  const std::string kMark = "\xEF\xBB\xBF";
   const std::string a = "8/8/8/8/8/8/8/K6k w - - bm Ka2;";
   const std::string b = "8/8/8/8/8/8/8/k6K b - - bm Kb1;";
   struct Case {
@@ -256,7 +257,20 @@ TEST_F(EpdFile, OddBytesAndBrokenLinesKeepTheRecords) {
       EXPECT_EQ(back.First->Operations, ops);
       EXPECT_EQ(back.First->Id, c.Id);
       EXPECT_NE(ReadBack(path).find(kept + "\r\n"), std::string::npos);
+      // A byte-order mark at the top is the file's: it stays there whichever record is edited.
+      EXPECT_EQ(ReadBack(path).rfind(kMark, 0) == 0, c.Bytes.rfind(kMark, 0) == 0);
     }
+    // And when the first record goes.
+    ASSERT_TRUE(Load(c.Bytes));
+    Epd.FirstRecord();
+    Epd.DeleteCurrent();
+    Epd.SaveToFile(path);
+    const std::string saved = ReadBack(path);
+    EXPECT_EQ(saved.rfind(kMark, 0) == 0, c.Bytes.rfind(kMark, 0) == 0) << saved;
+    TEPD back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    ASSERT_EQ(back.RecordCount(), 1);
+    EXPECT_EQ(back.First->SourceText, Records()[0]->SourceText);  // a mark of its own stays the record's
   }
 }
 

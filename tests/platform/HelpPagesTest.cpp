@@ -140,6 +140,10 @@ TEST(HelpPages, EveryTermReachesTheIndexUnderANameOfItsOwn) {
       {"forward", "Start, Back, Forward, End (The PGN archive window)", "pgn-browser.html#steps"},
       {"forward", "Back and Forward (How to Use Help)", "using-help.html#back-forward"},
       {"damaged", "A damaged settings file", "file-types.html#damaged-store"},
+      // The damaged-store question names the settings store: its words lead to the page that explains it.
+      {"store", "settings store (File types and the desktop)", "file-types.html#settings-store"},
+      {"settings store", "settings store (File types and the desktop)", "file-types.html#settings-store"},
+      {"registry", "registry (File types and the desktop)", "file-types.html#registry"},
       {"color", "The Select Color dialog", "dialogs.html#color"},
   };
   for (const Case& c : cases) {
@@ -168,6 +172,8 @@ TEST(HelpPages, StatementsFoundWrongOnceSayWhatTheProgramDoes) {
       // PgnCaptureRun.CustomSelectionPassesUntakenPositionsWithinATick: From end 1 gives the game's fourth and
       // last position
       {"pgn-capture.html", "<code>1</code> for the final position", "for the position before the last move"},
+      // PgnBrowserTest.HelpAndButtonPlacement: the steps through a game stand above the list of games
+      {"pgn-browser.html", "the buttons above the list", "under the list"},
   };
   for (const Case& c : cases) {
     const QString html = Read(c.page).simplified();

@@ -128,7 +128,23 @@ class CupsSpooler : public ISpooler {
     if (!state || ippGetInteger(state, 0) != IPP_PSTATE_STOPPED) return {};
     std::string why = "The printer \"" + queue + "\" is stopped";
     if (const char* m = Text(resp.get(), "printer-state-message")) why += std::string(" (") + m + ")";
-    return why + ": the job waits in its queue until the printer is started again.";
+    const int waiting = Waiting(http, queue);
+    if (waiting <= 1) return why + ": the job waits in its queue until the printer is started again.";
+    return why + ": " + std::to_string(waiting) + " jobs wait in its queue until the printer is started again.";
+  }
+  // The jobs of the queue not yet printed (pending, held or being printed); 0 when the scheduler does not say.
+  static int Waiting(http_t* http, const std::string& queue) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri("printers", queue).c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+    Ipp resp(cupsDoRequest(http, req, "/"));
+    if (!resp || Failed()) return 0;
+    int n = 0;
+    for (ipp_attribute_t* a = ippFindAttribute(resp.get(), "job-id", IPP_TAG_INTEGER); a;
+         a = ippFindNextAttribute(resp.get(), "job-id", IPP_TAG_INTEGER))
+      ++n;
+    return n;
   }
 };
 

@@ -1,6 +1,7 @@
 // The header and footer dialog: wording and help contexts by mode, nothing before Apply, Apply writing the
 // band and the paper colour with one undo step each time, Defaults, the font dialog, and where the example
 // puts its text (positions only, never glyph pixels).
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -36,9 +37,10 @@ TEST_F(HeaderDialogTest, WordingAndHelpContextsFollowTheMode) {
     bool header;
     const char *caption, *group, *check, *label;
     int base;  // the header's contexts; the footer adds 1 to all but the colour and Cancel
+    Qt::Key textKey;  // with Alt: the text field, at the first press
   } cases[] = {
-      {true, "Customise Header Settings", "&Header Settings:", "&Enable Headers", "&Header Text:", 0},
-      {false, "Customize Footer Settings", "&Footer Settings:", "&Enable Footers", "Footer &Text:", 1},
+      {true, "Customise Header Settings", "Header &Settings:", "&Enable Headers", "&Header Text:", 0, Qt::Key_H},
+      {false, "Customize Footer Settings", "Footer &Settings:", "&Enable Footers", "Footer &Text:", 1, Qt::Key_T},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -53,6 +55,17 @@ TEST_F(HeaderDialogTest, WordingAndHelpContextsFollowTheMode) {
         {d->btnCancel, 40240},          {d->btnApply, 40400 + c.base},
     };
     for (const auto& [w, ctx] : contexts) EXPECT_EQ(platform::HelpContextFor(w), ctx) << w->objectName().toStdString();
+    // One press of the label's key reaches the text field, and what is typed next goes into it.
+    d->activateWindow();
+    QApplication::setActiveWindow(d.get());
+    d->btnCancel->setFocus();
+    Pump();
+    const bool enabled = d->chkEnable->isChecked();
+    QTest::keyClick(d.get(), c.textKey, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d->edtHeaderText);
+    QTest::keyClicks(QApplication::focusWidget(), " x");
+    EXPECT_TRUE(d->edtHeaderText->text().endsWith(" x")) << d->edtHeaderText->text().toStdString();
+    EXPECT_EQ(d->chkEnable->isChecked(), enabled);
   }
   // F1 on the footer's text edit.
   auto d = Open(false);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 
@@ -263,6 +264,46 @@ TEST_F(TipWindow, EveryTipShowsWholeAtALargerFont) {
     TipForm->hide();
   }
   QApplication::setFont(saved);
+}
+
+// The desktop's font is in force before the tip window is made (a font setting, a style sheet): at 11 and 12
+// points every tip shows whole in a window that fits it, within the screen.
+TEST_F(TipWindow, EveryTipShowsWholeAtTheFontInForceWhenTheWindowIsMade) {
+  const QFont saved = QApplication::font();
+  const QString sheet = qApp->styleSheet();
+  struct Case {
+    const char* name;
+    int points;
+    bool styleSheet;
+  } cases[] = {{"11 pt", 11, false}, {"12 pt", 12, false}, {"12 pt from a style sheet", 12, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFont f = saved;
+    f.setPointSize(c.points);
+    QApplication::setFont(f);
+    if (c.styleSheet) {
+      QApplication::setFont(saved);
+      qApp->setStyleSheet(QString("QWidget { font-size: %1pt; }").arg(c.points));
+    }
+    {
+      TTipForm form(frmCDravik);
+      form.show();
+      Pump();
+      const QRect screen = form.screen()->availableGeometry();
+      EXPECT_LE(form.frameGeometry().width(), screen.width());
+      EXPECT_LE(form.frameGeometry().height(), screen.height());
+      EXPECT_TRUE(screen.contains(form.geometry())) << form.geometry().x() << "," << form.geometry().y();
+      for (int i = 0; i < TipCount; ++i) {
+        form.btnNextClick();
+        form.layout()->activate();
+        QLabel* tip = form.lblTip;
+        EXPECT_GE(tip->height(), tip->heightForWidth(tip->width())) << "tip " << ProgramSettings.TipIndex;
+        EXPECT_LE(tip->geometry().bottom(), tip->parentWidget()->contentsRect().bottom()) << ProgramSettings.TipIndex;
+      }
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setFont(saved);
+  }
 }
 
 // The tip window is a dialog: Return is OK (drawn as the default button) wherever the focus is, Escape closes,

@@ -175,6 +175,7 @@ TEST_F(EpdWindowTest, EditedTextsKeepTheEncodingTheyWereShownIn) {
 TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
   const std::string k = "4k3/8/8/8/8/8/8/4K3";
   const std::string other = k + " b - -; id \"M\xFCller\";\r\n";  // Windows-1252
+  const std::string d26(26, 'd'), d27(27, 'd');
   const struct {
     const char* Name;
     std::string Line;     // the record edited, as it stands in the file
@@ -193,6 +194,49 @@ TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
       {"a text whose Windows-1252 bytes would read as UTF-8", k + " w - -; id \"Caf\xE9\";",
        [](TfrmEPD& w) { w.edtGameInfo->setText(QString::fromUtf8("\xC3\x83\xC2\xA9")); },
        k + " w - -; id \"\xC3\x83\xC2\xA9\";", "Caf\xC3\xA9", ""},
+      {"a character beyond Windows-1252 typed into a record read as Windows-1252 and removed again",
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";",
+       [](TfrmEPD& w) {
+         w.edtGameInfo->end(false);
+         w.edtGameInfo->insert(QString::fromUtf8("\xE6\xBC\xA2"));
+         QTest::keyClick(w.edtGameInfo, Qt::Key_Backspace);
+         w.chkWhiteToMove->click();
+         w.chkWhiteToMove->click();
+       },
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";", "Caf\xC3\xA9", "Kd2"},
+      {"the same, then a character Windows-1252 holds", k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";",
+       [](TfrmEPD& w) {
+         w.edtGameInfo->end(false);
+         w.edtGameInfo->insert(QString::fromUtf8("\xE6\xBC\xA2"));
+         QTest::keyClick(w.edtGameInfo, Qt::Key_Backspace);
+         w.edtGameInfo->insert(QString::fromUtf8("\xC3\xA8"));
+       },
+       k + " w - - bm Kd2; id \"Caf\xE9\xE8\"; c0 \"Stra\xDF" "e\";", "Caf\xC3\xA9", "Kd2"},
+      // The limits count characters: an emoji is one, kept whole or not taken at all.
+      {"an emoji pasted at the end of a 27-character description", k + " w - -; id \"" + d27 + "\";",
+       [](TfrmEPD& w) {
+         w.edtGameInfo->end(false);
+         w.edtGameInfo->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+       },
+       k + " w - -; id \"" + d27 + "\xF0\x9F\x98\x80\";", d27.c_str(), ""},
+      {"an emoji pasted into a full description and best move", k + " w - - bm Kd2; id \"" + d26 + "\";",
+       [](TfrmEPD& w) {
+         w.edtGameInfo->end(false);
+         w.edtGameInfo->insert(QString::fromUtf8("e\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+         w.edtBestMove->end(false);
+         w.edtBestMove->insert(QString::fromUtf8(" Ke2 Kf2 K\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
+       },
+       k + " w - - bm Kd2 Ke2 Kf2 K\xF0\x9F\x98\x80; id \"" + d26 + "e\xF0\x9F\x98\x80\";", d26.c_str(), "Kd2"},
+      {"half a surrogate pair pasted", k + " w - - bm Kd2;",
+       [](TfrmEPD& w) {
+         w.edtGameInfo->insert(QString(QChar(0xD83D)) + "x" + QChar(0xDE00));
+         w.edtBestMove->end(false);
+         w.edtBestMove->insert(QString(QChar(0xDE00)));
+       },
+       k + " w - - bm Kd2; id \"x\";", "", "Kd2"},
+      // A byte-order mark at the top is the file's, not its first record's.
+      {"a byte-order mark before record 1, record 1 edited", "\xEF\xBB\xBF" + k + " w - - bm Kd2;",
+       [](TfrmEPD& w) { w.edtGameInfo->setText("bom"); }, "\xEF\xBB\xBF" + k + " w - - bm Kd2; id \"bom\";", "", "Kd2"},
       {"two operations of a kind", k + " w - - bm Kb7; bm Kb8; id \"WAC\"; id \"001\";",
        [](TfrmEPD& w) { w.chkWhiteToMove->click(); }, k + " b - - bm Kb7 Kb8; id \"WAC 001\";", "WAC 001",
        "Kb7 Kb8"},

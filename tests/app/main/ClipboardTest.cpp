@@ -176,7 +176,14 @@ TEST_F(ClipboardTest, PasteTakesAPlacementOrASetupTextAndRefusesJunk) {
   } cases[] = {
       {"placement", "8/8/8/8/8/8/8/K7", true, {0, 0}, pcWhiteKing},
       {"setup text", "wKa1/bKh8", true, {7, 7}, pcBlackKing},
+      // Text copied from a web page: white space before and after the position.
+      {"placement after blanks", "  6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", true, {3, 0}, pcWhiteRook},
+      {"placement after a line break", "\n3k4/8/8/8/8/8/8/K7\n", true, {0, 0}, pcWhiteKing},
+      {"placement after a tab", "\t4k3/8/8/8/8/8/8/K7 w", true, {0, 0}, pcWhiteKing},
+      {"placement after a no-break space", "\xC2\xA0" "5k2/8/8/8/8/8/8/K7", true, {0, 0}, pcWhiteKing},
+      {"setup text between blanks", "\r\n\twKa1/bKh8\t\r\n", true, {7, 7}, pcBlackKing},
       {"junk", "hello world", false, {}, 0},
+      {"white space only", " \t\r\n", false, {}, 0},
       {"nothing", "", false, {}, 0},
   };
   for (const Case& c : cases) {

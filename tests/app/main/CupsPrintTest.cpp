@@ -206,6 +206,48 @@ void Choose(QPrintDialog& d, const QString& printer) {
   combo->setCurrentIndex(i);
 }
 
+// Opens the printer dialog's Properties, as the user does to see or choose the paper there: Steps act on the
+// properties dialog, which is then confirmed or cancelled. False when it did not open.
+bool InProperties(QPrintDialog& d, const std::function<void(QDialog&)>& steps, bool confirm) {
+  auto* button = d.findChild<QPushButton*>("properties");
+  if (!button || !button->isEnabled()) return false;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* p = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!p || p == &d) return;
+    seen = true;
+    steps(*p);
+    if (confirm) p->accept();
+    else p->reject();
+  });
+  button->click();
+  return seen;
+}
+
+// The paper the printer dialog shows in its properties.
+std::string ShownPaper(QPrintDialog& d) {
+  std::string paper = "(no properties)";
+  InProperties(d, [&](QDialog& p) {
+    if (auto* combo = p.findChild<QComboBox*>("pageSizeCombo")) paper = combo->currentText().toStdString();
+  }, false);
+  return paper;
+}
+
+// Chooses the paper in the printer dialog's properties, which are then confirmed (or cancelled); false when
+// they have no such paper.
+bool ChoosePaper(QPrintDialog& d, const QString& paper, bool confirm = true) {
+  bool chosen = false;
+  InProperties(d, [&](QDialog& p) {
+    auto* combo = p.findChild<QComboBox*>("pageSizeCombo");
+    const int i = combo ? combo->findText(paper) : -1;
+    if (i >= 0) combo->setCurrentIndex(i);
+    chosen = i >= 0;
+  }, confirm);
+  return chosen;
+}
+
+// The page size of a PDF file's first page, as pdfinfo gives it ("595.276 x 841.89 pts (A4)").
+std::string PaperOf(const std::string& pdf) { return PdfField(pdf, "Page size"); }
 
 // The diagrams a PDF file holds: every picture drawn on each of its pages.
 int PdfPictures(const std::string& pdf) {
@@ -505,8 +547,10 @@ TEST_P(CupsSeveralAPageTest, ToAStoppedQueueEveryDiagramWaitsAndItSaysSo) {
   if (!Runs("command -v pdfimages")) GTEST_SKIP() << "pdfimages missing";
   ASSERT_TRUE(Runs("cupsdisable -h '" + cups_->Socket + "' -r 'Paper jam' PDF"));
   const auto [diagrams, pages] = CaptureSeveralAPage(GetParam());
-  EXPECT_EQ(Infos(), std::vector<std::string>{"The printer \"PDF\" is stopped (Paper jam): the job waits in its "
-                                              "queue until the printer is started again."});
+  // It says how many jobs wait: a job a page.
+  const std::string wait = pages == 1 ? "the job waits" : std::to_string(pages) + " jobs wait";
+  EXPECT_EQ(Infos(), std::vector<std::string>{"The printer \"PDF\" is stopped (Paper jam): " + wait +
+                                              " in its queue until the printer is started again."});
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   // The jobs wait in the queue, their files in the spool folder.
   std::istringstream waiting(cups_->Unfinished("PDF"));
@@ -781,6 +825,78 @@ TEST_F(CupsPrintTest, CancelLeavesThePrinterAsItWasAndTheDialogsOpenOnIt) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// The paper chosen in Printer Setup is the printer's until a dialog chooses another: every printer dialog opened
+// after it (Setup again from the main window and from the preview, the move list's print dialog) opens on it,
+// confirmed it keeps it, and every job prints on it. The queue's own paper is Letter; the choice is A4.
+TEST_F(CupsPrintTest, ThePaperChosenInSetupStaysWithTheDialogsOpenedAgain) {
+  if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
+  Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
+  bool seen = false;
+  bool chosen = false;
+  AnswerPrinterDialog([&chosen](QPrintDialog& d) { chosen = ChoosePaper(d, "A4"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(seen);
+  ASSERT_TRUE(chosen);
+  int jobs = 0;
+  // Prints the diagram and gives the paper the job came out on.
+  const auto printed = [&](const std::function<void()>& print) {
+    print();
+    EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
+    messages_.Shown.clear();
+    EXPECT_TRUE(cups_->Settle("PDF")) << cups_->Log();
+    EXPECT_EQ(cups_->Completed("PDF"), ++jobs);
+    return PaperOf(cups_->Output("PDF"));
+  };
+  const auto expectA4 = [](const std::string& paper) { EXPECT_NE(paper.find("(A4)"), std::string::npos) << paper; };
+  expectA4(printed([] { frmCDravik->spbPrintClick(); }));
+  TfrmPreview preview(frmCDravik);
+  struct Dialog {
+    const char* Name;
+    std::function<void()> Open;
+  } dialogs[] = {{"Printer Setup", [] { frmCDravik->mnuFilePrintSetupClick(); }},
+                 {"the preview's Printer Setup", [&preview] { preview.mnuFileSetupClick(); }},
+                 {"the move list's Printer Setup", [] { frmPGN->MoveListForm->mnuPtrSetup->trigger(); }},
+                 {"the move list's print dialog", [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}};
+  const struct {
+    const char* Name;
+    bool Look, Confirm;
+  } answers[] = {{"the paper looked at, cancelled", true, false},
+                 {"the paper looked at, confirmed", true, true},
+                 {"confirmed at once", false, true}};
+  for (const Dialog& dlg : dialogs) {
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(dlg.Name) + ", " + answer.Name);
+      std::string shown;
+      AnswerPrinterDialog([&shown, &answer](QPrintDialog& d) { if (answer.Look) shown = ShownPaper(d); }, &seen,
+                          answer.Confirm);
+      const int before = cups_->Completed("PDF");
+      dlg.Open();
+      ASSERT_TRUE(seen);
+      if (answer.Look) EXPECT_EQ(shown.rfind("A4", 0), 0u) << shown;
+      if (cups_->Settle("PDF") && cups_->Completed("PDF") > before) {
+        ++jobs;  // the game, printed where its dialog was confirmed
+        expectA4(PaperOf(cups_->Output("PDF")));
+      }
+      expectA4(printed([] { frmCDravik->spbPrintClick(); }));
+    }
+  }
+  // Another paper chosen in the properties and cancelled there leaves the paper as it was; confirmed, it is
+  // the printer's from then on.
+  AnswerPrinterDialog([&chosen](QPrintDialog& d) { chosen = ChoosePaper(d, "Letter", false); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(chosen);
+  expectA4(printed([] { frmCDravik->spbPrintClick(); }));
+  AnswerPrinterDialog([&chosen](QPrintDialog& d) { chosen = ChoosePaper(d, "Letter"); }, &seen);
+  frmCDravik->mnuFilePrintSetupClick();
+  ASSERT_TRUE(chosen);
+  const std::string letter = printed([] { frmCDravik->spbPrintClick(); });
+  EXPECT_NE(letter.find("(letter)"), std::string::npos) << letter;
+  std::string shown;
+  AnswerPrinterDialog([&shown](QPrintDialog& d) { shown = ShownPaper(d); }, &seen, false);
+  frmCDravik->mnuFilePrintSetupClick();
+  EXPECT_EQ(shown, "Letter");
+}
+
 // The copies chosen in a game's print dialog make that job's copies; the next job prints one.
 TEST_F(CupsPrintTest, CopiesChosenForAJobHoldForThatJobOnly) {
   if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
@@ -809,10 +925,13 @@ TEST_F(CupsPrintTest, AStoppedQueueKeepsTheJobsAndSaysSo) {
   if (!StartCups({"PDF"})) GTEST_SKIP() << skip_;
   ASSERT_TRUE(Runs("cupsdisable -h '" + cups_->Socket + "' -r 'Paper jam' PDF"));
   Open(pgntest::Game(pgntest::Tags("Anna", "Ben", "*"), "1. e4 *"));
-  const std::string wait =
-      "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
+  // Each says how many jobs wait in the queue by then.
+  const auto wait = [](const char* jobs) {
+    return "The printer \"PDF\" is stopped (Paper jam): " + std::string(jobs) +
+           " in its queue until the printer is started again.";
+  };
   frmCDravik->spbPrintClick();
-  EXPECT_EQ(Infos(), std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait});
+  EXPECT_EQ(Infos(), std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait("the job waits")});
   platform::FakePrintDialog answer;
   answer.Answers = {true};
   {
@@ -820,7 +939,8 @@ TEST_F(CupsPrintTest, AStoppedQueueKeepsTheJobsAndSaysSo) {
     frmPGN->MoveListForm->mnuPtrPrint->trigger();
   }
   CaptureFinalPositions();
-  EXPECT_EQ(Infos(), (std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait, wait, wait}));
+  EXPECT_EQ(Infos(), (std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait("the job waits"),
+                                                wait("2 jobs wait"), wait("3 jobs wait")}));
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   EXPECT_EQ(cups_->Completed("PDF"), 0);
   EXPECT_NE(cups_->Unfinished("PDF"), "");

@@ -726,6 +726,9 @@ TEST_F(PgnBrowserTest, HelpAndButtonPlacement) {
   EXPECT_EQ(w.btnAutoDravik->x(), pw - 2 * 88);
   EXPECT_EQ(w.btnHelp->x(), pw - 3 * 88);
   EXPECT_TRUE(w.btnHelp->isVisible());
+  // The steps through a game stand in the row above the list of games, as the help page says.
+  for (QWidget* step : {static_cast<QWidget*>(w.spbStart), static_cast<QWidget*>(w.spbEnd)})
+    EXPECT_LE(step->mapTo(&w, QPoint(0, step->height())).y(), w.lvwPGN->mapTo(&w, QPoint(0, 0)).y());
 }
 
 // Both keys the window shows for closing it work from the game list, which has the focus after show.
