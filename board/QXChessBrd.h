@@ -196,7 +196,9 @@ class TqxChessBrd {
   TPieceStyle GetPieceStyle() const { return FPieceStyle; }
   void SetPieceStyle(TPieceStyle v);
   TSquareSize GetSquareSize() const { return FSquareSize; }
-  void SetSquareSize(TSquareSize v);  // odd values and values outside 32..64 are ignored
+  void SetSquareSize(TSquareSize v);  // a value that TakesSquareSize refuses is ignored
+  // An even value within MinSquareSize..MaxSquareSize.
+  static constexpr bool TakesSquareSize(int v) { return v >= MinSquareSize && v <= MaxSquareSize && v % 2 == 0; }
   TView GetView() const { return FView; }
   void SetView(TView v);
   // The coordinate font; a write that changes it repaints. Sizes are kept within 0..72, styles to 4 bits.
@@ -353,6 +355,7 @@ class TqxChessBrd {
   void FillWorkBitmap(TBitmap& Image, TColor Color);
 
   // Diagram file helpers (QXChessBrdFile.cpp).
+  friend class TDiagramReader;
   void SetPieceSize(TPieceSize v) { FPieceSize = v; }
   void SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitmap* Source);
 
