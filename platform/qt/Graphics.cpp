@@ -499,7 +499,8 @@ void TBitmap::ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitma
     // Run-length coded rows, bottom-up; pixels that the code skips keep index 0.
     size_t p = pixelPos;
     int x = 0, y = 0;  // y counts from the bottom row
-    // x stops at w: a pixel past the row's end is not painted, however many codes come before the row ends.
+    // x stops at w: the pixels past a row's end are neither painted nor counted, so that the time taken
+    // follows the code however many pixels it claims before the row ends.
     auto put = [&](int index) {
       if (x >= w) return;
       if (y < h) result.SetPixelIndex(x, h - 1 - y, index);
@@ -509,10 +510,10 @@ void TBitmap::ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitma
     while (true) {
       uint32_t count = rd.U8(p), value = rd.U8(p + 1);
       p += 2;
-      if (count > 0 && !paint) {
-        x = std::min(x + int(count), w);
-      } else if (count > 0) {
-        for (uint32_t i = 0; i < count; ++i)
+      if (count > 0) {
+        const uint32_t shown = std::min(count, uint32_t(w - x));
+        if (!paint) x += int(shown);
+        for (uint32_t i = 0; paint && i < shown; ++i)
           put(compression == 1 ? int(value) : int((i & 1) ? (value & 0x0F) : (value >> 4)));
       } else if (value == 0) {
         x = 0;

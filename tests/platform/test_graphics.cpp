@@ -326,6 +326,19 @@ TEST(GraphicsBmp, RunLengthPictureHoldsOnlyWhatItsCodeCanPaint) {
   EXPECT_EQ(b.Width(), 1000);
   EXPECT_EQ(b.GetPixel(999, 199), clBlack);  // the bottom row comes first in the code
   EXPECT_EQ(b.GetPixel(999, 198), clWhite);
+  // A row whose codes claim some two thousand million pixels more than it has is read and checked in the time
+  // of its code (18 MB), not of the pixels claimed.
+  std::string endless(18u << 20, '\x01');
+  for (size_t i = 0; i < endless.size(); i += 2) endless[i] = '\xFF';
+  endless += std::string("\x00\x01", 2);
+  const std::string endlessBmp = MakeBmp(4096, 1, 8, 1, {0x000000, 0xFFFFFF}, endless);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(TBitmap::CheckStream(endlessBmp));
+  TBitmap row;
+  ASSERT_NO_THROW(row.LoadFromStream(endlessBmp));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10);
+  EXPECT_EQ(row.GetPixel(4095, 0), clWhite);
 }
 
 TEST(GraphicsBmp, EveryBitmapTheCanvasCanHoldLoadsAgain) {
