@@ -475,4 +475,5 @@ void TqxChessBrd::SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitma
     throw EInvalidGraphicOperation(SquarePictureBound.TooLargeText("square picture"));
   if (!Source) *Target = TBitmap();
   else if (Source != Target.get()) *Target = *Source;
+  ++FSquarePictureChanges;
 }

@@ -388,6 +388,13 @@ class TqxChessBrd {
   TColor FLightShadingColor = clBlack;
   std::shared_ptr<TBitmap> FDarkSquareBitmap;
   std::shared_ptr<TBitmap> FLightSquareBitmap;
+  // Counts the changes of the square pictures. A picture fitted to the square is shrunk once for each
+  // picture and square size and kept here (dark 0, light 1), not again for every square of every render.
+  uint64_t FSquarePictureChanges = 0;
+  struct TFittedPicture {
+    uint64_t Changes = 0;
+    TBitmap Image;
+  } FFittedPicture[2];
   bool FDarkSquareAutoFit = false;
   bool FLightSquareAutoFit = false;
   TColor FGridLineColor = clBlack;

@@ -593,7 +593,10 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
   // The decoded pictures are handed over, not copied.
   if (hasLight) *FLightSquareBitmap = std::move(light);
   if (hasDark) *FDarkSquareBitmap = std::move(dark);
-  if (hasLight || hasDark) Invalidate();
+  if (hasLight || hasDark) {
+    ++FSquarePictureChanges;
+    Invalidate();
+  }
   Header = header;
   Footer = footer;
 }
