@@ -15,6 +15,8 @@ class ERangeError : public std::runtime_error {
 
 // The widest border the board draws and the diagram file holds: the sum of all ring widths.
 constexpr int MaxBorderWidth = 255;
+// The most rings a border holds: every ring that shows takes a pixel of that width.
+constexpr int MaxBorderRings = MaxBorderWidth;
 
 struct TBorderInfo {
   int32_t Width = 0;          // pixels
@@ -32,11 +34,11 @@ class TBorderArray {
 
   int GetCount() const { return int(items_.size()); }
   // The sum of the rings' widths: the width of the whole border.
-  int GetWidth() const;
+  int GetWidth() const { return width_; }
   // Copies ring Index into Info; ERangeError "Index out of range." outside 0..Count-1.
   void GetBorder(int index, TBorderInfo& info) const;
-  // Appends a copy as the new outermost ring; repaints the board. A ring of negative width, or one that
-  // would make the whole border wider than MaxBorderWidth, is ignored.
+  // Appends a copy as the new outermost ring; repaints the board. A ring of negative width, one that would
+  // make the whole border wider than MaxBorderWidth, or one past MaxBorderRings rings, is ignored.
   void Add(const TBorderInfo& info);
   // Drops all rings; repaints the board.
   void Clear();
@@ -44,4 +46,5 @@ class TBorderArray {
  private:
   TqxChessBrd* board_;
   std::vector<TBorderInfo> items_;
+  int width_ = 0;  // the sum of the widths in items_
 };

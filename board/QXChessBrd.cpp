@@ -160,7 +160,7 @@ void TqxChessBrd::SetPieceStyle(TPieceStyle v) {
 
 void TqxChessBrd::SetSquareSize(TSquareSize v) {
   // The diagram file holds sizes up to 64.
-  if (v == FSquareSize || v < MinSquareSize || v > MaxSquareSize || (v % 2) != 0) return;
+  if (v == FSquareSize || !TakesSquareSize(v)) return;
   FSquareSize = v;
   BuildPieceImages();
   Invalidate();
@@ -475,4 +475,5 @@ void TqxChessBrd::SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitma
     throw EInvalidGraphicOperation(SquarePictureBound.TooLargeText("square picture"));
   if (!Source) *Target = TBitmap();
   else if (Source != Target.get()) *Target = *Source;
+  ++FSquarePictureChanges;
 }

@@ -197,7 +197,9 @@ class TqxChessBrd {
   TPieceStyle GetPieceStyle() const { return FPieceStyle; }
   void SetPieceStyle(TPieceStyle v);
   TSquareSize GetSquareSize() const { return FSquareSize; }
-  void SetSquareSize(TSquareSize v);  // odd values and values outside 32..64 are ignored
+  void SetSquareSize(TSquareSize v);  // a value that TakesSquareSize refuses is ignored
+  // An even value within MinSquareSize..MaxSquareSize.
+  static constexpr bool TakesSquareSize(int v) { return v >= MinSquareSize && v <= MaxSquareSize && v % 2 == 0; }
   TView GetView() const { return FView; }
   void SetView(TView v);
   // The coordinate font; a write that changes it repaints. Sizes are kept within 0..72, styles to 4 bits.
@@ -354,6 +356,7 @@ class TqxChessBrd {
   void FillWorkBitmap(TBitmap& Image, TColor Color);
 
   // Diagram file helpers (QXChessBrdFile.cpp).
+  friend class TDiagramReader;
   void SetPieceSize(TPieceSize v) { FPieceSize = v; }
   void SetSquareBitmap(std::shared_ptr<TBitmap>& Target, const TBitmap* Source);
 
@@ -386,6 +389,13 @@ class TqxChessBrd {
   TColor FLightShadingColor = clBlack;
   std::shared_ptr<TBitmap> FDarkSquareBitmap;
   std::shared_ptr<TBitmap> FLightSquareBitmap;
+  // Counts the changes of the square pictures. A picture fitted to the square is shrunk once for each
+  // picture and square size and kept here (dark 0, light 1), not again for every square of every render.
+  uint64_t FSquarePictureChanges = 0;
+  struct TFittedPicture {
+    uint64_t Changes = 0;
+    TBitmap Image;
+  } FFittedPicture[2];
   bool FDarkSquareAutoFit = false;
   bool FLightSquareAutoFit = false;
   TColor FGridLineColor = clBlack;

@@ -2,12 +2,13 @@
 // tag. Integers are little-endian, colours 32-bit, Booleans one byte 0 or 1, strings 256-byte fields (a
 // length byte, the characters, zeros).
 //
-// The reader checks every record before anything is applied: the whole file is decoded into a list of
-// changes first, and only a file that decodes completely is applied to the board and the caller's header
-// and footer. A failed load therefore leaves all three as they were.
+// The reader checks every record before anything is applied: only a file that reads completely is applied
+// to the board and the caller's header and footer, so a failed load leaves all three as they were.
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/QXChessBrd.h"
@@ -107,7 +108,7 @@ void WriteHeaderFooter(Writer& w, uint8_t base, const THeaderFooterInfo& info) {
 
 class Reader {
  public:
-  explicit Reader(const std::string& data) : d_(data) {}
+  explicit Reader(std::string_view data, size_t pos = 0) : d_(data), pos_(pos) {}
   bool AtEnd() const { return pos_ >= d_.size(); }
   size_t Pos() const { return pos_; }
   size_t Left() const { return d_.size() - pos_; }
@@ -132,9 +133,9 @@ class Reader {
     return v;
   }
   int32_t I32() { return int32_t(U32()); }
-  std::string Bytes(size_t n) {
+  std::string_view Bytes(size_t n) {
     Need(n);
-    std::string s = d_.substr(pos_, n);
+    std::string_view s = d_.substr(pos_, n);
     pos_ += n;
     return s;
   }
@@ -146,26 +147,40 @@ class Reader {
   }
   bool Bool() { return Ranged(1) == 1; }
   // A string field taken with its stored length.
-  std::string Str() {
-    std::string f = Bytes(kStringField);
+  std::string_view Str() {
+    std::string_view f = Bytes(kStringField);
     return f.substr(1, uint8_t(f[0]));
   }
   // A string field read up to its first zero byte, whatever its length byte says.
-  std::string StrToZero() {
-    std::string f = Bytes(kStringField).substr(1);
-    size_t z = f.find('\0');
-    return z == std::string::npos ? f : f.substr(0, z);
+  std::string_view StrToZero() {
+    std::string_view f = Bytes(kStringField).substr(1);
+    return f.substr(0, f.find('\0'));
+  }
+  // A square picture: a BMP file image, whose own file header gives its length.
+  std::string_view Picture() {
+    Need(14);
+    const std::string_view head = d_.substr(pos_, 14);
+    uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size |= uint32_t(uint8_t(head[2 + size_t(i)])) << (8 * i);
+    if (head[0] != 'B' || head[1] != 'M' || size < 14 || size > Left()) throw EZDGFileError(kInvalid);
+    return Bytes(size);
   }
 
  private:
-  const std::string& d_;
+  std::string_view d_;
   size_t pos_ = 0;
 };
 
-uint32_t Le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(s[at + size_t(i)])) << (8 * i);
-  return v;
+// Reads a square picture within the square pictures' bound (into Into), or only checks it (Into null). The
+// bitmap reader refuses a picture beyond the bound from its header, before it takes memory for it; any other
+// malformed picture raises the bitmap reader's own error.
+void ReadPicture(std::string_view image, TBitmap* into) {
+  try {
+    if (into) into->LoadFromStream(image, TqxChessBrd::SquarePictureBound);
+    else TBitmap::CheckStream(image, TqxChessBrd::SquarePictureBound);
+  } catch (const EPictureTooLarge&) {
+    throw EZDGFileError(kInvalid);
+  }
 }
 
 // The whole diagram file. A path that cannot be opened as a regular file raises a plain error with the
@@ -181,8 +196,6 @@ std::string ReadDiagramFile(const std::string& path) {
                              (failure.Errno ? std::string(std::strerror(failure.Errno)) : "Not a regular file"));
   throw platform::EInOutError(code, platform::FileErrorText(code));
 }
-
-using Change = std::function<void(TqxChessBrd& b, THeaderFooterInfo& header, THeaderFooterInfo& footer)>;
 
 }  // namespace
 
@@ -274,164 +287,183 @@ platform::TFileStamp TqxChessBrd::SaveToFile(const std::string& FileName, uint16
   return platform::WriteFileAtomic(FileName, SaveToBytes(Version, Header, Footer), 0666, Expected);
 }
 
-void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Header, THeaderFooterInfo& Footer) {
-  Reader in(Data);
-  std::vector<Change> changes;
-  unsigned version = 0;  // until a version record has been read
-  int borderWidth = 0;   // of the rings read so far
+// Reads a diagram file image in two passes, so that a file of many records costs about its own size. The
+// first pass checks every record and notes where the records that take effect stand: the last of each tag
+// (a square size that the board ignores does not count), every ring, the last picture of each kind; it keeps
+// nothing else of a record, and checks a picture without taking memory for its pixels. The pictures that the
+// board keeps are then decoded, each once, and only then does the second pass read the noted records again
+// and apply them.
+class TDiagramReader {
+ public:
+  explicit TDiagramReader(std::string_view data) : data_(data) { last_.fill(kNone); }
 
-  auto color = [&](void (TqxChessBrd::*set)(TColor)) {
-    TColor c = in.U32();
-    changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { (b.*set)(c); });
-  };
-  auto boolean = [&](void (TqxChessBrd::*set)(bool)) {
-    bool v = in.Bool();
-    changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { (b.*set)(v); });
-  };
-  auto shading = [&](void (TqxChessBrd::*set)(TShading)) {
-    TShading v = TShading(in.Ranged(4));
-    changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { (b.*set)(v); });
-  };
-  auto font = [&](std::function<void(TBoardFont&)> edit) {
-    changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
-      TBoardFont f = b.GetFont();
-      edit(f);
-      b.SetFont(f);
-    });
-  };
-  auto picture = [&](bool light) {
-    // The picture's own file header gives its length.
-    in.Need(14);
-    std::string head = Data.substr(in.Pos(), 14);
-    uint32_t size = Le32(head, 2);
-    if (head[0] != 'B' || head[1] != 'M' || size < 14 || size > in.Left()) throw EZDGFileError(kInvalid);
-    // The bitmap reader refuses a picture beyond the square pictures' bound from its header, before it
-    // takes memory for it; any other malformed picture raises the reader's own error.
-    auto bmp = std::make_shared<TBitmap>();
-    try {
-      bmp->LoadFromStream(in.Bytes(size), SquarePictureBound);
-    } catch (const EPictureTooLarge&) {
-      throw EZDGFileError(kInvalid);
+  // The first pass: raises EZDGFileError (or the bitmap reader's error) for anything the file may not hold.
+  void Check() {
+    Reader in(data_);
+    unsigned version = 0;  // until a version record has been read
+    int borderWidth = 0;   // of the rings read so far
+    while (!in.AtEnd()) {
+      const uint8_t tag = in.Byte();
+      const size_t at = in.Pos();
+      switch (tag) {
+        case tgSignature:
+          if (in.Bytes(kSignatureSize) != std::string_view(kSignature, kSignatureSize)) throw EZDGFileError(kInvalid);
+          break;
+        case tgVersion:
+          version = in.U16();
+          break;
+        case tgBorder: {
+          TBorderInfo ring;
+          in.Need(12);
+          ring.Width = in.I32();
+          ring.TopColor = in.U32();
+          ring.BottomColor = in.U32();
+          // The rings of the file make up the whole border (the list is cleared first), and the board holds
+          // no more rings than it can draw.
+          if (ring.Width < 0 || ring.Width > MaxBorderWidth - borderWidth || rings_.size() >= size_t(MaxBorderRings))
+            throw EZDGFileError(kInvalid);
+          borderWidth += ring.Width;
+          rings_.push_back(ring);
+          break;
+        }
+        case tgLightPicture:
+        case tgDarkPicture: {
+          // Each picture is checked where it stands; only the last of each kind is read, after this pass.
+          ReadPicture(in.Picture(), nullptr);
+          last_[tag] = at;
+          break;
+        }
+        default:
+          switch (Value(in, tag, nullptr)) {
+            case Read::Taken:
+              last_[tag] = at;
+              break;
+            case Read::Ignored:
+              break;
+            case Read::Unknown:
+              // A later version's record that this reader does not know: only its tag byte is skipped.
+              if (version <= 200) throw EZDGFileError(kInvalid);
+              break;
+          }
+      }
     }
-    changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
-      if (light) b.SetLightSquareBitmap(bmp.get());
-      else b.SetDarkSquareBitmap(bmp.get());
-    });
+  }
+
+  // Decodes the last picture of the given tag; false when the file holds none.
+  bool Picture(uint8_t tag, TBitmap& into) const {
+    if (last_[tag] == kNone) return false;
+    Reader in(data_, last_[tag]);
+    ReadPicture(in.Picture(), &into);
+    return true;
+  }
+
+  // The second pass, after Check: applies the noted values and adds the rings (the pictures are the
+  // caller's), in the order in which the file holds them.
+  void Apply(TqxChessBrd& b, THeaderFooterInfo& header, THeaderFooterInfo& footer) const {
+    std::vector<std::pair<size_t, uint8_t>> records;
+    for (int tag = 0; tag < 256; ++tag)
+      if (last_[size_t(tag)] != kNone && tag != tgLightPicture && tag != tgDarkPicture)
+        records.emplace_back(last_[size_t(tag)], uint8_t(tag));
+    std::sort(records.begin(), records.end());
+    const Target to{&b, &header, &footer};
+    for (auto [at, tag] : records) {
+      Reader in(data_, at);
+      Value(in, tag, &to);
+    }
+    for (const TBorderInfo& ring : rings_) b.GetBorder().Add(ring);
+  }
+
+ private:
+  static constexpr size_t kNone = size_t(-1);
+  enum class Read { Taken, Ignored, Unknown };
+  // Where a record's value goes while the file is applied.
+  struct Target {
+    TqxChessBrd* Board;
+    THeaderFooterInfo* Header;
+    THeaderFooterInfo* Footer;
   };
-  auto band = [&](uint8_t field, bool header) {
-    auto edit = [&](std::function<void(THeaderFooterInfo&)> e) {
-      changes.push_back([=](TqxChessBrd&, THeaderFooterInfo& h, THeaderFooterInfo& f) { e(header ? h : f); });
+
+  // A record that sets one value (any tag but the signature, the version, the rings and the pictures): reads
+  // and checks its payload and, given a target, applies it through the board's property writes. Ignored: a
+  // value that the board's write ignores; Unknown: not such a tag (nothing read).
+  static Read Value(Reader& in, uint8_t tag, const Target* to) {
+    TqxChessBrd* b = to ? to->Board : nullptr;
+    auto color = [&](void (TqxChessBrd::*set)(TColor)) {
+      const TColor c = in.U32();
+      if (b) (b->*set)(c);
     };
-    switch (field) {
-      case 0: {
-        std::string t = in.Str();
-        edit([=](THeaderFooterInfo& i) { i.Text = t; });
-        break;
-      }
-      case 1: {
-        int v = in.Ranged(2);
-        edit([=](THeaderFooterInfo& i) { i.Alignment = v; });
-        break;
-      }
-      case 2: {
-        TColor c = in.U32();
-        edit([=](THeaderFooterInfo& i) { i.Color = c; });
-        break;
-      }
-      case 3: {
-        bool v = in.Bool();
-        edit([=](THeaderFooterInfo& i) { i.Enabled = v; });
-        break;
-      }
-      case 4: {
-        int v = in.Ranged(15);
-        edit([=](THeaderFooterInfo& i) { i.Font.Style = v; });
-        break;
-      }
-      case 5: {
-        TColor c = in.U32();
-        edit([=](THeaderFooterInfo& i) { i.Font.Color = c; });
-        break;
-      }
-      case 6: {
-        std::string n = in.Str();
-        edit([=](THeaderFooterInfo& i) { i.Font.Name = n; });
-        break;
-      }
-      case 7: {
-        int v = in.Ranged(MaxFontSize);
-        edit([=](THeaderFooterInfo& i) { i.Font.Size = v; });
-        break;
-      }
-    }
-  };
-
-  while (!in.AtEnd()) {
-    uint8_t tag = in.Byte();
+    auto boolean = [&](void (TqxChessBrd::*set)(bool)) {
+      const bool v = in.Bool();
+      if (b) (b->*set)(v);
+    };
+    auto shading = [&](void (TqxChessBrd::*set)(TShading)) {
+      const TShading v = TShading(in.Ranged(4));
+      if (b) (b->*set)(v);
+    };
+    auto font = [&](auto edit) {
+      if (!b) return;
+      TBoardFont f = b->GetFont();
+      edit(f);
+      b->SetFont(f);
+    };
     switch (tag) {
-      case tgSignature:
-        if (in.Bytes(kSignatureSize) != std::string(kSignature, kSignatureSize)) throw EZDGFileError(kInvalid);
-        break;
-      case tgVersion:
-        version = in.U16();
-        break;
       case tgPieceSize:
         in.Ranged(0);
-        changes.push_back([](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.SetPieceSize(pzSmall); });
-        break;
+        if (b) b->SetPieceSize(pzSmall);
+        return Read::Taken;
       case tgPieceStyle: {
-        uint8_t v = in.Ranged(9);
-        TPieceStyle style = (v == 1 || v == 2) ? TPieceStyle(v) : psSmartReg;
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.SetPieceStyle(style); });
-        break;
+        const uint8_t v = in.Ranged(9);
+        if (b) b->SetPieceStyle((v == 1 || v == 2) ? TPieceStyle(v) : psSmartReg);
+        return Read::Taken;
       }
       case tgView: {
-        TView v = TView(in.Ranged(1));
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.SetView(v); });
-        break;
+        const TView v = TView(in.Ranged(1));
+        if (b) b->SetView(v);
+        return Read::Taken;
       }
       case tgGridLineWidth: {
-        int v = in.Ranged(MaxGridLineWidth);
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.SetGridLineWidth(v); });
-        break;
+        const int v = in.Ranged(MaxGridLineWidth);
+        if (b) b->SetGridLineWidth(v);
+        return Read::Taken;
       }
       case tgGridLineColor:
         color(&TqxChessBrd::SetGridLineColor);
-        break;
+        return Read::Taken;
       case tgSquareSize: {
-        int v = in.Ranged(MaxSquareSize);
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.SetSquareSize(v); });
-        break;
+        const int v = in.Ranged(MaxSquareSize);
+        if (!TqxChessBrd::TakesSquareSize(v)) return Read::Ignored;
+        if (b) b->SetSquareSize(v);
+        return Read::Taken;
       }
       case tgLightSquares:
         color(&TqxChessBrd::SetLightSquares);
-        break;
+        return Read::Taken;
       case tgDarkSquares:
         color(&TqxChessBrd::SetDarkSquares);
-        break;
+        return Read::Taken;
       case tgLightShading:
         shading(&TqxChessBrd::SetLightShading);
-        break;
+        return Read::Taken;
       case tgDarkShading:
         shading(&TqxChessBrd::SetDarkShading);
-        break;
+        return Read::Taken;
       case tgLightShadingColor:
         color(&TqxChessBrd::SetLightShadingColor);
-        break;
+        return Read::Taken;
       case tgDarkShadingColor:
         color(&TqxChessBrd::SetDarkShadingColor);
-        break;
+        return Read::Taken;
       case tgLightAutoFit:
         boolean(&TqxChessBrd::SetLightSquareAutoFit);
-        break;
+        return Read::Taken;
       case tgDarkAutoFit:
         boolean(&TqxChessBrd::SetDarkSquareAutoFit);
-        break;
+        return Read::Taken;
       case tgSquares: {
         in.Need(kSquaresSize);
-        auto squares = std::make_shared<std::vector<TSquareInfo>>(64);
-        for (TSquareInfo& s : *squares) {
-          int32_t piece = in.I32();
+        for (int i = 0; i < 64; ++i) {
+          TSquareInfo s;
+          const int32_t piece = in.I32();
           if (piece < 0 || piece > pcMaxCode) throw EZDGFileError(kInvalid);
           s.Piece = piece;
           s.IsLight = in.Bool();
@@ -446,79 +478,106 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
           s.HLColor = in.U32();
           s.Merged = in.Bool();
           in.Bytes(3);
+          if (b) b->Squares[i / 8][i % 8] = s;
         }
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
-          for (int i = 0; i < 64; ++i) b.Squares[i / 8][i % 8] = (*squares)[size_t(i)];
-        });
-        break;
+        return Read::Taken;
       }
       case tgOrientation: {
-        uint8_t v = in.Ranged(15);
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
-          b.SetCoordenateOrientation(0);
-          const std::pair<uint8_t, TCoords> edges[] = {
-              {kFileNorth, North}, {kFileEast, East}, {kFileWest, West}, {kFileSouth, South}};
-          for (auto [bit, edge] : edges)
-            if (v & bit) b.SetCoordenateOrientation(b.GetCoordenateOrientation() | CoordBit(edge));
-        });
-        break;
+        const uint8_t v = in.Ranged(15);
+        if (!b) return Read::Taken;
+        b->SetCoordenateOrientation(0);
+        const std::pair<uint8_t, TCoords> edges[] = {
+            {kFileNorth, North}, {kFileEast, East}, {kFileWest, West}, {kFileSouth, South}};
+        for (auto [bit, edge] : edges)
+          if (v & bit) b->SetCoordenateOrientation(b->GetCoordenateOrientation() | CoordBit(edge));
+        return Read::Taken;
       }
       case tgFontColor: {
-        TColor c = in.U32();
-        font([=](TBoardFont& f) { f.Color = c; });
-        break;
+        const TColor c = in.U32();
+        font([&](TBoardFont& f) { f.Color = c; });
+        return Read::Taken;
       }
       case tgFontSize: {
-        int v = in.Ranged(MaxFontSize);
-        font([=](TBoardFont& f) { f.Size = v; });
-        break;
+        const int v = in.Ranged(MaxFontSize);
+        font([&](TBoardFont& f) { f.Size = v; });
+        return Read::Taken;
       }
       case tgFontName: {
-        std::string n = in.StrToZero();
-        font([=](TBoardFont& f) { f.Name = n; });
-        break;
+        const std::string_view n = in.StrToZero();
+        font([&](TBoardFont& f) { f.Name = std::string(n); });
+        return Read::Taken;
       }
       case tgFontStyle: {
-        unsigned v = in.Ranged(15);
-        font([=](TBoardFont& f) { f.Style = v; });
-        break;
+        const unsigned v = in.Ranged(15);
+        font([&](TBoardFont& f) { f.Style = v; });
+        return Read::Taken;
       }
       case tgCoordBackColor:
         color(&TqxChessBrd::SetCoordenateBackColor);
-        break;
+        return Read::Taken;
       case tgCoordCapitals:
         boolean(&TqxChessBrd::SetCoordenateInCapitals);
-        break;
-      case tgBorder: {
-        TBorderInfo ring;
-        in.Need(12);
-        ring.Width = in.I32();
-        ring.TopColor = in.U32();
-        ring.BottomColor = in.U32();
-        // The rings of the file make up the whole border (the list is cleared first).
-        if (ring.Width < 0 || ring.Width > MaxBorderWidth - borderWidth) throw EZDGFileError(kInvalid);
-        borderWidth += ring.Width;
-        changes.push_back([=](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) { b.GetBorder().Add(ring); });
+        return Read::Taken;
+    }
+    const bool header = tag >= tgHeaderText && tag <= tgHeaderText + 7;
+    if (!header && !(tag >= tgFooterText && tag <= tgFooterText + 7)) return Read::Unknown;
+    THeaderFooterInfo* band = !to ? nullptr : header ? to->Header : to->Footer;
+    switch (tag - (header ? tgHeaderText : tgFooterText)) {
+      case 0: {
+        const std::string_view t = in.Str();
+        if (band) band->Text = std::string(t);
         break;
       }
-      case tgLightPicture:
-        picture(true);
+      case 1: {
+        const int v = in.Ranged(2);
+        if (band) band->Alignment = v;
         break;
-      case tgDarkPicture:
-        picture(false);
+      }
+      case 2: {
+        const TColor c = in.U32();
+        if (band) band->Color = c;
         break;
-      default:
-        if (tag >= tgHeaderText && tag <= tgHeaderText + 7) {
-          band(uint8_t(tag - tgHeaderText), true);
-        } else if (tag >= tgFooterText && tag <= tgFooterText + 7) {
-          band(uint8_t(tag - tgFooterText), false);
-        } else if (version <= 200) {
-          throw EZDGFileError(kInvalid);
-        }
-        // A later version's record that this reader does not know: only its tag byte is skipped.
+      }
+      case 3: {
+        const bool v = in.Bool();
+        if (band) band->Enabled = v;
         break;
+      }
+      case 4: {
+        const int v = in.Ranged(15);
+        if (band) band->Font.Style = v;
+        break;
+      }
+      case 5: {
+        const TColor c = in.U32();
+        if (band) band->Font.Color = c;
+        break;
+      }
+      case 6: {
+        const std::string_view n = in.Str();
+        if (band) band->Font.Name = std::string(n);
+        break;
+      }
+      case 7: {
+        const int v = in.Ranged(MaxFontSize);
+        if (band) band->Font.Size = v;
+        break;
+      }
     }
+    return Read::Taken;
   }
+
+  std::string_view data_;
+  std::array<size_t, 256> last_;  // where the payload of each tag's last record starts (kNone: no record)
+  std::vector<TBorderInfo> rings_;
+};
+
+void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Header, THeaderFooterInfo& Footer) {
+  TDiagramReader file(Data);
+  file.Check();
+  TBitmap light, dark;
+  const bool hasLight = file.Picture(tgLightPicture, light);
+  const bool hasDark = file.Picture(tgDarkPicture, dark);
 
   // The whole file is valid: apply it. The rings and the square pictures are what the file holds.
   THeaderFooterInfo header = Header, footer = Footer;
@@ -530,7 +589,14 @@ void TqxChessBrd::LoadFromBytes(const std::string& Data, THeaderFooterInfo& Head
   FBorder->Clear();
   SetLightSquareBitmap(nullptr);
   SetDarkSquareBitmap(nullptr);
-  for (const Change& c : changes) c(*this, header, footer);
+  file.Apply(*this, header, footer);
+  // The decoded pictures are handed over, not copied.
+  if (hasLight) *FLightSquareBitmap = std::move(light);
+  if (hasDark) *FDarkSquareBitmap = std::move(dark);
+  if (hasLight || hasDark) {
+    ++FSquarePictureChanges;
+    Invalidate();
+  }
   Header = header;
   Footer = footer;
 }

@@ -166,10 +166,18 @@ void TqxChessBrd::PrepareSquareBackground(bool Light) {
     canvas.FillRect(Rect(0, 0, S, S));
   } else if (Light ? FLightSquareAutoFit : FDarkSquareAutoFit) {
     // A square picture is mostly a photograph: shrunk to the square it keeps its colours (averaged), where
-    // the AND of the line-art stretch would band and darken it.
-    canvas.StretchMode = HALFTONE;
-    canvas.CopyRect(Rect(0, 0, S, S), picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
-    canvas.StretchMode = BLACKONWHITE;
+    // the AND of the line-art stretch would band and darken it. Shrinking takes time as the picture's pixels
+    // do, so it is done once for the picture and the square's size and format.
+    TFittedPicture& fitted = FFittedPicture[Light ? 1 : 0];
+    TBitmap& image = fitted.Image;
+    if (fitted.Changes != FSquarePictureChanges || image.Width() != S || image.Height() != S ||
+        image.PixelFormat() != square.PixelFormat()) {
+      image = TBitmap(S, S, square.PixelFormat());
+      image.Canvas().StretchMode = HALFTONE;
+      image.Canvas().CopyRect(Rect(0, 0, S, S), picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
+      fitted.Changes = FSquarePictureChanges;
+    }
+    canvas.CopyRect(Rect(0, 0, S, S), image.Canvas(), Rect(0, 0, S, S));
   } else {
     const int w = std::min(picture.Width(), S), h = std::min(picture.Height(), S);
     if (w < S || h < S) {

@@ -122,16 +122,13 @@ int ReadWholeFile(const std::string& path, std::string& data, TReadFailure& fail
     failure.Opening = true;
     return code;
   }
-  std::string out;
-  if (st.st_size > 0) out.reserve(size_t(st.st_size));
-  // A small file is read in a block of its own size (and one byte to see its end), not in a block of 1 MB
-  // that would be cleared on every read.
-  size_t block = size_t(1) << 20;
-  if (st.st_size > 0 && size_t(st.st_size) < block) block = size_t(st.st_size) + 1;
+  // The file is read into memory of its own size and one byte more (to see its end), taken once, so that
+  // reading costs the file's size and no more; a file that grows meanwhile goes on in blocks of 1 MB.
+  std::string out(st.st_size > 0 ? size_t(st.st_size) + 1 : size_t(1) << 20, '\0');
   size_t used = 0;
   for (;;) {
-    if (out.size() < used + block) out.resize(used + block);
-    ssize_t n = ::read(fd, out.data() + used, block);
+    if (used == out.size()) out.resize(used + (size_t(1) << 20));
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       failure.Errno = errno;

@@ -399,10 +399,16 @@ TBitmap TBitmap::CreateMask(TColor c) const {
 // --- BMP -------------------------------------------------------------------------------------------------
 
 void TBitmap::LoadFromStream(const std::vector<uint8_t>& bytes) {
-  LoadFromStream(std::string(bytes.begin(), bytes.end()));
+  LoadFromStream(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& bound) {
+void TBitmap::LoadFromStream(std::string_view bytes, const TPictureBound& bound) { ReadBmp(bytes, bound, this); }
+
+void TBitmap::CheckStream(std::string_view bytes, const TPictureBound& bound) { ReadBmp(bytes, bound, nullptr); }
+
+// Reads a BMP file image into Into, or only checks it when Into is null: then every check is made as in a
+// read, but no memory is taken for the pixels and the run-length codes are walked without painting them.
+void TBitmap::ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitmap* into) {
   Reader rd{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
   if (rd.U8(0) != 'B' || rd.U8(1) != 'M') throw EInvalidGraphic(kInvalidBitmap);
   uint32_t offBits = rd.U32(10);
@@ -473,7 +479,7 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
   }
 
   TBitmap result;
-  result.Allocate(w, h, pf);
+  if (into) result.Allocate(w, h, pf);
   if (bpp <= 8) {
     size_t maxEntries = size_t(1) << bpp;
     size_t count = clrUsed ? std::min<size_t>(clrUsed, maxEntries) : maxEntries;
@@ -482,7 +488,7 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
     for (size_t i = 0; i < count; ++i) {
       size_t p = tablePos + i * entrySize;
       rd.Need(p, 3);
-      pal.push_back(RGB(uint8_t(rd.U8(p + 2)), uint8_t(rd.U8(p + 1)), uint8_t(rd.U8(p))));
+      if (into) pal.push_back(RGB(uint8_t(rd.U8(p + 2)), uint8_t(rd.U8(p + 1)), uint8_t(rd.U8(p))));
     }
     result.palette_ = pal;
     result.palette_.resize(maxEntries, clBlack);
@@ -493,15 +499,21 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
     // Run-length coded rows, bottom-up; pixels that the code skips keep index 0.
     size_t p = pixelPos;
     int x = 0, y = 0;  // y counts from the bottom row
+    // x stops at w: the pixels past a row's end are neither painted nor counted, so that the time taken
+    // follows the code however many pixels it claims before the row ends.
     auto put = [&](int index) {
-      if (x < w && y < h) result.SetPixelIndex(x, h - 1 - y, index);
+      if (x >= w) return;
+      if (y < h) result.SetPixelIndex(x, h - 1 - y, index);
       ++x;
     };
+    const bool paint = into != nullptr;
     while (true) {
       uint32_t count = rd.U8(p), value = rd.U8(p + 1);
       p += 2;
       if (count > 0) {
-        for (uint32_t i = 0; i < count; ++i)
+        const uint32_t shown = std::min(count, uint32_t(w - x));
+        if (!paint) x += int(shown);
+        for (uint32_t i = 0; paint && i < shown; ++i)
           put(compression == 1 ? int(value) : int((i & 1) ? (value & 0x0F) : (value >> 4)));
       } else if (value == 0) {
         x = 0;
@@ -509,14 +521,14 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
       } else if (value == 1) {
         break;
       } else if (value == 2) {
-        x += int(rd.U8(p));
+        x = std::min(x + int(rd.U8(p)), w);
         y += int(rd.U8(p + 1));
         p += 2;
       } else {
         size_t n = value;
         size_t dataBytes = compression == 1 ? n : (n + 1) / 2;
         rd.Need(p, dataBytes);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; paint && i < n; ++i) {
           uint32_t b = rd.U8(p + (compression == 1 ? i : i / 2));
           put(compression == 1 ? int(b) : int((i & 1) ? (b & 0x0F) : (b >> 4)));
         }
@@ -524,7 +536,7 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
       }
       if (y >= h) break;
     }
-  } else {
+  } else if (into) {
     for (int row = 0; row < h; ++row) {
       const uint8_t* src = rd.data + pixelPos + srcRow * size_t(row);
       int y = topDown ? row : h - 1 - row;
@@ -546,13 +558,14 @@ void TBitmap::LoadFromStream(const std::string& bytes, const TPictureBound& boun
       }
     }
   }
-  width_ = result.width_;
-  height_ = result.height_;
-  pf_ = result.pf_;
-  rowBytes_ = result.rowBytes_;
-  bits_ = std::move(result.bits_);
-  palette_ = std::move(result.palette_);
-  lastColour_ = clNone;
+  if (!into) return;
+  into->width_ = result.width_;
+  into->height_ = result.height_;
+  into->pf_ = result.pf_;
+  into->rowBytes_ = result.rowBytes_;
+  into->bits_ = std::move(result.bits_);
+  into->palette_ = std::move(result.palette_);
+  into->lastColour_ = clNone;
 }
 
 std::string TBitmap::SaveToStream() const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Color.h"
@@ -265,8 +266,11 @@ class TBitmap {
   // the core or the info header; raises EInvalidGraphic for anything malformed and keeps its old content
   // then. A picture beyond Bound raises EPictureTooLarge before its pixels take memory. Writes an
   // uncompressed bottom-up BMP in the bitmap's own format.
-  void LoadFromStream(const std::string& bytes, const TPictureBound& bound = AnyBitmapBound);
+  void LoadFromStream(std::string_view bytes, const TPictureBound& bound = AnyBitmapBound);
   void LoadFromStream(const std::vector<uint8_t>& bytes);
+  // Raises what LoadFromStream raises for the same bytes, without taking memory for the pixels; its time
+  // follows the bytes, not the pixels they declare.
+  static void CheckStream(std::string_view bytes, const TPictureBound& bound = AnyBitmapBound);
   std::string SaveToStream() const;
   void SaveToStream(std::vector<uint8_t>& bytes) const;
   // The same picture without the 14-byte file header: info header, colour table, rows (CF_DIB).
@@ -289,6 +293,7 @@ class TBitmap {
 
  private:
   friend class TCanvas;
+  static void ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitmap* into);
   void Allocate(int w, int h, TPixelFormat pf);
   TColor RawGet(int x, int y) const;  // no bounds check
   void RawSet(int x, int y, TColor c);

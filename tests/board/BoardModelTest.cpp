@@ -429,6 +429,15 @@ TEST(BorderArray, RingsWidthAndRange) {
   list.Add({0, clRed, clRed});
   EXPECT_EQ(list.GetCount(), 4);
   EXPECT_EQ(t.Repaints, 2);
+  // No more rings than MaxBorderRings, whatever their widths.
+  list.Clear();
+  for (int i = 0; i < MaxBorderRings + 5; ++i) list.Add({i % 2, clRed, clRed});
+  EXPECT_EQ(list.GetCount(), MaxBorderRings);
+  EXPECT_EQ(list.GetWidth(), MaxBorderRings / 2);
+  list.Clear();
+  EXPECT_EQ(list.GetWidth(), 0);
+  list.Add({1, clRed, clRed});
+  EXPECT_EQ(list.GetCount(), 1);
   for (int bad : {-1, 4}) {
     try {
       list.GetBorder(bad, info);

@@ -6,8 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +18,9 @@
 #include "board/QXChessBrd.h"
 #include "platform/Doubles.h"
 #include "platform/Files.h"
+#include "tests/common/DiagramBytes.h"
+#include "tests/common/HeapWatch.h"
+#include "tests/common/PictureFixtures.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -38,20 +43,7 @@ std::string ReadFixture(const std::string& name) {
 
 
 // Builders for crafted files.
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(char(b));
-  return s;
-}
-std::string Le32(uint32_t v) { return B({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)}); }
-std::string Signature() { return B({0, 20}) + "Chess Dravik Diagram"; }
-std::string Version(int v) { return B({1, v & 0xFF, v >> 8}); }
-std::string Field(const std::string& text) {
-  std::string f(256, '\0');
-  f[0] = char(text.size());
-  f.replace(1, text.size(), text);
-  return f;
-}
+using namespace diagramtest;
 
 TBitmap Picture(TPixelFormat pf, int w, int h) {
   TBitmap p(w, h, pf);
@@ -347,6 +339,10 @@ TEST(DiagramFile, ReaderAcceptsPartialAndLaterFiles) {
          EXPECT_EQ(r, (TBorderInfo{4, 5, 6}));
        }},
       {"an empty file", "", [](const TqxChessBrd& b) { EXPECT_EQ(b.GetBorder().GetCount(), 0); }},
+      {"as many rings as a border holds", Rings(MaxBorderRings, 0), [](const TqxChessBrd& b) {
+         EXPECT_EQ(b.GetBorder().GetCount(), MaxBorderRings);
+         EXPECT_EQ(b.GetBorder().GetWidth(), 0);
+       }},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -474,6 +470,7 @@ std::vector<Corrupt> CorruptFiles() {
       {"ring of width 2^31 - 1", sig + B({50}) + Le32(0x7FFFFFFF) + Le32(0) + Le32(0)},
       {"rings together one pixel too wide",
        sig + B({50}) + Le32(MaxBorderWidth - 1) + Le32(0) + Le32(0) + B({50}) + Le32(2) + Le32(0) + Le32(0)},
+      {"one ring more than a border holds", sig + Rings(MaxBorderRings + 1, 0)},
       {"a huge ring offset by a negative one",
        sig + B({50}) + Le32(0x40000000) + Le32(0) + Le32(0) + B({50}) + Le32(0xC0000000) + Le32(0) + Le32(0)},
       {"header text cut", sig + B({60}) + Field("x").substr(0, 255)},
@@ -505,6 +502,12 @@ std::vector<Corrupt> CorruptFiles() {
   std::string hugeLength = bmp;
   hugeLength.replace(2, 4, Le32(0xFFFFFFF0));
   v.push_back({"picture length near 4 GB", sig + B({201}) + hugeLength});
+  // A picture that a later one replaces is checked as the one that shows: here its code ends before its rows.
+  std::string cut = RunLengthPicture(4, 4, clRed);
+  cut.resize(cut.size() - 6);
+  cut.replace(2, 4, Le32(uint32_t(cut.size())));
+  v.push_back({"a broken picture that a later one replaces", sig + B({200}) + cut + B({200}) + bmp,
+               "Unknown error ocurred: ", true});
   // A valid file with a corrupt record at its very end: nothing of the valid part may be applied either.
   TqxChessBrd changed;
   changed.SetView(vwBlackUnder);
@@ -576,6 +579,91 @@ TEST(DiagramFile, CorruptFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(repaints, 0);
     EXPECT_EQ(events, 0);
     EXPECT_FALSE(b.GetUpdateLock());
+  }
+}
+
+
+double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Files whose records make a reader take far more than the file: many pictures of which only the last of
+// each kind shows, many rings, many tiny records. Each must be read, or refused, in memory and time that
+// follow its size: the heap it takes at its peak is at most twice the file (reading the file is once its
+// size) plus the pixels of the pictures that the board keeps, and its processor time stays far below what
+// a reader that keeps or decodes every record takes: here 2 to 150 s (the bound allows for a sanitized
+// build on a loaded machine; an optimised build is some ten times faster).
+struct Costly {
+  const char* Name;
+  std::string Data;
+  size_t KeptPixelBytes;  // of the pictures that the board keeps
+  std::function<void(const TqxChessBrd&, const THeaderFooterInfo& header)> Check;  // nullptr: refused as invalid
+};
+
+TEST(DiagramFile, CostFollowsTheFileSize) {
+  const std::string sig = Signature() + Version(220);
+  const std::vector<Costly> cases = {
+      {"200 pictures of 1024 x 1024 pixels", ManyPictures(100, 1024, 1024), 2 << 20,
+       [](const TqxChessBrd& b, const THeaderFooterInfo&) {
+         EXPECT_EQ(b.GetLightSquareBitmap().Width(), 1000);
+         EXPECT_EQ(b.GetLightSquareBitmap().GetPixel(5, 5), clRed);
+         EXPECT_EQ(b.GetDarkSquareBitmap().GetPixel(5, 5), clGreen);
+       }},
+      {"100,000 one-pixel pictures", sig + Repeated(B({201}) + RunLengthPicture(1, 1, clGreen), 100000), 4,
+       [](const TqxChessBrd& b, const THeaderFooterInfo&) {
+         EXPECT_EQ(b.GetDarkSquareBitmap().GetPixel(0, 0), clGreen);
+       }},
+      {"100,000 rings of width 0", ManyRings(100000), 0, nullptr},
+      {"two million view records", sig + Repeated(B({7, 1, 7, 0}), 1000000) + B({7, 1}), 0,
+       [](const TqxChessBrd& b, const THeaderFooterInfo&) { EXPECT_EQ(b.GetView(), vwBlackUnder); }},
+      {"seven million records of seven kinds", ManyTinyRecords(1000000), 0,
+       [](const TqxChessBrd& b, const THeaderFooterInfo& h) {
+         EXPECT_EQ(b.GetGridLineColor(), clRed);
+         EXPECT_EQ(b.GetFont().Size, 20);
+         EXPECT_EQ(b.GetSquareSize(), 40);  // 33 is not a size the board takes
+         EXPECT_EQ(h.Alignment, 2);
+         EXPECT_EQ(h.Font.Style, 3);
+       }},
+      {"100,000 header texts", sig + Repeated(B({60}) + Field("a header"), 100000), 0,
+       [](const TqxChessBrd&, const THeaderFooterInfo& h) { EXPECT_EQ(h.Text, "a header"); }},
+  };
+  testutil::TempDir dir(testutil::TempDir::InMemory());
+  for (const Costly& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir / "costly.zdg";
+    platform::WriteFileAtomic(path, c.Data);
+    TqxChessBrd b;
+    THeaderFooterInfo h, f;
+    platform::FakeMessages msgs;
+    platform::ScopedService use(msgs);
+    picturetest::PixelBuffers buffers;
+    const double start = CpuSeconds();
+    bool loaded;
+    size_t peak;
+    {
+      testutil::HeapWatch heap;
+      loaded = b.LoadFromFile(path, h, f);
+      peak = heap.Peak();
+    }
+    const double seconds = CpuSeconds() - start;
+    const double megabytes = double(c.Data.size()) / (1 << 20);
+    EXPECT_LE(peak, 2 * c.Data.size() + c.KeptPixelBytes + (2 << 20)) << "bytes for a file of " << c.Data.size();
+    EXPECT_LT(seconds, 1 + 0.5 * megabytes) << "s for " << megabytes << " MB";
+    // A picture is decoded only when the board keeps it.
+    if (c.KeptPixelBytes) {
+      EXPECT_LE(buffers.count, 2u);
+    }
+    if (c.Check) {
+      EXPECT_TRUE(loaded);
+      EXPECT_TRUE(msgs.Calls.empty());
+      c.Check(b, h);
+    } else {
+      EXPECT_FALSE(loaded);
+      ASSERT_EQ(msgs.Calls.size(), 1u);
+      EXPECT_EQ(msgs.Calls[0].Msg, "Invalid diagram file.");
+    }
   }
 }
 

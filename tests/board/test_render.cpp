@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,55 @@ TEST(RenderSquares, BackgroundPicturesCroppedOrStretched) {
   b.HighlightSquare(0x00FF00, true, false, TPoint(0, 0));
   out = b.Render();
   EXPECT_EQ(out.GetPixel(a1.Left + 10, a1.Top + 20), square.GetPixel(10, 20) & 0x00FF00);
+}
+
+// A fitted picture is shrunk once for each picture and square size: a large one costs its pixels once, not
+// once for every square of every render (32 times a render, seconds for a picture of 4096 x 4096), and a new
+// picture, size or diagram shows at once.
+TEST(RenderSquares, AFittedPictureIsShrunkOnceForEachPictureAndSize) {
+  auto plain = [](int edge, TColor c) {
+    TBitmap p(edge, edge);
+    p.Canvas().Brush.Color = c;
+    p.Canvas().FillRect(Rect(0, 0, edge, edge));
+    return p;
+  };
+  Board b;
+  Plain(b);
+  const TBitmap large = plain(2048, clRed);
+  b.SetLightSquareAutoFit(true);
+  b.SetLightSquareBitmap(&large);
+  timespec t0{}, t1{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  TBitmap out;
+  for (int i = 0; i < 3; ++i) out = b.Render();
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+  EXPECT_LT(seconds, 5) << "for six renders";
+  EXPECT_TRUE(AllOf(out, b.RectOf(1, 0), clRed));
+  EXPECT_TRUE(AllOf(out, b.RectOf(0, 0), 0xC0C0C0));
+
+  const TBitmap other = plain(100, clBlue);
+  b.SetLightSquareBitmap(&other);
+  EXPECT_TRUE(AllOf(b.Render(), b.RectOf(7, 0), clBlue));
+  b.SetSquareSize(50);
+  out = b.Render();
+  EXPECT_EQ(b.RectOf(7, 0).Width(), 50);
+  EXPECT_TRUE(AllOf(out, b.RectOf(7, 0), clBlue));
+  // The same picture as the dark one is fitted for the dark squares too.
+  b.SetDarkSquareAutoFit(true);
+  b.SetDarkSquareBitmap(&other);
+  EXPECT_TRUE(AllOf(b.Render(), b.RectOf(0, 0), clBlue));
+  // A diagram read from a file brings its own picture.
+  TqxChessBrd source;
+  source.SetLightSquareAutoFit(true);
+  const TBitmap green = plain(64, clLime);
+  source.SetLightSquareBitmap(&green);
+  THeaderFooterInfo h, f;
+  b.LoadFromBytes(source.SaveToBytes(220, h, f), h, f);
+  out = b.Render();
+  EXPECT_TRUE(AllOf(out, b.RectOf(1, 2), clLime));  // an empty light square of the diagram read
+  b.SetLightSquareBitmap(nullptr);
+  EXPECT_TRUE(AllOf(b.Render(), b.RectOf(1, 2), 0xFFFFFF));
 }
 
 TEST(RenderSquares, ASmallPictureLeavesTheSquaresOwnColourWhereItDoesNotReach) {

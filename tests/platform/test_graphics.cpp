@@ -282,6 +282,8 @@ TEST(GraphicsBmp, RejectsMalformedFilesAndKeepsThePicture) {
   std::string bigTable = MakeBmp(1, 1, 8, 0, std::vector<uint32_t>(300, 0), std::string(4, '\0'));
   const std::string* bad[] = {&truncated, &badMagic, &badDepth, &huge, &hollow, &rleTopDown, &rleRunaway, &bigTable};
   for (const std::string* data : bad) {
+    // Checking finds what reading finds.
+    EXPECT_THROW(TBitmap::CheckStream(*data), EInvalidGraphic);
     TBitmap b(1, 1);
     b.SetPixel(0, 0, clRed);
     EXPECT_THROW(b.LoadFromStream(*data), EInvalidGraphic);
@@ -313,11 +315,30 @@ TEST(GraphicsBmp, RunLengthPictureHoldsOnlyWhatItsCodeCanPaint) {
     full += std::string("\x00\x00", 2);
   }
   full += std::string("\x00\x01", 2);
+  const std::string fullBmp = MakeBmp(1000, 200, 8, 1, {0x000000, 0xFFFFFF}, full);
+  {
+    picturetest::PixelBuffers watch;
+    EXPECT_NO_THROW(TBitmap::CheckStream(fullBmp));
+    EXPECT_EQ(watch.count, 0u);  // checking takes no pixels
+  }
   TBitmap b;
-  ASSERT_NO_THROW(b.LoadFromStream(MakeBmp(1000, 200, 8, 1, {0x000000, 0xFFFFFF}, full)));
+  ASSERT_NO_THROW(b.LoadFromStream(fullBmp));
   EXPECT_EQ(b.Width(), 1000);
   EXPECT_EQ(b.GetPixel(999, 199), clBlack);  // the bottom row comes first in the code
   EXPECT_EQ(b.GetPixel(999, 198), clWhite);
+  // A row whose codes claim some two thousand million pixels more than it has is read and checked in the time
+  // of its code (18 MB), not of the pixels claimed.
+  std::string endless(18u << 20, '\x01');
+  for (size_t i = 0; i < endless.size(); i += 2) endless[i] = '\xFF';
+  endless += std::string("\x00\x01", 2);
+  const std::string endlessBmp = MakeBmp(4096, 1, 8, 1, {0x000000, 0xFFFFFF}, endless);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(TBitmap::CheckStream(endlessBmp));
+  TBitmap row;
+  ASSERT_NO_THROW(row.LoadFromStream(endlessBmp));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10);
+  EXPECT_EQ(row.GetPixel(4095, 0), clWhite);
 }
 
 TEST(GraphicsBmp, EveryBitmapTheCanvasCanHoldLoadsAgain) {
@@ -378,6 +399,7 @@ TEST(GraphicsBmp, BoundedReadRefusesFromTheHeaderBeforeTakingMemory) {
     b.SetPixel(0, 0, clRed);
     picturetest::PixelBuffers watch;
     if (c.refused) {
+      EXPECT_THROW(TBitmap::CheckStream(c.bytes, square), EPictureTooLarge);
       try {
         b.LoadFromStream(c.bytes, square);
         ADD_FAILURE() << "read";
@@ -389,6 +411,8 @@ TEST(GraphicsBmp, BoundedReadRefusesFromTheHeaderBeforeTakingMemory) {
       EXPECT_EQ(watch.largest, 0u);
       EXPECT_EQ(b.GetPixel(0, 0), clRed);
     } else {
+      EXPECT_NO_THROW(TBitmap::CheckStream(c.bytes, square));
+      EXPECT_EQ(watch.count, 0u);
       EXPECT_NO_THROW(b.LoadFromStream(c.bytes, square));
       EXPECT_EQ(b.Height(), 4096);
       EXPECT_EQ(watch.largest, size_t(4096 / 8) * 4096);
