@@ -575,7 +575,8 @@ TEST_F(CupsPrintTest, ACaptureNeverReplacesAPrintFileWrittenSinceItsStart) {
       CaptureSeveralAPage(capture, "Error!");
       timing_.OnProcessMessages = nullptr;
       EXPECT_TRUE(written);
-      EXPECT_EQ(platform::ReadWholeFileOrThrow(file), "theirs");
+      const std::string now = platform::ReadWholeFileOrThrow(file);
+      EXPECT_TRUE(now == "theirs") << "replaced by " << now.size() << " bytes";
       ASSERT_FALSE(Infos().empty());
       EXPECT_EQ(Infos().back(), "Error!\r\n\r\nCannot write the print file " + file + ": another program has " +
                                     (c.There ? "written it" : "made a file of this name") +
