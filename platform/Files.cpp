@@ -301,6 +301,11 @@ bool EndedTemporary(int dir, const std::string& name, const TTemporary& t, const
   if (t.Kind == TTemporaryKind::None) return false;
   if (t.Kind != TTemporaryKind::Unlocked && t.Host != host) return false;  // another computer's
   if (t.Kind == TTemporaryKind::Unlocked && t.Pid != 0 && !DeadProcess(t.Pid)) return false;
+  // Only a regular file of the user's is opened (never a device or a FIFO that has taken such a name).
+  struct stat first {};
+  if (::fstatat(dir, name.c_str(), &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode) ||
+      first.st_uid != ::geteuid())
+    return false;
   const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {}, named {};
