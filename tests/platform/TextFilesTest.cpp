@@ -433,17 +433,24 @@ TEST_F(FileTest, ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns)
     }
     ::close(said[1]);
     ::close(go[0]);
+    // However the test ends, the writer's space ends with it.
+    struct EndSpace {
+      pid_t pid;
+      ~EndSpace() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      }
+    } endSpace{unshare};
     auto line = [&] {
       std::string got;
       char c;
       pollfd p{said[0], POLLIN, 0};
-      while (::poll(&p, 1, 20000) == 1 && ::read(said[0], &c, 1) == 1 && c != '\n') got += c;
+      while (::poll(&p, 1, 60000) == 1 && ::read(said[0], &c, 1) == 1 && c != '\n') got += c;
       return got;
     };
     ASSERT_EQ(line(), "named");
     std::string temporary;
     for (auto& e : fs::directory_iterator(dir_))
-      if (e.path().filename() != "positions.epd") temporary = e.path().filename().string();
+      if (e.path().filename().string().rfind(".dravik.", 0) == 0) temporary = e.path().filename().string();
     EXPECT_NE(temporary.find("." + std::to_string(ended) + "."), std::string::npos) << temporary;
     // This editor saves into the folder and looks beside the file at its start.
     WriteFileAtomic(P("other.epd"), "mine\r\n");
@@ -452,6 +459,7 @@ TEST_F(FileTest, ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns)
     if (killed) {
       ::kill(unshare, SIGKILL);
       ::waitpid(unshare, nullptr, 0);
+      endSpace.pid = 0;
       // The space's processes end with its first one, a moment later: the look is repeated until then.
       bool removed = false;
       for (int i = 0; i < 1000 && !removed; ++i) {
@@ -466,6 +474,7 @@ TEST_F(FileTest, ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns)
       EXPECT_EQ(line(), "saved");
       int status = 0;
       ::waitpid(unshare, &status, 0);
+      endSpace.pid = 0;
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       EXPECT_EQ(ReadWholeFileOrThrow(f), "old\r\ntheirs\r\n");
     }
@@ -716,15 +725,24 @@ TEST(ForeignWriter, SavesAndHoldsItsTemporary) {
   ASSERT_EQ(parts.size(), 3u);
   ForeignSaid = std::atoi(parts[1].c_str());
   ForeignGo = std::atoi(parts[2].c_str());
-  {
+  // The next number given out is set; a thread started meanwhile may take it, so it is set again until the
+  // writer has it.
+  const pid_t wanted = pid_t(std::atoi(parts[0].c_str()));
+  pid_t writer = -1;
+  for (int attempt = 0; attempt < 50 && writer != wanted; ++attempt) {
+    if (writer > 0) ::waitpid(writer, nullptr, 0);
     std::FILE* last = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
     ASSERT_NE(last, nullptr);
-    std::fprintf(last, "%d", std::atoi(parts[0].c_str()) - 1);
+    std::fprintf(last, "%d", int(wanted) - 1);
     std::fclose(last);
+    writer = ::fork();
+    if (writer == 0) {
+      if (::getpid() != wanted) ::_exit(3);
+      break;
+    }
   }
-  const pid_t writer = ::fork();
+  if (writer != 0) ASSERT_EQ(writer, wanted);
   if (writer == 0) {
-    if (std::to_string(::getpid()) != parts[0]) ::_exit(3);
     SetSaveStepHook([](TSaveStep step) {
       if (step != TSaveStep::Named) return;
       char c;
