@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/Files.h"
@@ -16,9 +17,9 @@ inline platform::TSaveStep& SaveStepToKill() {
   return step;
 }
 
-// True when the save reached the step and was killed there; false when it ended without reaching it.
-inline bool KillSaveAt(platform::TSaveStep step, const std::string& path, const std::string& data,
-                       const platform::TFileStamp& expected = platform::TFileStamp(), bool unnamedFiles = true) {
+// Runs Save (a command that saves through the atomic writer) in a child process that ends itself with SIGKILL when
+// its save reaches the step. True when it was killed there; false when the child ended without reaching it.
+inline bool KillDuring(platform::TSaveStep step, const std::function<void()>& save, bool unnamedFiles = true) {
   const pid_t child = ::fork();
   if (child == 0) {
     SaveStepToKill() = step;
@@ -28,7 +29,7 @@ inline bool KillSaveAt(platform::TSaveStep step, const std::string& path, const 
         },
         unnamedFiles);
     try {
-      platform::WriteFileAtomic(path, data, 0666, expected);
+      save();
     } catch (...) {
       ::_exit(2);
     }
@@ -37,6 +38,12 @@ inline bool KillSaveAt(platform::TSaveStep step, const std::string& path, const 
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The writer's own save of Data to Path, killed at the step.
+inline bool KillSaveAt(platform::TSaveStep step, const std::string& path, const std::string& data,
+                       const platform::TFileStamp& expected = platform::TFileStamp(), bool unnamedFiles = true) {
+  return KillDuring(step, [&] { platform::WriteFileAtomic(path, data, 0666, expected); }, unnamedFiles);
 }
 
 }  // namespace testutil
