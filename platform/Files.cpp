@@ -214,49 +214,127 @@ bool AllHex(const std::string& s) {
   return true;
 }
 
-// Temporary files of the atomic writer are named ".dravik.<pid>.<8 hex digits>~" beside the target, short
-// whatever the target is called (a name of 255 bytes leaves no room for more). Earlier versions of the
-// program named them after the target: ".<name>.<pid>.<8 hex digits>~" and ".<name>.<8 hex digits>~".
-const std::string kTemporaryPrefix = std::string(".") + kProgramFileName + ".";
-
-// The process that made a temporary named "<pid>.<8 hex digits>", or 0 when Middle is not of that form.
-pid_t TemporaryOwner(const std::string& middle) {
-  size_t dot = middle.find('.');
-  if (dot == std::string::npos) return 0;
-  std::string pid = middle.substr(0, dot), rest = middle.substr(dot + 1);
-  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return 0;
-  if (rest.size() != 8 || !AllHex(rest)) return 0;
-  return pid_t(std::stol(pid));
+// This computer's name as it stands in the name of a process folder or a temporary: a home folder shared by
+// several computers holds the files of all of them, and only this computer's processes are this computer's to
+// judge.
+std::string HostPart() {
+  char buf[256] = {};
+  std::string host;
+  if (::gethostname(buf, sizeof buf - 1) == 0)
+    for (const char* p = buf; *p && host.size() < 64; ++p)
+      host += std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '_' ? *p : '_';
+  return host.empty() ? std::string("localhost") : host;
 }
 
 bool DeadProcess(pid_t p) { return p > 0 && p != ::getpid() && ::kill(p, 0) != 0 && errno == ESRCH; }
 
-// Removes the temporary files that killed saves of this program left in Dir: those of a process that no
-// longer runs, and the old-style ones beside Base that have not changed for a minute. Only the user's own
-// regular files are touched.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  const std::string named = "." + base + ".";
-  const time_t now = ::time(nullptr);
-  auto after = [](const std::string& name, const std::string& prefix, std::string& middle) {
+// The atomic writer's temporaries beside the target, short whatever the target is called (a name of 255 bytes
+// leaves no room for more):
+//   ".dravik.<host>.<pid>.<8 hex digits>~"      a save's file under its name; its writer holds a lock on it from
+//                                               its first moment under that name until it is renamed over the target
+//   ".dravik-new.<host>.<pid>.<8 hex digits>~"  the same for the moment between its making and its lock, where the
+//                                               file system offers no unnamed files
+// Earlier versions named them ".dravik.<pid>.<8 hex digits>~", ".<target>.<pid>.<8 hex digits>~" and
+// ".<target>.<8 hex digits>~", without a lock. Strings of their own, not std::string: a clean-up may still run
+// while the program ends.
+constexpr char kTemporaryPrefix[] = ".dravik.";
+constexpr char kMakingPrefix[] = ".dravik-new.";
+static_assert(std::string_view(kTemporaryPrefix).substr(1, 6) == kProgramFileName);
+
+enum class TTemporaryKind { None, Locked, Making, Unlocked };
+struct TTemporary {
+  TTemporaryKind Kind = TTemporaryKind::None;
+  std::string Host;  // empty for an earlier version's
+  pid_t Pid = 0;     // 0 when the name holds none
+};
+
+// What Name is among the writer's temporaries beside Base ("" when no target is known).
+TTemporary ParseTemporary(const std::string& name, const std::string& base) {
+  TTemporary t;
+  auto middleAfter = [&](const std::string& prefix, std::string& middle) {
     if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name.back() != '~')
       return false;
     middle = name.substr(prefix.size(), name.size() - prefix.size() - 1);
     return true;
   };
+  // Middle as "[<host>.][<pid>.]<hex>", with the parts that Pid and Host ask for; false when it is not of that form.
+  auto split = [&](const std::string& middle, bool pid, bool host) {
+    size_t dot = middle.rfind('.');
+    const std::string hex = dot == std::string::npos ? middle : middle.substr(dot + 1);
+    if (hex.size() != 8 || !AllHex(hex)) return false;
+    if (!pid) return dot == std::string::npos;
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string rest = middle.substr(0, dot);
+    dot = rest.rfind('.');
+    const std::string number = dot == std::string::npos ? rest : rest.substr(dot + 1);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    t.Pid = pid_t(std::stol(number));
+    if (!host) return dot == std::string::npos;
+    if (dot == std::string::npos || dot == 0) return false;
+    t.Host = rest.substr(0, dot);
+    return true;
+  };
+  std::string middle;
+  if (middleAfter(kMakingPrefix, middle)) {
+    if (split(middle, true, true)) t.Kind = TTemporaryKind::Making;
+  } else if (middleAfter(kTemporaryPrefix, middle)) {
+    if (split(middle, true, true)) t.Kind = TTemporaryKind::Locked;
+    else if (split(middle, true, false)) t.Kind = TTemporaryKind::Unlocked;
+  }
+  if (t.Kind == TTemporaryKind::None && !base.empty() && middleAfter("." + base + ".", middle) &&
+      (split(middle, true, false) || split(middle, false, false)))
+    t.Kind = TTemporaryKind::Unlocked;
+  if (t.Kind == TTemporaryKind::None) t = TTemporary();
+  return t;
+}
+
+// Whether the temporary Name in the folder Dir has been left by a save that has ended: a regular file of this
+// user's that no running process holds locked, of this computer, and, without a lock of its writer's to tell
+// (one of an earlier version, or one killed before its lock), untouched for a day and of a process number that
+// has ended here. What cannot be shown to be ended stays. Holds the file's lock in Lock when it has ended.
+bool EndedTemporary(int dir, const std::string& name, const TTemporary& t, const std::string& host, time_t now,
+                    int& lock) {
+  lock = -1;
+  if (t.Kind == TTemporaryKind::None) return false;
+  if (t.Kind != TTemporaryKind::Unlocked && t.Host != host) return false;  // another computer's
+  if (t.Kind == TTemporaryKind::Unlocked && t.Pid != 0 && !DeadProcess(t.Pid)) return false;
+  // Only a regular file of the user's is opened (never a device or a FIFO that has taken such a name).
+  struct stat first {};
+  if (::fstatat(dir, name.c_str(), &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode) ||
+      first.st_uid != ::geteuid())
+    return false;
+  const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {}, named {};
+  bool ended = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+               ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (ended && t.Kind != TTemporaryKind::Locked) ended = now - st.st_mtime > 24 * 60 * 60;
+  // Still the file under that name (not one renamed meanwhile and another made there).
+  ended = ended && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+          named.st_dev == st.st_dev;
+  if (!ended) {
+    ::close(fd);
+    return false;
+  }
+  lock = fd;
+  return true;
+}
+
+// Removes the temporaries that saves of this program, killed or ended meanwhile, left in Dir (beside Base, when
+// it is not "").
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const int dfd = ::dirfd(d);
+  const std::string host = HostPart();
+  const time_t now = ::time(nullptr);
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    std::string middle;
-    const bool ours = after(name, kTemporaryPrefix, middle);
-    if (!ours && !after(name, named, middle)) continue;
-    struct stat st {};
-    const std::string full = dir + name;
-    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    bool stale = DeadProcess(TemporaryOwner(middle));
-    if (!ours && middle.find('.') == std::string::npos)
-      stale = middle.size() == 8 && AllHex(middle) && now - st.st_mtime > 60;
-    if (stale) ::unlink(full.c_str());
+    int lock = -1;
+    if (EndedTemporary(dfd, name, ParseTemporary(name, base), host, now, lock)) {
+      ::unlinkat(dfd, name.c_str(), 0);
+      ::close(lock);
+    }
   }
   ::closedir(d);
 }
@@ -306,10 +384,33 @@ bool WriteAll(int fd, const std::string& data, int& err) {
   return true;
 }
 
-std::string TemporaryName(const std::string& dir, std::random_device& rd) {
+// A fresh temporary name in Dir: Making for the moment before its file is locked.
+std::string TemporaryName(const std::string& dir, const std::string& host, unsigned random, bool making = false) {
   char suffix[40];
-  std::snprintf(suffix, sizeof suffix, "%ld.%08x~", long(::getpid()), unsigned(rd()));
-  return dir + kTemporaryPrefix + suffix;
+  std::snprintf(suffix, sizeof suffix, ".%ld.%08x~", long(::getpid()), random);
+  return dir + (making ? kMakingPrefix : kTemporaryPrefix) + host + suffix;
+}
+
+// Links the unnamed file Fd under Path; 0, or the errno (EEXIST: the name is taken).
+int LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  // Without the privilege that an empty path needs, through the process's own view of the descriptor.
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+TSaveStepHook& SaveStepHook() {
+  static TSaveStepHook hook = nullptr;
+  return hook;
+}
+bool& UnnamedTemporariesAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+void Step(TSaveStep step) {
+  if (TSaveStepHook hook = SaveStepHook()) hook(step);
 }
 
 }  // namespace
@@ -345,6 +446,15 @@ class FolderLock {
 
 }  // namespace
 
+void SetSaveStepHook(TSaveStepHook hook, bool unnamedFiles) {
+  SaveStepHook() = hook;
+  UnnamedTemporariesAllowed() = unnamedFiles;
+}
+
+void RemoveStaleTemporariesBeside(const std::string& path) {
+  if (!path.empty()) RemoveStaleTemporaries(ExtractFilePath(path), ExtractFileName(path));
+}
+
 TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode,
                            const TFileStamp& expected) {
   std::string target;
@@ -374,59 +484,10 @@ TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, uns
     if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) fail(EACCES);
   }
   const std::string dir = ExtractFilePath(target);
-  const std::string base = ExtractFileName(target);
-  RemoveStaleTemporaries(dir, base);
+  RemoveStaleTemporaries(dir, ExtractFileName(target));
+  Step(TSaveStep::Checked);
+  const std::string host = HostPart();
   std::random_device rd;
-
-  auto keepOwnerAndMode = [&](int fd) {
-    if (!replacing) return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
-    ::fchmod(fd, old.st_mode & 07777);
-  };
-
-  std::string tmp;
-  int err = 0;
-  // First an unnamed file in the folder, named only once it is complete.
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(newMode));
-  if (fd >= 0) {
-    keepOwnerAndMode(fd);
-    if (!WriteAll(fd, data, err)) {
-      ::close(fd);
-      fail(err);
-    }
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    bool linked = false;
-    for (int attempt = 0; attempt < 20 && !linked; ++attempt) {
-      tmp = TemporaryName(dir, rd);
-      if (::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0 ||
-          ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        linked = true;
-      else if (errno != EEXIST)
-        break;
-    }
-    ::close(fd);
-    fd = -1;
-    if (!linked) tmp.clear();  // cannot be named: write it again the ordinary way
-  }
-  if (tmp.empty()) {
-    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-      tmp = TemporaryName(dir, rd);
-      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
-      if (fd < 0 && errno != EEXIST) fail(errno, true);
-    }
-    if (fd < 0) fail(EEXIST, true);
-    keepOwnerAndMode(fd);
-    if (!WriteAll(fd, data, err)) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      fail(err);
-    }
-    if (::close(fd) != 0) {
-      int e = errno;
-      ::unlink(tmp.c_str());
-      fail(e);
-    }
-  }
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct DirCloser {
     int fd;
@@ -434,41 +495,105 @@ TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, uns
       if (fd >= 0) ::close(fd);
     }
   } closer{dfd};
-  if (expected.Known && !expected.Exists) {
-    // A new file: made under its name only while no file has it, never replacing one made meanwhile.
-    int e = 0;
-    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-      e = errno;
-      // A file system without the flag: a hard link is made only under a free name as well.
-      if ((e == EINVAL || e == ENOSYS) && ::link(tmp.c_str(), target.c_str()) == 0) {
-        ::unlink(tmp.c_str());
-        e = 0;
-      } else if (e == EINVAL || e == ENOSYS) {
-        e = errno;
+  // A new file is made under its name only while no file has it, never replacing one made meanwhile.
+  const bool fresh = expected.Known && !expected.Exists;
+
+  // The new file: unnamed, or under Tmp. It is locked from its first moment under any name to its end, which
+  // tells the clean-up of every editor that it is no temporary left by a killed save.
+  struct TNewFile {
+    int Fd = -1;
+    std::string Tmp;
+    ~TNewFile() {
+      if (!Tmp.empty()) ::unlink(Tmp.c_str());
+      if (Fd >= 0) ::close(Fd);
+    }
+  };
+  for (const bool unnamed : {true, false}) {
+    TNewFile file;
+    if (unnamed) {
+      // Written unnamed, it gets its name (the target's, or a temporary's that is renamed over the target at once)
+      // only under the folder's lock, after the last look at the target: a killed save leaves nothing behind.
+      if (!UnnamedTemporariesAllowed()) continue;
+      file.Fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_t(newMode));
+      if (file.Fd < 0) continue;
+      ::flock(file.Fd, LOCK_EX);
+    } else {
+      // The file system has no unnamed files: the file is made under a name of the moment before its lock, then
+      // given its locked name.
+      for (int attempt = 0; attempt < 20 && file.Fd < 0; ++attempt) {
+        const unsigned random = unsigned(rd());
+        const std::string making = TemporaryName(dir, host, random, true);
+        file.Fd = ::open(making.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode));
+        if (file.Fd < 0) {
+          if (errno != EEXIST) fail(errno, true);
+          continue;
+        }
+        ::flock(file.Fd, LOCK_EX);
+        const std::string tmp = TemporaryName(dir, host, random);
+        int e = 0;
+        if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, tmp.c_str(), RENAME_NOREPLACE) != 0) {
+          e = errno;
+          if ((e == EINVAL || e == ENOSYS) && ::rename(making.c_str(), tmp.c_str()) == 0) e = 0;
+        }
+        if (e == 0) {
+          file.Tmp = tmp;
+        } else {
+          ::unlink(making.c_str());
+          ::close(file.Fd);
+          file.Fd = -1;
+          if (e != EEXIST) fail(e, true);
+        }
       }
+      if (file.Fd < 0) fail(EEXIST, true);
     }
-    if (e != 0) {
-      ::unlink(tmp.c_str());
+    if (replacing) {
+      // The owner and mode of the file replaced.
+      if (::fchown(file.Fd, old.st_uid, old.st_gid) != 0) (void)::fchown(file.Fd, uid_t(-1), old.st_gid);
+      ::fchmod(file.Fd, old.st_mode & 07777);
+    }
+    int err = 0;
+    if (!WriteAll(file.Fd, data, err)) fail(err);
+    Step(TSaveStep::Written);
+    if (fresh) {
+      int e = 0;
+      if (unnamed) {
+        e = LinkUnnamed(file.Fd, target);
+        if (e != 0 && e != EEXIST) continue;  // cannot be named here: written again under a name
+      } else if (::renameat2(AT_FDCWD, file.Tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        file.Tmp.clear();
+      } else {
+        e = errno;
+        // A file system without the flag: a hard link is made only under a free name as well.
+        if (e == EINVAL || e == ENOSYS) e = ::link(file.Tmp.c_str(), target.c_str()) == 0 ? 0 : errno;
+      }
       if (e == EEXIST) throw EFileChanged(path, expected, StampFile(target));
-      fail(e, true);
-    }
-  } else {
-    FolderLock lock(dfd);
-    try {
+      if (e != 0) fail(e, true);
+    } else {
+      // Two saves of this program into one folder never both find the file as expected and both replace it.
+      FolderLock lock(dfd);
       check();
-    } catch (...) {
-      ::unlink(tmp.c_str());
-      throw;
+      Step(TSaveStep::Locked);
+      if (unnamed) {
+        int e = EEXIST;
+        for (int attempt = 0; attempt < 20 && e == EEXIST; ++attempt) {
+          const std::string tmp = TemporaryName(dir, host, unsigned(rd()));
+          e = LinkUnnamed(file.Fd, tmp);
+          if (e == 0) file.Tmp = tmp;
+        }
+        if (e == EEXIST) fail(e, true);
+        if (e != 0) continue;  // cannot be named here: written again under a name
+      }
+      Step(TSaveStep::Named);
+      if (::rename(file.Tmp.c_str(), target.c_str()) != 0) fail(errno, true);
+      file.Tmp.clear();
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-      int e = errno;
-      ::unlink(tmp.c_str());
-      fail(e, true);
-    }
+    Step(TSaveStep::Renamed);
+    // The rename itself is durable only once the folder is synced.
+    if (dfd >= 0) ::fsync(dfd);
+    return TFileStamp::Of(data);
   }
-  // The rename itself is durable only once the folder is synced.
-  if (dfd >= 0) ::fsync(dfd);
-  return TFileStamp::Of(data);
+  fail(EEXIST, true);  // not reached: the named file is written or the save fails
+  return TFileStamp();
 }
 
 std::string HomeFolder() {
@@ -552,17 +677,6 @@ std::mutex& FolderLocksMutex() {
 std::map<std::string, int>& FolderLocks() {
   static std::map<std::string, int> locks;
   return locks;
-}
-
-// This computer's name as it stands in a folder's name: a home folder shared by several computers holds the
-// folders of all of them, and only this computer's processes are this computer's to judge.
-std::string HostPart() {
-  char buf[256] = {};
-  std::string host;
-  if (::gethostname(buf, sizeof buf - 1) == 0)
-    for (const char* p = buf; *p && host.size() < 64; ++p)
-      host += std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '_' ? *p : '_';
-  return host.empty() ? std::string("localhost") : host;
 }
 
 // Removes the entries of a folder, never following a link (folders inside are not the program's and stay).

@@ -76,16 +76,35 @@ std::string WriteFailureText(const std::string& path, int err, bool folder);
 // old file. A read-only target (no write permission, or no write bit at all) is refused with code 5 and left
 // as it is. A symbolic link is followed: the file it points to is replaced and the link kept. The owner and
 // mode of a replaced file are kept; a new file gets NewMode (less the umask). The folder is synced after the
-// rename. Where the file system offers unnamed temporary files, the data is written into one and only linked
-// into the folder at the end, so a killed save leaves nothing behind; temporary files that a killed save of
-// this program left beside the target are removed on the next save. Throws EInOutError (code and a message
-// naming the file, with the fixed text of the code and the system's description of the cause) on failure.
+// rename. Where the file system offers unnamed temporary files, the data is written into one, which gets a name
+// only after the last look at the target, for the moment of the rename (a new file is made under its own name
+// at once), so a killed save leaves nothing behind. Elsewhere the temporary has its name for the whole save.
+// Its writer holds a lock on it under any name, and the name holds the computer's: temporaries that saves of
+// this program left (killed, or on a file system without unnamed files) are removed by the next save into the
+// folder and by RemoveStaleTemporariesBeside, but only when their lock is free, never those of another
+// computer, and an earlier version's (without a lock) only after a day untouched. Throws EInOutError (code and
+// a message naming the file, with the fixed text of the code and the system's description of the cause) on
+// failure.
 // With a Known Expected stamp the file must still be what it stamps: one that was Absent is created without
 // ever replacing a file of that name made meanwhile; one that existed is replaced only while it holds what
 // it held (the check and the rename are one step for the saves of this program). Otherwise EFileChanged is
 // thrown and nothing is written. Returns the stamp of what was written.
 TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, unsigned newMode = 0666,
                            const TFileStamp& expected = TFileStamp());
+
+// Removes the temporaries that killed saves of this program left beside Path (a file, or a folder given with a
+// '/' at its end), as a save into that folder does. For the start of the editor: the files it knows.
+void RemoveStaleTemporariesBeside(const std::string& path);
+
+// For tests: the steps of WriteFileAtomic, where a test ends its process to see what a killed save leaves. Checked:
+// the target looked at, nothing made yet; Written: the data written (and synced) into the new file; Locked: under
+// the folder's lock, the target looked at again (replacing saves only); Named: the new file under its temporary
+// name, just before the rename (replacing saves only); Renamed: the new file in the target's place. The hook
+// (none: nullptr) runs at each; UnnamedFiles false makes every save write as on a file system without unnamed
+// files.
+enum class TSaveStep { Checked, Written, Locked, Named, Renamed };
+using TSaveStepHook = void (*)(TSaveStep step);
+void SetSaveStepHook(TSaveStepHook hook, bool unnamedFiles = true);
 
 // The user's home folder: $HOME, or the password database's entry for the user when HOME is unset or empty.
 std::string HomeFolder();

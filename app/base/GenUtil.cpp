@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include <unistd.h>
 
@@ -100,6 +101,19 @@ void PrepareTempFolder() {
   if (dir.empty()) return;
   if (::chdir(dir.c_str()) != 0) platform::ForceDirectories(dir);
   platform::RemoveFoldersOfEndedProcesses(dir, kSquarePictureFolderPrefix);
+}
+
+std::thread RemoveStaleSaveTemporaries() {
+  std::set<std::string> beside;
+  for (const auto* list : {&ProgramSettings.PGNFiles, &ProgramSettings.EPDFiles, &ProgramSettings.ZDGFiles})
+    for (const std::string& file : *list) beside.insert(file);
+  for (const std::string* folder : {&ProgramSettings.OpenPath, &ProgramSettings.SavePath, &ProgramSettings.SaveZDGPath,
+                                    &ProgramSettings.SaveEPDPath})
+    if (!folder->empty()) beside.insert(platform::IncludeTrailingSlash(*folder));
+  beside.insert(platform::TRegistry::StorePath());
+  return std::thread([beside = std::move(beside)] {
+    for (const std::string& path : beside) platform::RemoveStaleTemporariesBeside(path);
+  });
 }
 
 std::string SquarePictureFolder() {

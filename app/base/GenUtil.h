@@ -3,6 +3,7 @@
 // the program's temporary folder.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/QXChessBrd.h"
@@ -114,6 +115,11 @@ void PrepareTempFolder();
 std::string SquarePictureFolder();
 // Deletes this editor's square-picture copies and their folder (at exit).
 void RemoveSquarePictureCopies();
+// Removes the temporaries that killed saves of this user's editors left beside the files this editor knows: the
+// recent files, the folders it last saved and opened in, and the settings store (see
+// platform::RemoveStaleTemporariesBeside). The work runs on a thread of its own, so that a folder on a server
+// that does not answer never holds up the start: the start lets it run, a test waits for it.
+std::thread RemoveStaleSaveTemporaries();
 // Fills both records from the settings store (except the recent lists, the header and the footer); missing or
 // invalid values get their defaults, most of them written back at once. The main window must exist: a missing
 // width or height takes its present size.

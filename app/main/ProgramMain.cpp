@@ -301,6 +301,7 @@ int ProgramMain(int argc, char** argv) {
     return failed(e);
   }
   InstallTerminationSignals();
+  RemoveStaleSaveTemporaries().detach();
   frmCDravik->show();
   // The browsers and the tip window start hidden: they are made once the main window is on the screen, and
   // before the event loop runs anything that could need them.

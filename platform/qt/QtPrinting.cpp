@@ -7,6 +7,7 @@
 // on a US Letter page (8.5 x 11 inches: whole pixels at 300 dpi, so a picture lands on the pixel grid of a
 // 300 dpi rendering) with 12-point (50-pixel) margins.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -423,6 +424,42 @@ std::string NextPdfFile(const std::string& dir) {
   throw EPrinter("No free print file name in " + dir);
 }
 
+// The file that Print to File writes, as it was when its job or run started: the job or run replaces only that
+// (the file the user chose, or agreed to replace), never a file that another program has made or written there
+// meanwhile.
+struct TPrintTarget {
+  std::string File;
+  TFileStamp Stamp;
+  struct stat Status {};  // the file's status then, to see cheaply that it is untouched
+
+  static TPrintTarget At(const std::string& file) {
+    TPrintTarget t;
+    t.File = file;
+    t.Stamp = StampFile(file);
+    if (t.Stamp.Exists && ::stat(file.c_str(), &t.Status) != 0) t.Stamp = TFileStamp();
+    return t;
+  }
+  // Why the file is not to be written now, naming it; empty when it is as it was (or gone again).
+  std::string Changed() const {
+    if (File.empty() || !Stamp.Known) return {};
+    struct stat now {};
+    if (::stat(File.c_str(), &now) != 0) return {};
+    if (Stamp.Exists && now.st_dev == Status.st_dev && now.st_ino == Status.st_ino && now.st_size == Status.st_size &&
+        now.st_mtim.tv_sec == Status.st_mtim.tv_sec && now.st_mtim.tv_nsec == Status.st_mtim.tv_nsec &&
+        now.st_ctim.tv_sec == Status.st_ctim.tv_sec && now.st_ctim.tv_nsec == Status.st_ctim.tv_nsec)
+      return {};
+    const TFileStamp found = StampFile(File);
+    if (found == Stamp || (found.Known && !found.Exists)) return {};
+    return ChangedText();
+  }
+  std::string ChangedText() const {
+    return "Cannot write the print file " + File + ": " +
+           (Stamp.Exists ? "another program has written it since the printing started"
+                         : "another program has made a file of this name since the printing started") +
+           "; it is kept as it is.";
+  }
+};
+
 class QtPrinter : public IPrinter {
  public:
   ~QtPrinter() override {
@@ -466,13 +503,13 @@ class QtPrinter : public IPrinter {
         const std::string target = ToPath(dev.outputFileName());
         if (inRun_) {
           if (!runOut_) {
+            if (runTarget_.File != target) runTarget_ = TPrintTarget::At(target);
             runOut_ = std::make_unique<TPdfOut>(PrivateFile(), dev, title_);
-            runTarget_ = target;
           }
           measure = runOut_->Device.get();
         } else {
+          target_ = TPrintTarget::At(target);
           out_ = std::make_unique<TPdfOut>(PrivateFile(), dev, title_);
-          target_ = target;
         }
       } else {
         // A system queue: the pages go to a PDF file that the spooler then takes as one job.
@@ -506,14 +543,22 @@ class QtPrinter : public IPrinter {
       if (job_.Order == QPrinter::LastPageFirst) std::reverse(pages_.begin(), pages_.end());
       out.Add(pages_);
       pages_.clear();
+      if (!out_) {
+        // A run stops at the job after another program has made or written its file: it is never replaced.
+        const std::string changed = runTarget_.Changed();
+        if (!changed.empty()) {
+          DropRunFile();
+          throw EPrinter(changed);
+        }
+      }
       if (out_) {
         out_->Close();
         if (!queue_.empty() && out_->Pages > 0) {
           const TSpoolJob job = Spooler().Submit(queue_, title_, out_->File, QueueOptions(Device(), job_));
           if (!job.Waiting.empty()) waiting_ = job.Waiting;
-        } else if (!target_.empty() && out_->Pages > 0) {
+        } else if (!target_.File.empty() && out_->Pages > 0) {
           WriteOver(target_, out_->File);
-        } else if (queue_.empty() && target_.empty()) {
+        } else if (queue_.empty() && target_.File.empty()) {
           kept_ = true;  // a numbered file of the PDF folder: the job itself
         }
       }
@@ -540,6 +585,12 @@ class QtPrinter : public IPrinter {
     inRun_ = true;
     waiting_.clear();
     written_.clear();
+    // The print file as the run finds it: made or written by another program from now on, it is not replaced.
+    runTarget_ = TPrintTarget();
+    if (PdfFolder().empty()) {
+      QPrinter& dev = Device();
+      if (PrintsToFile(dev)) runTarget_ = TPrintTarget::At(ToPath(dev.outputFileName()));
+    }
   }
   void EndRun() override {
     const bool inRun = inRun_;
@@ -547,8 +598,8 @@ class QtPrinter : public IPrinter {
     if (inRun && canvas_.Active) Abort();  // a job of the run still open is dropped, wherever it goes
     if (!runOut_) return;
     std::unique_ptr<TPdfOut> out = std::move(runOut_);
-    const std::string target = runTarget_;
-    runTarget_.clear();
+    const TPrintTarget target = runTarget_;
+    runTarget_ = TPrintTarget();
     struct Remove {
       std::string file;
       ~Remove() { ::unlink(file.c_str()); }
@@ -629,15 +680,29 @@ class QtPrinter : public IPrinter {
     lastFolder_ = ExtractFilePath(ExpandFileName(confirmed_));
   }
   // The finished private file becomes the chosen file, written as every file of the program is.
-  void WriteOver(const std::string& target, const std::string& file) {
+  // Only while the target is what it was when the printing started: a file that another program has made or
+  // written there since stays (one it has removed is made anew).
+  void WriteOver(const TPrintTarget& target, const std::string& file) {
     try {
-      WriteFileAtomic(target, ReadWholeFileOrThrow(file));
+      TFileStamp expected = target.Stamp;
+      if (expected.Exists && !FileExists(target.File)) expected = TFileStamp::Absent();
+      WriteFileAtomic(target.File, ReadWholeFileOrThrow(file), 0666, expected);
+    } catch (const EFileChanged&) {
+      throw EPrinter(target.ChangedText());
     } catch (const std::exception& e) {
-      throw EPrinter(std::string("Cannot write the print file ") + target + ": " + e.what());
+      throw EPrinter(std::string("Cannot write the print file ") + target.File + ": " + e.what());
     }
-    if (confirmed_ == target) confirmed_.clear();
-    written_ = target;
-    lastFolder_ = ExtractFilePath(ExpandFileName(target));
+    if (confirmed_ == target.File) confirmed_.clear();
+    written_ = target.File;
+    lastFolder_ = ExtractFilePath(ExpandFileName(target.File));
+  }
+  // Drops the pages of the run and their private file.
+  void DropRunFile() {
+    if (!runOut_) return;
+    const std::string file = runOut_->File;
+    runOut_.reset();
+    ::unlink(file.c_str());
+    runTarget_ = TPrintTarget();
   }
   // The printer, set up for the PDF folder or the system's printer as DRAVIK_PRINT_PDF says now. A printer
   // made while the system had no queue (the spooler not yet running) is made again once one appears, unless
@@ -693,7 +758,7 @@ class QtPrinter : public IPrinter {
     }
     kept_ = false;
     queue_.clear();
-    target_.clear();
+    target_ = TPrintTarget();
     job_ = TJobSettings();
   }
 
@@ -704,14 +769,14 @@ class QtPrinter : public IPrinter {
   std::unique_ptr<TPdfOut> out_;        // the file it goes to, unless it is part of a run's file
   bool kept_ = false;                   // out_ is a numbered file of the PDF folder that the job wrote
   std::string queue_;                   // UTF-8, as the spooler names it; empty: not for a queue
-  std::string target_;                  // the file that Print to File writes, for a job outside a run
+  TPrintTarget target_;                 // the file that Print to File writes, for a job outside a run
   TJobSettings job_;
   QPageRanges ranges_;                  // the pages the running job prints; empty: all
   int page_ = 0;
   // The run.
   bool inRun_ = false;
   std::unique_ptr<TPdfOut> runOut_;     // every page of the run's jobs for Print to File
-  std::string runTarget_;
+  TPrintTarget runTarget_;
   // What stays from job to job.
   std::optional<TJobSettings> nextJob_; // what the print dialog set for the next job
   std::string waiting_;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +15,14 @@
 #include <cstdio>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "tests/common/KilledSave.h"
 #include "tests/common/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +123,11 @@ class FileTest : public ::testing::Test {
   }
   std::string P(const std::string& name) { return (dir_ / name).string(); }
   size_t Entries() { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+  static std::string Host() {
+    char buf[256] = {};
+    ::gethostname(buf, sizeof buf - 1);
+    return buf;
+  }
   testutil::TempDir tmp_;
   fs::path dir_;
 };
@@ -272,38 +282,206 @@ TEST_F(FileTest, AtomicWriterFollowsLinksAndKeepsOwnerAndMode) {
   EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir_ / "sub"), fs::directory_iterator())), 1u);
 }
 
-TEST_F(FileTest, StaleTemporariesOfKilledSavesAreRemovedOnTheNextSave) {
+// The temporaries that saves left beside a file: the next save into the folder, and a start's look beside the
+// file, remove those whose lock no process holds; what cannot be shown to be ended stays.
+TEST_F(FileTest, StaleTemporariesOfKilledSavesAreRemovedOnlyWhenShownEnded) {
   pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_GT(gone, 0);
   ::waitpid(gone, nullptr, 0);
-  const std::string dead = std::to_string(gone);
-  auto plant = [&](const std::string& name, int ageSeconds) {
-    WriteFileAtomic(P(name), "x");
-    struct timespec t[2];
-    t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - ageSeconds;
-    t[0].tv_nsec = t[1].tv_nsec = 0;
-    ::utimensat(AT_FDCWD, P(name).c_str(), t, 0);
-  };
+  const std::string dead = std::to_string(gone), host = Host();
+  const int day = 24 * 60 * 60;
   struct Case {
     std::string name;
     int age;
+    bool held;  // its writer still runs: the lock is held
     bool removed;
   } cases[] = {
-      {".dravik." + dead + ".0123abcd~", 0, true},   // of a process that no longer runs, whatever it saved
-      {".dravik.1.0123abcd~", 0, false},             // of a process that runs
-      {".dravik.0123abcd~", 7200, false},            // not one of ours
-      {".f." + dead + ".0123abcd~", 0, true},     // named after the target, of a process that no longer runs
-      {".f.1.0123abcd~", 0, false},               // of a process that runs
-      {".f.89abcdef~", 7200, true},               // an old-style one, long untouched
-      {".f.89abcdee~", 0, false},                 // an old-style one being written right now
-      {".g." + dead + ".0123abcd~", 0, false},    // beside another file
-      {".f." + dead + ".notahex!~", 0, false},    // not one of ours
+      {".dravik." + host + "." + dead + ".0123abcd~", 0, false, true},  // a killed save's: its lock is free
+      {".dravik." + host + ".1.0123abce~", 0, false, true},             // whatever process has that number now
+      {".dravik." + host + "." + dead + ".0123abcf~", 0, true, false},  // its writer runs, wherever its number is
+      {".dravik.other-computer." + dead + ".0123abcd~", 2 * day, false, false},  // not this computer's to judge
+      {".dravik-new." + host + "." + dead + ".0123abcd~", 0, false, false},      // being made this moment
+      {".dravik-new." + host + "." + dead + ".0123abce~", 2 * day, false, true},  // killed before its lock
+      // an earlier version's, without a lock: untouched for a day, of a process number ended here
+      {".dravik." + dead + ".0123abcd~", 2 * day, false, true},
+      {".dravik." + dead + ".0123abce~", 7200, false, false},
+      {".dravik.1.0123abcd~", 2 * day, false, false},
+      {".f." + dead + ".0123abcd~", 2 * day, false, true},
+      {".f.89abcdef~", 2 * day, false, true},
+      {".f.89abcdee~", 7200, false, false},
+      {".g." + dead + ".0123abcd~", 2 * day, false, false},  // beside another file
+      {".dravik.0123abcd~", 2 * day, false, false},          // not one of ours
+      {".f." + dead + ".notahex!~", 2 * day, false, false},
   };
-  for (const Case& c : cases) plant(c.name, c.age);
-  WriteFileAtomic(P("f"), "saved");
-  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
-  EXPECT_EQ(ReadWholeFileOrThrow(P("f")), "saved");
+  for (const bool bySave : {true, false}) {
+    SCOPED_TRACE(bySave ? "the next save" : "a start's look beside the file");
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+      std::ofstream(P(c.name)) << "x";
+      struct timespec t[2] = {};
+      t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - c.age;
+      ::utimensat(AT_FDCWD, P(c.name).c_str(), t, 0);
+      if (c.held) {
+        locks.push_back(::open(P(c.name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+      }
+    }
+    // Nor is anything followed or removed that is not a file of the user's.
+    const std::string link = ".dravik." + host + "." + dead + ".01234567~", folder = ".dravik." + host + "." + dead + ".01234568~";
+    fs::create_symlink(P(cases[0].name), dir_ / link);
+    fs::create_directory(dir_ / folder);
+    if (bySave)
+      WriteFileAtomic(P("f"), "saved");
+    else
+      RemoveStaleTemporariesBeside(P("f"));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir_ / link));
+    EXPECT_TRUE(fs::is_directory(dir_ / folder));
+    for (int fd : locks) ::close(fd);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+  }
+  // A folder given alone: only the program's own names are judged there.
+  std::ofstream(P(".f.89abcdef~")) << "x";
+  std::ofstream(P(cases[0].name)) << "x";
+  struct timespec t[2] = {};
+  t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - 2 * day;
+  ::utimensat(AT_FDCWD, P(".f.89abcdef~").c_str(), t, 0);
+  RemoveStaleTemporariesBeside(dir_.string() + "/");
+  EXPECT_TRUE(fs::exists(dir_ / ".f.89abcdef~"));
+  EXPECT_FALSE(fs::exists(dir_ / cases[0].name));
+}
+
+// A save killed at each of its steps (as kill -9 ends an editor there) leaves the old file or the new one. Beside
+// it there is at most the temporary of the moment of the rename (without unnamed files: of the whole save), and
+// a start's look beside the file removes that.
+TEST_F(FileTest, ASaveKilledAtEachStepLeavesTheOldOrTheNewFileAndNothingAStartKeeps) {
+  const int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamedHere = probe >= 0;
+  if (probe >= 0) ::close(probe);
+  const std::string a(1 << 20, 'a'), b(1 << 20, 'b'), f = P("f");
+  const struct {
+    TSaveStep step;
+    const char* name;
+  } steps[] = {{TSaveStep::Checked, "checked"},
+               {TSaveStep::Written, "written"},
+               {TSaveStep::Locked, "locked"},
+               {TSaveStep::Named, "named"},
+               {TSaveStep::Renamed, "renamed"}};
+  for (const bool unnamed : {true, false}) {
+    if (unnamed && !unnamedHere) continue;  // the file system has no unnamed files: the other row is its case
+    for (const bool fresh : {false, true}) {
+      for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(unnamed ? "unnamed files" : "named files") + (fresh ? ", a new file" : ", replacing") +
+                     ", killed when " + s.name);
+        fs::remove(f);
+        if (!fresh) WriteFileAtomic(f, a);
+        const bool reached = testutil::KillSaveAt(s.step, f, b, StampFile(f), unnamed);
+        // A new file is made under its own name: there is no look under the lock, no temporary name.
+        const bool applies = !fresh || (s.step != TSaveStep::Locked && s.step != TSaveStep::Named);
+        ASSERT_EQ(reached, applies);
+        const bool done = s.step == TSaveStep::Renamed || !reached;
+        if (done || !fresh)
+          EXPECT_EQ(ReadWholeFileOrThrow(f), done ? b : a);
+        else
+          EXPECT_FALSE(fs::exists(f));
+        std::vector<std::string> beside;
+        for (auto& e : fs::directory_iterator(dir_))
+          if (e.path().filename() != "f") beside.push_back(e.path().filename().string());
+        const bool named = !done && (s.step == TSaveStep::Named || (!unnamed && s.step != TSaveStep::Checked));
+        EXPECT_EQ(beside.size(), named ? 1u : 0u) << (beside.empty() ? "" : beside[0]);
+        RemoveStaleTemporariesBeside(f);
+        EXPECT_EQ(Entries(), size_t(fs::exists(f)));
+      }
+    }
+  }
+}
+
+// A save's temporary, held by its writer in another process-number space (an editor in a container: the number in
+// the name is one that has ended here), is kept by the saves and the start of this one, and the other's save goes
+// through; once that writer is killed, the temporary goes.
+TEST_F(FileTest, ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns) {
+  if (::geteuid() != 0 || std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "a process-number space of its own needs unshare and root";
+  const pid_t ended = [] {
+    const pid_t p = ::fork();
+    if (p == 0) ::_exit(0);
+    ::waitpid(p, nullptr, 0);
+    return p;
+  }();
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "the writer killed" : "the writer goes on");
+    const std::string f = P("positions.epd");
+    WriteFileAtomic(f, "old\r\n");
+    int said[2], go[2];
+    ASSERT_EQ(::pipe(said), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const std::string spec = f + "|" + std::to_string(ended) + "|" + std::to_string(said[1]) + "|" + std::to_string(go[0]);
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    const pid_t unshare = ::fork();
+    if (unshare == 0) {
+      ::close(said[0]);
+      ::close(go[1]);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      if (quiet >= 0) ::dup2(quiet, 1);
+      ::setenv("DRAVIK_FOREIGN_SAVE_CHILD", spec.c_str(), 1);
+      ::execlp("unshare", "unshare", "--pid", "--fork", "--kill-child", "--mount-proc", exe,
+               "--gtest_filter=ForeignWriter.SavesAndHoldsItsTemporary", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(said[1]);
+    ::close(go[0]);
+    // However the test ends, the writer's space ends with it.
+    struct EndSpace {
+      pid_t pid;
+      ~EndSpace() {
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      }
+    } endSpace{unshare};
+    auto line = [&] {
+      std::string got;
+      char c;
+      pollfd p{said[0], POLLIN, 0};
+      while (::poll(&p, 1, 60000) == 1 && ::read(said[0], &c, 1) == 1 && c != '\n') got += c;
+      return got;
+    };
+    ASSERT_EQ(line(), "named");
+    std::string temporary;
+    for (auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind(".dravik.", 0) == 0) temporary = e.path().filename().string();
+    EXPECT_NE(temporary.find("." + std::to_string(ended) + "."), std::string::npos) << temporary;
+    // This editor saves into the folder and looks beside the file at its start.
+    WriteFileAtomic(P("other.epd"), "mine\r\n");
+    RemoveStaleTemporariesBeside(f);
+    EXPECT_TRUE(fs::exists(dir_ / temporary)) << temporary;
+    if (killed) {
+      ::kill(unshare, SIGKILL);
+      ::waitpid(unshare, nullptr, 0);
+      endSpace.pid = 0;
+      // The space's processes end with its first one, a moment later: the look is repeated until then.
+      bool removed = false;
+      for (int i = 0; i < 1000 && !removed; ++i) {
+        RemoveStaleTemporariesBeside(f);
+        removed = !fs::exists(dir_ / temporary);
+        if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(removed) << temporary << " stays after its writer was killed";
+      EXPECT_EQ(ReadWholeFileOrThrow(f), "old\r\n");
+    } else {
+      ASSERT_EQ(::write(go[1], "g", 1), 1);
+      EXPECT_EQ(line(), "saved");
+      int status = 0;
+      ::waitpid(unshare, &status, 0);
+      endSpace.pid = 0;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(ReadWholeFileOrThrow(f), "old\r\ntheirs\r\n");
+    }
+    ::close(said[0]);
+    ::close(go[1]);
+    EXPECT_EQ(Entries(), 2u);
+  }
 }
 
 TEST_F(FileTest, KillDuringASaveLeavesTheOldOrTheNewFileAndNothingBesideIt) {
@@ -530,6 +708,60 @@ TEST(FileNames, PartsInTheDelphiWay) {
   EXPECT_EQ(ChangeFileExt("/x.y/a", ".gif"), "/x.y/a.gif");
   EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
   EXPECT_EQ(ExpandFileName(""), "");
+}
+
+
+// The writer's side of ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns, as the first process of a
+// process-number space of its own: it makes the writer under the number it is given, which appends a line to the
+// file and stops with its temporary named, until it is told to go on.
+int ForeignSaid = -1, ForeignGo = -1;
+TEST(ForeignWriter, SavesAndHoldsItsTemporary) {
+  const char* spec = std::getenv("DRAVIK_FOREIGN_SAVE_CHILD");
+  if (!spec) GTEST_SKIP() << "started by ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns";
+  std::string file = spec;
+  std::vector<std::string> parts;
+  for (size_t at; (at = file.rfind('|')) != std::string::npos && parts.size() < 3; file.resize(at))
+    parts.insert(parts.begin(), file.substr(at + 1));
+  ASSERT_EQ(parts.size(), 3u);
+  ForeignSaid = std::atoi(parts[1].c_str());
+  ForeignGo = std::atoi(parts[2].c_str());
+  // The next number given out is set; a thread started meanwhile may take it, so it is set again until the
+  // writer has it.
+  const pid_t wanted = pid_t(std::atoi(parts[0].c_str()));
+  pid_t writer = -1;
+  for (int attempt = 0; attempt < 50 && writer != wanted; ++attempt) {
+    if (writer > 0) ::waitpid(writer, nullptr, 0);
+    std::FILE* last = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+    ASSERT_NE(last, nullptr);
+    std::fprintf(last, "%d", int(wanted) - 1);
+    std::fclose(last);
+    writer = ::fork();
+    if (writer == 0) {
+      if (::getpid() != wanted) ::_exit(3);
+      break;
+    }
+  }
+  if (writer != 0) ASSERT_EQ(writer, wanted);
+  if (writer == 0) {
+    SetSaveStepHook([](TSaveStep step) {
+      if (step != TSaveStep::Named) return;
+      char c;
+      if (::write(ForeignSaid, "named\n", 6) != 6 || ::read(ForeignGo, &c, 1) != 1) ::_exit(4);
+    });
+    try {
+      const TFileStamp read = StampFile(file);
+      WriteFileAtomic(file, ReadWholeFileOrThrow(file) + "theirs\r\n", 0666, read);
+    } catch (const std::exception& e) {
+      const std::string said = std::string("failed: ") + e.what() + "\n";
+      (void)::write(ForeignSaid, said.data(), said.size());
+      ::_exit(5);
+    }
+    ::_exit(::write(ForeignSaid, "saved\n", 6) == 6 ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

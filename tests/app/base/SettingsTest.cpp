@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "tests/common/KilledSave.h"
 
 namespace {
 
@@ -281,6 +282,41 @@ TEST_F(RecentFilesTest, RemovingMatchesPathsExactly) {
   EXPECT_EQ(ProgramSettings.EPDFiles.size(), 1u);
   RemoveRecentFile("/g/a.pgn", false);
   EXPECT_TRUE(ProgramSettings.EPDFiles.empty());
+}
+
+// A start removes the temporaries that saves killed with their editor left beside the files it knows: the recent
+// files, the folders it last saved in, the settings store. Beside another file, one stays until a save there.
+TEST_F(RecentFilesTest, AStartRemovesTheTemporariesOfKilledSavesBesideTheFilesItKnows) {
+  namespace fs = std::filesystem;
+  const std::string store = platform::TRegistry::StorePath();
+  const std::string pgn = dir_ / "games/a.pgn", epd = dir_ / "positions/b.epd", zdg = dir_ / "diagrams/c.zdg",
+                    capture = dir_ / "captures/T001.ZDG", other = dir_ / "other/d.zdg";
+  ProgramSettings.PGNFiles = {pgn};
+  ProgramSettings.EPDFiles = {epd};
+  ProgramSettings.ZDGFiles = {zdg};
+  ProgramSettings.SaveZDGPath = dir_ / "captures";
+  platform::WriteFileAtomic(store, "");
+  // The files beside File (the folders of the store's folder aside).
+  auto beside = [](const std::string& file) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+      if (e.path() != file && !e.is_directory()) names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (const std::string& file : {pgn, epd, zdg, capture, other, store}) {
+    SCOPED_TRACE(file);
+    fs::create_directories(fs::path(file).parent_path());
+    if (file != store) platform::WriteFileAtomic(file, "old");
+    ASSERT_TRUE(testutil::KillSaveAt(platform::TSaveStep::Named, file, std::string(1 << 16, 'n'),
+                                     platform::StampFile(file)));
+    EXPECT_EQ(beside(file).size(), 1u);
+  }
+  RemoveStaleSaveTemporaries().join();
+  for (const std::string& file : {pgn, epd, zdg, capture, store}) {
+    EXPECT_EQ(beside(file), std::vector<std::string>{}) << file;
+    EXPECT_EQ(platform::ReadWholeFileOrThrow(file), file == store ? "" : "old") << file;
+  }
+  EXPECT_EQ(beside(other).size(), 1u);
 }
 
 // ---- Sounds ----

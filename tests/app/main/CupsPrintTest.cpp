@@ -590,6 +590,46 @@ TEST_F(CupsPrintTest, ACaptureWhosePrintFileCannotBeWrittenSaysWhy) {
   }
 }
 
+// A capture printing to a file never replaces a file that another program (a second editor, a shell) has made or
+// written there since the run started: the run stops with "Error!" and a box that names the file, which stays
+// as the other program left it. (One that stays untouched is replaced: ACaptureToAFileKeepsEveryDiagramAndALaterJobAsks.)
+TEST_F(CupsPrintTest, ACaptureNeverReplacesAPrintFileWrittenSinceItsStart) {
+  const std::string file = dir_ / "capture.pdf";
+  SetUpPrintToFile(file);
+  const struct {
+    const char* Name;
+    bool There;  // at the start, replaced as the user agreed
+  } cases[] = {
+      {"made after the start", false},
+      {"there at the start, written during the run", true},
+  };
+  for (const SeveralAPage& capture : {kSeveralAPage[0], kSeveralAPage[8]}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(capture.Name) + ", " + c.Name);
+      fs::remove(file);
+      if (c.There) std::ofstream(file) << "before";
+      messages_.Calls.clear();
+      messages_.Answers = {platform::mrYes};  // replace the file there, when asked
+      bool written = false;
+      timing_.OnProcessMessages = [&] {
+        if (written || !printer_->Printing()) return;
+        written = true;
+        std::ofstream(file) << "theirs";
+      };
+      CaptureSeveralAPage(capture, "Error!");
+      timing_.OnProcessMessages = nullptr;
+      EXPECT_TRUE(written);
+      const std::string now = platform::ReadWholeFileOrThrow(file);
+      EXPECT_TRUE(now == "theirs") << "replaced by " << now.size() << " bytes";
+      ASSERT_FALSE(Infos().empty());
+      EXPECT_EQ(Infos().back(), "Error!\r\n\r\nCannot write the print file " + file + ": another program has " +
+                                    (c.There ? "written it" : "made a file of this name") +
+                                    " since the printing started; it is kept as it is.");
+      EXPECT_EQ(messages_.Calls.back().Type, platform::mtError);
+    }
+  }
+}
+
 // "Reverse" in the move list's print dialog prints the game's pages last first, to a file and to a queue,
 // for that job only. Printer Setup, whose choice holds for every job of a run, does not offer it.
 TEST_F(CupsPrintTest, ReverseInAGamesPrintDialogPrintsTheLastPageFirst) {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "tests/common/KilledSave.h"
 #include "CommandTestSupport.h"
 #include "app/dialogs/PosData.h"
 #include "app/pgn/Pgn.h"
@@ -276,6 +277,43 @@ TEST_F(SaveTest, ReplaceQuestionComesAfterTheExtensionIsForced) {
   }
   EXPECT_TRUE(w.SaveDlgZDG->testOption(QFileDialog::DontConfirmOverwrite));
   EXPECT_TRUE(w.SaveDialog2->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// The editor killed at each step of a save (its Save of a named diagram, Save as EPD's append) leaves the old file
+// or the new one; beside it at most the temporary of the moment of the rename, which the next start removes.
+TEST_F(SaveTest, AnEditorKilledDuringASaveLeavesOneFileAndTheNextStartNothingBesideIt) {
+  TfrmCDravik& w = Start();
+  const std::string folder = dir_ / "docs", diagram = folder + "/x.zdg", epd = folder + "/set.epd";
+  fs::create_directories(folder);
+  dialogs_.Files = {{true, {diagram}, 1}};
+  ASSERT_TRUE(w.SaveDiagramAs(ProgramSettings.CurrentFile));
+  w.qxChessBrd1->SetPiece(0, 2, 9);
+  w.EditEnding();
+  Write(epd, "A;\r\n");
+  AddRecentFile(epd, 0);
+  const struct {
+    const char* Name;
+    std::function<void()> Save;
+    std::function<bool()> Saved, Kept;  // the file holds the new contents, the old ones
+  } saves[] = {
+      {"Save", [&] { w.mnuFileSaveClick(); }, [&] { return DiagramA3(diagram) == 9; },
+       [&] { return DiagramA3(diagram) == 0; }},
+      {"Save as EPD", [&] { AppendEPDLine(epd, "L;"); }, [&] { return Read(epd) == "A;\r\nL;\r\n"; },
+       [&] { return Read(epd) == "A;\r\n"; }},
+  };
+  const auto entries = [&] { return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator())); };
+  for (const auto& save : saves) {
+    for (const platform::TSaveStep step : {platform::TSaveStep::Checked, platform::TSaveStep::Written,
+                                           platform::TSaveStep::Locked, platform::TSaveStep::Named,
+                                           platform::TSaveStep::Renamed}) {
+      SCOPED_TRACE(std::string(save.Name) + ", step " + std::to_string(int(step)));
+      ASSERT_TRUE(testutil::KillDuring(step, save.Save));
+      EXPECT_TRUE(step == platform::TSaveStep::Renamed ? save.Saved() : save.Kept());
+      EXPECT_EQ(entries(), step == platform::TSaveStep::Named ? 3u : 2u);
+      RemoveStaleSaveTemporaries().join();
+      EXPECT_EQ(entries(), 2u);
+    }
+  }
 }
 
 TEST_F(SaveTest, SaveWritesANamedDiagramWithoutTheDialogAndPresetsSaveAs) {
