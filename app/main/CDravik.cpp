@@ -882,8 +882,9 @@ void TfrmCDravik::ConnectBoard() {
 void TfrmCDravik::UpdateCaption() {
   const TProgramSettings& ps = ProgramSettings;
   std::string name = ps.CurrentFile.empty() ? std::string("Untitled") : platform::ExtractFileName(ps.CurrentFile);
+  // The name shows as every message shows it (a name that is not UTF-8 read as Windows-1252).
   std::string caption = ApplicationTitle + " - " + name + (ps.Modified ? "*" : "");
-  setWindowTitle(QString::fromStdString(caption));
+  setWindowTitle(platform::FromGameText(caption));
 }
 
 void TfrmCDravik::MarkModified() {
