@@ -1021,10 +1021,11 @@ void TfrmCDravik::FormResize() {
 
 void TfrmCDravik::FormClose() {
   HelpQuit();
+  // The recent lists are merged into the lists as stored now, in a step of their own.
+  SaveRecentFiles();
   // The settings written at the end are saved to the store once, those that this editor changed only: what another
   // program (the clean-up tool, another editor) removed or changed meanwhile stays as it left it.
   platform::TRegistryBatch batch(platform::TBatchWrites::ChangedOnly);
-  SaveRecentFiles();
   const TProgramSettings& ps = ProgramSettings;
   TSettingsKey reg(RegMainKey, true);
   reg.WriteInteger("PrintScale", ps.PrintScaleIndex);

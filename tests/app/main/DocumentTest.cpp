@@ -233,7 +233,18 @@ TEST_F(QueryTest, CloseBoxStaysOpenOnCancelAndClosesOnNo) {
 
 // ---- Save and Save As ----
 
-class SaveTest : public CommandTest {};
+class SaveTest : public CommandTest {
+ protected:
+  // File written with piece 1 on a3, opened, and edited since: a rook (5) on a3, not saved.
+  void OpenEdited(TfrmCDravik& w, const std::string& file) {
+    WriteDiagram(file, 1);
+    ProgramSettings.Modified = false;
+    w.OpenChessFile(file);
+    ASSERT_EQ(ProgramSettings.CurrentFile, file);
+    w.qxChessBrd1->SetPiece(0, 2, 5);
+    w.EditEnding();
+  }
+};
 
 TEST_F(SaveTest, SaveAsForcesTheExtensionInAnyCase) {
   TfrmCDravik& w = Start();
@@ -325,12 +336,7 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
     for (Answer answer : {Replace, KeepAndSaveElsewhere, KeepAndCancelTheDialog, CancelTheQuestion}) {
       SCOPED_TRACE(std::to_string(cmd) + " " + std::to_string(answer));
       fs::remove(other);
-      WriteDiagram(file, 1);
-      ProgramSettings.Modified = false;
-      w.OpenChessFile(file);
-      ASSERT_EQ(ProgramSettings.CurrentFile, file);
-      w.qxChessBrd1->SetPiece(0, 2, 5);
-      w.EditEnding();
+      OpenEdited(w, file);
       WriteDiagram(file, 9);  // the other editor's save
       messages_.Calls.clear();
       messages_.Answers.clear();
@@ -412,12 +418,7 @@ TEST_F(SaveTest, AFileGoneOrChangedSinceItWasOpenedIsSaidSoAndAskedOnce) {
     fs::remove_all(dir_ / "moved");
     fs::remove(other);
     fs::create_directories(sub);
-    WriteDiagram(file, 1);
-    ProgramSettings.Modified = false;
-    w.OpenChessFile(file);
-    ASSERT_EQ(ProgramSettings.CurrentFile, file);
-    w.qxChessBrd1->SetPiece(0, 2, 5);
-    w.EditEnding();
+    OpenEdited(w, file);
     if (c.meanwhile == Deleted) fs::remove(file);
     if (c.meanwhile == Renamed) fs::rename(file, sub + "/g.zdg");
     if (c.meanwhile == Changed) WriteDiagram(file, 9);
