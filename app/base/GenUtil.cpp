@@ -338,6 +338,8 @@ void LoadRecentFiles() {
   ps.ZDGChanges = {ps.ZDGFiles, {}, {}};
 }
 
+namespace {
+// The merge of SaveRecentFiles: Mine, with Changes, into Stored, at most Max entries.
 std::vector<std::string> MergeRecentList(const std::vector<std::string>& mine,
                                          const TProgramSettings::TRecentChanges& changes,
                                          const std::vector<std::string>& stored, int max) {
@@ -351,6 +353,7 @@ std::vector<std::string> MergeRecentList(const std::vector<std::string>& mine,
   if (int(merged.size()) > max) merged.resize(size_t(std::max(max, 0)));
   return merged;
 }
+}  // namespace
 
 void SaveRecentFiles() {
   TProgramSettings& ps = ProgramSettings;

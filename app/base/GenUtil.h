@@ -133,10 +133,6 @@ void LoadRecentFiles();
 // only when this editor used them. The reading and the writing are one step under the store's lock; called
 // outside any batch of changed-only writes.
 void SaveRecentFiles();
-// The merge of SaveRecentFiles: Mine, with Changes, into Stored, at most Max entries.
-std::vector<std::string> MergeRecentList(const std::vector<std::string>& mine,
-                                         const TProgramSettings::TRecentChanges& changes,
-                                         const std::vector<std::string>& stored, int max);
 // Kind 0: EPD list, 1: PGN list, anything else: diagram list. An entry equal to Path moves to the top;
 // otherwise Path is inserted at the top and the oldest entry of a full list is dropped. Paths are compared
 // exactly, letter case included.
