@@ -584,6 +584,23 @@ std::string EPDWithLineAdded(std::string Data, const std::string& Line) {
   return Data;
 }
 
+TEPDRec* TEPD::AddRecord(const std::string& Line) {
+  TEPD scratch;
+  try {
+    ReadRecords(Line + "\r\n", scratch);
+  } catch (const EMajorEPDError&) {
+    return nullptr;
+  }
+  TEPDRec* rec = scratch.First;
+  if (!rec || rec->Next) return nullptr;
+  scratch.First = scratch.Current = nullptr;
+  TEPDRec* last = First;
+  while (last && last->Next) last = last->Next;
+  rec->Prev = last;
+  (last ? last->Next : First) = rec;
+  return rec;
+}
+
 bool TEPD::LoadFromFile(const std::string& FileName) {
   Clear();
   bool result = true;

@@ -112,6 +112,10 @@ class TEPD {
   // that is no longer what Expected stamps is left alone (platform::EFileChanged). FileStamp := what was
   // written.
   void SaveToFile(const std::string& FileName, const platform::TFileStamp& Expected = platform::TFileStamp());
+  // Reads Line (one line of an EPD file, without its line end) as one more record at the end of the list, as a
+  // load of the file with that line added would have read it; Current stays. Returns the record, or nullptr (and
+  // nothing added) when the line is not one record.
+  TEPDRec* AddRecord(const std::string& Line);
   // Disposes of every record and forgets Tail and the byte-order mark.
   void Clear();
   // Unlinks and disposes of the current record; the next one becomes current, or the previous one when it

@@ -471,7 +471,12 @@ TFileStamp WriteFileAtomic(const std::string& path, const std::string& data, uns
   auto check = [&]() {
     if (!expected.Known) return;
     const TFileStamp found = StampFile(target);
-    if (!(found == expected)) throw EFileChanged(path, expected, found);
+    if (found == expected) return;
+    // A name that the system refuses to look up (too long, a file where a folder should be, a folder that
+    // cannot be searched) is no other program's doing: the write fails for the system's reason.
+    struct stat st {};
+    if (!found.Known && ::stat(target.c_str(), &st) != 0 && errno != ENOENT) fail(errno, true);
+    throw EFileChanged(path, expected, found);
   };
   check();
   struct stat old {};

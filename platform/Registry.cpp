@@ -1005,6 +1005,10 @@ TRegistryBatch::TRegistryBatch(TBatchWrites writes) {
   if (c.BatchDepth++ == 0) c.BatchWrites = writes;
 }
 
+void TRegistryBatch::Lock() {
+  Modify(TRegistry::StorePath(), [](Tree&) { return false; });
+}
+
 TRegistryBatch::~TRegistryBatch() {
   Cache& c = TheCache();
   std::string tell;

@@ -79,6 +79,10 @@ class TRegistryBatch {
  public:
   explicit TRegistryBatch(TBatchWrites writes = TBatchWrites::All);
   ~TRegistryBatch();
+  // Takes the store file's lock now, before the batch's first write, and reads the store as it is under it:
+  // what is read from here to the batch's end and what is written are one step, with no other process's write
+  // between them (for a value merged from what is stored and what this process changed).
+  void Lock();
   TRegistryBatch(const TRegistryBatch&) = delete;
   TRegistryBatch& operator=(const TRegistryBatch&) = delete;
 };

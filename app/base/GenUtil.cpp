@@ -180,17 +180,21 @@ std::string ReadPath(TRegistry& reg, const char* name, bool trailingSlash) {
   return dir;
 }
 
-std::vector<std::string>& ListOfKind(int kind, int& max) {
+std::vector<std::string>& ListOfKind(int kind, int& max, TProgramSettings::TRecentChanges*& changes) {
+  TProgramSettings& ps = ProgramSettings;
   if (kind == 0) {
     max = MaxEPDFiles;
-    return ProgramSettings.EPDFiles;
+    changes = &ps.EPDChanges;
+    return ps.EPDFiles;
   }
   if (kind == 1) {
     max = MaxPGNFiles;
-    return ProgramSettings.PGNFiles;
+    changes = &ps.PGNChanges;
+    return ps.PGNFiles;
   }
   max = MaxZDGFiles;
-  return ProgramSettings.ZDGFiles;
+  changes = &ps.ZDGChanges;
+  return ps.ZDGFiles;
 }
 
 void ReadList(TRegistry& reg, const char* prefix, int max, std::vector<std::string>& list) {
@@ -200,6 +204,34 @@ void ReadList(TRegistry& reg, const char* prefix, int max, std::vector<std::stri
     if (!reg.ValueExists(name)) break;
     list.push_back(reg.ReadString(name));
   }
+}
+
+// Whether the stored values Prefix1 .. PrefixMax are exactly List (a string for each entry, nothing behind it).
+bool StoredAs(TRegistry& reg, const char* prefix, int max, const std::vector<std::string>& list) {
+  for (int n = 1; n <= max; ++n) {
+    const std::string name = prefix + std::to_string(n);
+    if (size_t(n) > list.size()) {
+      if (reg.ValueExists(name)) return false;
+    } else if (reg.GetDataType(name) != platform::TRegDataType::rdString || reg.ReadString(name) != list[size_t(n - 1)]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The stored list up to its first gap; a value that is no text ends it too (the write replaces it).
+std::vector<std::string> StoredList(TRegistry& reg, const char* prefix, int max) {
+  std::vector<std::string> list;
+  for (int n = 1; n <= max; ++n) {
+    const std::string name = prefix + std::to_string(n);
+    if (reg.GetDataType(name) != platform::TRegDataType::rdString) break;
+    list.push_back(reg.ReadString(name));
+  }
+  return list;
+}
+
+bool Holds(const std::vector<std::string>& list, const std::string& path) {
+  return std::find(list.begin(), list.end(), path) != list.end();
 }
 
 void WriteList(TRegistry& reg, const char* prefix, int max, const std::vector<std::string>& list) {
@@ -312,29 +344,78 @@ void LoadSettings() {
 }
 
 void LoadRecentFiles() {
+  TProgramSettings& ps = ProgramSettings;
   TSettingsKey reg(RegMainKey, true);
-  ReadList(reg, "PGN", MaxPGNFiles, ProgramSettings.PGNFiles);
-  ReadList(reg, "EPD", MaxEPDFiles, ProgramSettings.EPDFiles);
-  ReadList(reg, "ZDG", MaxZDGFiles, ProgramSettings.ZDGFiles);
+  ReadList(reg, "PGN", MaxPGNFiles, ps.PGNFiles);
+  ReadList(reg, "EPD", MaxEPDFiles, ps.EPDFiles);
+  ReadList(reg, "ZDG", MaxZDGFiles, ps.ZDGFiles);
+  ps.PGNChanges = {ps.PGNFiles, {}, {}};
+  ps.EPDChanges = {ps.EPDFiles, {}, {}};
+  ps.ZDGChanges = {ps.ZDGFiles, {}, {}};
 }
 
+namespace {
+// The merge of SaveRecentFiles: Mine, with Changes, into Stored, at most Max entries.
+std::vector<std::string> MergeRecentList(const std::vector<std::string>& mine,
+                                         const TProgramSettings::TRecentChanges& changes,
+                                         const std::vector<std::string>& stored, int max) {
+  std::vector<std::string> merged;
+  for (const std::string& p : mine)
+    if ((Holds(changes.Used, p) || !Holds(changes.Read, p)) && !Holds(merged, p)) merged.push_back(p);
+  for (const std::string& p : stored) {
+    const bool removedHere = Holds(changes.Read, p) && !Holds(mine, p) && !Holds(changes.Dropped, p);
+    if (!removedHere && !Holds(merged, p)) merged.push_back(p);
+  }
+  if (int(merged.size()) > max) merged.resize(size_t(std::max(max, 0)));
+  return merged;
+}
+}  // namespace
+
 void SaveRecentFiles() {
-  TSettingsKey reg(RegMainKey, true);
-  WriteList(reg, "ZDG", MaxZDGFiles, ProgramSettings.ZDGFiles);
-  WriteList(reg, "EPD", MaxEPDFiles, ProgramSettings.EPDFiles);
-  WriteList(reg, "PGN", MaxPGNFiles, ProgramSettings.PGNFiles);
+  TProgramSettings& ps = ProgramSettings;
+  struct List {
+    const char* Prefix;
+    int Max;
+    std::vector<std::string>& Files;
+    TProgramSettings::TRecentChanges& Changes;
+  } lists[] = {{"ZDG", MaxZDGFiles, ps.ZDGFiles, ps.ZDGChanges},
+               {"EPD", MaxEPDFiles, ps.EPDFiles, ps.EPDChanges},
+               {"PGN", MaxPGNFiles, ps.PGNFiles, ps.PGNChanges}};
+  // The lists as stored now and the merged ones written in one step: no other editor's list is lost between.
+  platform::TRegistryBatch batch;
+  batch.Lock();
+  TSettingsKey stored(RegMainKey, false);
+  for (List& l : lists) {
+    const std::vector<std::string> now =
+        stored.Opened() ? StoredList(stored, l.Prefix, l.Max) : std::vector<std::string>();
+    std::vector<std::string> merged = MergeRecentList(l.Files, l.Changes, now, l.Max);
+    // A list that the store already holds is not written again, so that a removed key is not made anew.
+    if (!(stored.Opened() ? StoredAs(stored, l.Prefix, l.Max, merged) : merged.empty())) {
+      if (!stored.Opened()) stored.OpenKey(RegMainKey, true);
+      WriteList(stored, l.Prefix, l.Max, merged);
+    }
+    // As if read anew: the next save merges from here.
+    l.Changes = {merged, {}, {}};
+    l.Files = std::move(merged);
+  }
 }
 
 // Paths are matched exactly: names that differ only in letter case are different files here.
 void AddRecentFile(const std::string& path, int kind) {
   int max = 0;
-  std::vector<std::string>& list = ListOfKind(kind, max);
+  TProgramSettings::TRecentChanges* changes = nullptr;
+  std::vector<std::string>& list = ListOfKind(kind, max, changes);
+  if (!Holds(changes->Used, path)) changes->Used.push_back(path);
   auto it = std::find(list.begin(), list.end(), path);
   if (it != list.end()) {
     std::rotate(list.begin(), it, it + 1);
     return;
   }
-  if (int(list.size()) >= max) list.resize(size_t(max - 1));
+  if (int(list.size()) >= max) {
+    for (size_t i = size_t(max - 1); i < list.size(); ++i)
+      if (!Holds(changes->Dropped, list[i])) changes->Dropped.push_back(list[i]);
+    list.resize(size_t(max - 1));
+  }
   list.insert(list.begin(), path);
 }
 

@@ -74,6 +74,13 @@ struct TProgramSettings {
   std::vector<std::string> EPDFiles;  // recent files, index 0 newest
   std::vector<std::string> PGNFiles;
   std::vector<std::string> ZDGFiles;
+  // What this editor did to each recent list since it read it, so that its end merges its own changes into the
+  // list as other editors and the clean-up tool left it: the list as read, the paths this editor opened or saved
+  // (AddRecentFile), and the paths read that fell off the end of a full list.
+  struct TRecentChanges {
+    std::vector<std::string> Read, Used, Dropped;
+  };
+  TRecentChanges EPDChanges, PGNChanges, ZDGChanges;
   bool ShowTool = true;
   bool ShowCool = true;
   bool ShowTips = true;
@@ -125,7 +132,14 @@ std::thread RemoveStaleSaveTemporaries();
 // width or height takes its present size.
 void LoadSettings();
 
+// Reads the three lists (each up to its first gap) and takes them as this editor's starting point.
 void LoadRecentFiles();
+// Merges each list into the list as it is stored now and writes it, only when that changes the store: first this
+// editor's own entries (those it opened or saved, and those it holds that it did not read), in its order, then
+// the stored entries, less those this editor removed (read, and no longer in its list, but not pushed off the
+// end); at most a full list. Entries that another editor added stay; entries another program removed come back
+// only when this editor used them. The reading and the writing are one step under the store's lock; called
+// outside any batch of changed-only writes.
 void SaveRecentFiles();
 // Kind 0: EPD list, 1: PGN list, anything else: diagram list. An entry equal to Path moves to the top;
 // otherwise Path is inserted at the top and the oldest entry of a full list is dropped. Paths are compared

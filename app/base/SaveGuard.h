@@ -13,12 +13,16 @@ enum class TSaveOutcome {
   Cancelled,  // nothing written, nothing more to do
 };
 
-// The question when Path is no longer what Expected stamps: the name, what happened to it, and the choice:
-// Yes replaces it, No keeps it (and saves under another name), Cancel saves nothing.
-std::string ChangedOnDiskQuestion(const std::string& path, const platform::TFileStamp& expected);
+// The question when Path is no longer what Expected stamps (Found: what is there now): the name, what happened
+// to it (changed or made by another program; deleted or renamed), and the choice: Yes replaces it (or saves it
+// again under its name), No keeps what is there (and saves under another name), Cancel saves nothing.
+std::string ChangedOnDiskQuestion(const std::string& path, const platform::TFileStamp& expected,
+                                  const platform::TFileStamp& found);
 
 // Runs Write(Expected). When Write finds the file changed (platform::EFileChanged), asks the question: Yes
 // runs Write again against what the file holds now (asking again should it change once more), No gives
-// Elsewhere, Cancel or a closed box Cancelled. Other errors reach the caller.
+// Elsewhere, Cancel or a closed box Cancelled. When the file's folder is gone (deleted or renamed), the question
+// names the folder and asks whether to save under another name: Yes gives Elsewhere, anything else Cancelled.
+// Other errors reach the caller.
 TSaveOutcome SaveUnlessChanged(const std::string& path, const platform::TFileStamp& expected,
                                const std::function<void(const platform::TFileStamp&)>& write);

@@ -164,7 +164,7 @@ void TfrmPosData::showEvent(QShowEvent* e) {
   if (QWidget* main = parentWidget()) CentreOver(*this, *main);
 }
 
-void AppendEPDLine(const std::string& path, const std::string& line) {
+platform::TFileStamp AppendEPDLine(const std::string& path, const std::string& line, platform::TFileStamp* before) {
   // Appended to the file as it is when the line is written: should another program write it between the
   // read and the write, the line goes after what that program wrote, which stays.
   for (int attempt = 0;; ++attempt) {
@@ -178,8 +178,10 @@ void AppendEPDLine(const std::string& path, const std::string& line) {
       throw platform::EInOutError(code, platform::FileErrorText(code));
     }
     try {
-      platform::WriteFileAtomic(path, EPDWithLineAdded(std::move(data), line), 0666, read);
-      return;
+      const platform::TFileStamp written =
+          platform::WriteFileAtomic(path, EPDWithLineAdded(std::move(data), line), 0666, read);
+      if (before) *before = read;
+      return written;
     } catch (const platform::EFileChanged&) {
       if (attempt >= 20) throw;
     }

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <string>
 
+#include "platform/Files.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -49,5 +51,7 @@ class TfrmPosData : public QDialog {
 // Appends one line and a CR LF to an EPD file (created when missing), starting on a new line when the file
 // lacks a final line break, and before the file's end-of-file mark when it has one. The whole file is replaced
 // atomically, so a failed write leaves it as it was; should another program write the file meanwhile, the line
-// is added to what it wrote. File errors raise platform::EInOutError.
-void AppendEPDLine(const std::string& path, const std::string& line);
+// is added to what it wrote. File errors raise platform::EInOutError. Returns what the file holds now; Before, when
+// given, gets what it held just before (the file the line was added to).
+platform::TFileStamp AppendEPDLine(const std::string& path, const std::string& line,
+                                   platform::TFileStamp* before = nullptr);

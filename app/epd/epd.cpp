@@ -168,6 +168,15 @@ void TEPDListModel::RemoveAt(int row) {
   endRemoveRows();
 }
 
+void TEPDListModel::Append(TEPDRec* rec) {
+  const int row = Count();
+  beginInsertRows({}, row, row);
+  items_.push_back({rec, items_.empty() ? 1 : items_.back().Number + 1});
+  checked_.push_back(0);
+  order_.push_back(int(items_.size()) - 1);
+  endInsertRows();
+}
+
 void TEPDListModel::SortBy(int column, bool ascending) {
   if (column < 1 || column > 3 || items_.empty()) return;
   emit layoutAboutToBeChanged();
@@ -677,6 +686,17 @@ bool TfrmEPD::NoPositionChecked() const { return Model->CheckedCount() == 0; }
 
 // ---- Closing ----
 
+void TfrmEPD::RecordAppended(const std::string& line, const platform::TFileStamp& before,
+                             const platform::TFileStamp& after) {
+  TEPDRec* rec = EPD.AddRecord(line);
+  if (!rec) return;
+  const bool reacts = ListReacts;
+  ListReacts = false;
+  Model->Append(rec);
+  ListReacts = reacts;
+  if (EPD.FileStamp.Known && EPD.FileStamp == before) EPD.FileStamp = after;
+}
+
 bool TfrmEPD::CloseQuery() {
   // A hidden window gets no close event: its closing steps run directly (after a failed load they drop the
   // records read so far; nothing was edited, so nothing is asked).
@@ -723,15 +743,18 @@ bool TfrmEPD::FormClose() {
           "You have deleted all positions from the \r\nEPD archive. Do you want to delete the file?",
           platform::mtConfirmation, platform::mbYesNoCancel, 0);
       if (answer == platform::mrCancel) return false;
-      // A file that another program has written since it was read is deleted only when the user says so.
-      const bool theirs = EPD.FileStamp.Known && !(platform::StampFile(ShownPath) == EPD.FileStamp);
+      // A file that another program has written since it was read is deleted only when the user says so; one
+      // that is gone already (deleted or renamed) needs no deleting.
+      const platform::TFileStamp now = platform::StampFile(ShownPath);
+      const bool gone = now.Known && !now.Exists;
+      const bool theirs = EPD.FileStamp.Known && !gone && !(now == EPD.FileStamp);
       const bool remove =
           answer == platform::mrYes &&
           (!theirs || BeepMessageDlg(ShownPath + "\r\nThe file has been changed by another program since it was opened." +
                                          "\r\n\r\nDo you want to delete it all the same?",
                                      platform::mtWarning, platform::mbYesNo, 0) == platform::mrYes);
       if (remove) {
-        if (!platform::DeleteFile(ShownPath)) {
+        if (!gone && !platform::DeleteFile(ShownPath)) {
           const int err = errno;
           if (platform::FileExists(ShownPath)) {
             platform::Services::Messages().MessageDlg(platform::FileErrorText(platform::FileErrorCode(err)),

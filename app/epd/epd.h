@@ -43,6 +43,8 @@ class TEPDListModel : public QAbstractTableModel {
   // The first checked row at or after From; -1 when none.
   int NextChecked(int from) const;
   void RemoveAt(int row);
+  // One more item for Rec, the record now last in file order, numbered after the last item and listed last.
+  void Append(TEPDRec* rec);
   // Column 1 compares the numbers, 2 and 3 the texts without regard to case.
   void SortBy(int column, bool ascending);
   // The record of the row was edited: its texts are shown anew.
@@ -78,6 +80,12 @@ class TfrmEPD : public QWidget {
   // main window's close query asks this before quitting). On a hidden window it runs the closing steps,
   // which empty the records (the open dispatcher's way out of a failed load).
   bool CloseQuery();
+  // The main window's Save as EPD has added Line to the file this window holds; Before is what the file held
+  // just before, After what it holds now. The record joins the list (so the window's own save keeps it), and
+  // when the file was as this window last read or wrote it, the window takes the file as it is now: the
+  // editor's own line is no other program's change.
+  void RecordAppended(const std::string& line, const platform::TFileStamp& before,
+                      const platform::TFileStamp& after);
 
   // ---- Published methods ----
   void ClearGameData();

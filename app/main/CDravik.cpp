@@ -882,8 +882,9 @@ void TfrmCDravik::ConnectBoard() {
 void TfrmCDravik::UpdateCaption() {
   const TProgramSettings& ps = ProgramSettings;
   std::string name = ps.CurrentFile.empty() ? std::string("Untitled") : platform::ExtractFileName(ps.CurrentFile);
+  // The name shows as every message shows it (a name that is not UTF-8 read as Windows-1252).
   std::string caption = ApplicationTitle + " - " + name + (ps.Modified ? "*" : "");
-  setWindowTitle(QString::fromStdString(caption));
+  setWindowTitle(platform::FromGameText(caption));
 }
 
 void TfrmCDravik::MarkModified() {
@@ -1020,10 +1021,11 @@ void TfrmCDravik::FormResize() {
 
 void TfrmCDravik::FormClose() {
   HelpQuit();
+  // The recent lists are merged into the lists as stored now, in a step of their own.
+  SaveRecentFiles();
   // The settings written at the end are saved to the store once, those that this editor changed only: what another
   // program (the clean-up tool, another editor) removed or changed meanwhile stays as it left it.
   platform::TRegistryBatch batch(platform::TBatchWrites::ChangedOnly);
-  SaveRecentFiles();
   const TProgramSettings& ps = ProgramSettings;
   TSettingsKey reg(RegMainKey, true);
   reg.WriteInteger(settings::PrintScale.Name, ps.PrintScaleIndex);

@@ -112,8 +112,10 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   // Yes, No or Cancel (mrYes, mrNo, mrCancel) to the question whether to save the changes.
   int AskSaveChanges();
   // Runs the diagram save dialog (preset from Path when named). True only when the diagram was written:
-  // a cancelled dialog and a declined replace both give false.
-  bool SaveDiagramAs(const std::string& path);
+  // a cancelled dialog and a declined replace both give false. Answered: the question about the file that
+  // changed on disk has been answered for this save, so the file chosen is taken as it is now (the replace
+  // question is the only one asked of it).
+  bool SaveDiagramAs(const std::string& path, bool answered = false);
   // Writes the diagram to Path and makes it the current file; file errors reach the caller. Path must
   // still be what Expected stamps: else the user replaces it, or keeps it and saves elsewhere (Save As).
   // True when the diagram was written.

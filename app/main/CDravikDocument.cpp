@@ -206,10 +206,11 @@ void TfrmCDravik::mnuFileClick() {
       const std::string path = list[i];
       const QChar mark = label < 10 ? QChar('0' + label) : QChar(label + 55);
       // "&&" shows a path's own "&" as it is instead of making it a mnemonic.
-      QString caption = QString("&") + mark + "  " + platform::FromPath(path).replace("&", "&&");
+      // The path shows as the messages show it.
+      QString caption = QString("&") + mark + "  " + platform::FromGameText(path).replace("&", "&&");
       auto* a = new QAction(caption, mnuFileReopen);
       a->setObjectName(QString("mnuFileHist%1%2").arg(kind).arg(i + 1));
-      a->setStatusTip(QString(hint) + platform::FromPath(path));
+      a->setStatusTip(QString(hint) + platform::FromGameText(path));
       a->setData(platform::FromPath(path));
       connect(a, &QAction::triggered, this, [this, path]() { FileHistClick(path); });
       mnuFileReopen->addAction(a);
@@ -261,7 +262,7 @@ bool TfrmCDravik::SaveDiagramTo(const std::string& path, const platform::TFileSt
     written = qxChessBrd1->SaveToFile(path, ApplicationTag, BoardSettings.Header, BoardSettings.Footer, against);
   });
   // The other program's file is kept: the diagram goes elsewhere, or stays unsaved.
-  if (outcome == TSaveOutcome::Elsewhere) return SaveDiagramAs(path);
+  if (outcome == TSaveOutcome::Elsewhere) return SaveDiagramAs(path, true);
   if (outcome == TSaveOutcome::Cancelled) return false;
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(path);
   platform::SetDialogFolder(*SaveDlgZDG, ProgramSettings.SaveZDGPath);
@@ -275,7 +276,7 @@ bool TfrmCDravik::SaveDiagramTo(const std::string& path, const platform::TFileSt
   return true;
 }
 
-bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
+bool TfrmCDravik::SaveDiagramAs(const std::string& path, bool answered) {
   if (!ProgramSettings.CurrentFile.empty()) ProposeFile(*SaveDlgZDG, ForceExtension(".ZDG", path));
   std::string file = RunFileDialog(*SaveDlgZDG);
   if (file.empty()) return false;
@@ -283,10 +284,11 @@ bool TfrmCDravik::SaveDiagramAs(const std::string& path) {
   ProgramSettings.SaveZDGPath = platform::ExtractFilePath(file);
   ProposeFile(*SaveDlgZDG, file);
   // The open file is checked against what this editor read or wrote; another file against what the user
-  // agrees to replace (or its absence), stamped before the question.
-  const platform::TFileStamp seen = SameFile(file, ProgramSettings.CurrentFile) && CurrentFileStamp.Known
-                                        ? CurrentFileStamp
-                                        : platform::StampFile(file);
+  // agrees to replace (or its absence), stamped before the question. Once the user has answered for the open
+  // file that another program changed it, it is another file too: nobody is asked twice in one save.
+  const platform::TFileStamp seen =
+      !answered && SameFile(file, ProgramSettings.CurrentFile) && CurrentFileStamp.Known ? CurrentFileStamp
+                                                                                        : platform::StampFile(file);
   if (platform::FileExists(file) &&
       Ask(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?", platform::mtWarning,
           platform::mbYesNo) != platform::mrYes)
@@ -343,6 +345,10 @@ void TfrmCDravik::mnuFileSaveEPDClick() {
   dialog->Prepare(*qxChessBrd1);
   dialog->exec();
   if (!dialog->Confirmed) return;
-  AppendEPDLine(file, dialog->EPDLine(*qxChessBrd1));
+  const std::string line = dialog->EPDLine(*qxChessBrd1);
+  platform::TFileStamp before;
+  const platform::TFileStamp after = AppendEPDLine(file, line, &before);
   AddRecentFile(file, kEPDList);
+  // The EPD window that holds this file lists the position too, and its own save keeps it.
+  if (frmEPD && frmEPD->isVisible() && SameFile(file, frmEPD->ShownPath)) frmEPD->RecordAppended(line, before, after);
 }

@@ -247,13 +247,14 @@ TCommandLine SplitCommandLine(const std::vector<std::string>& argv) {
   bool filesOnly = false;
   for (size_t i = 1; i < argv.size(); ++i) {
     const std::string& a = argv[i];
+    // The first "--" ends the options, whatever the folder holds: a file named "--" comes after it.
+    if (a == "--" && !filesOnly) {
+      filesOnly = true;
+      continue;
+    }
     struct stat st {};
     if (filesOnly || a.size() < 2 || a[0] != '-' || ::lstat(a.c_str(), &st) == 0) {
       line.Files.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      filesOnly = true;
       continue;
     }
     line.Toolkit.push_back(a);

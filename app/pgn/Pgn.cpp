@@ -556,8 +556,8 @@ void TfrmPGN::FormShow() {
   Timer1->setInterval((105 - tbTimer->value()) * 50);
   SortColumn = 1;
   SortAscending = true;
-  // The path keeps its case: file names on this system are case-sensitive.
-  setWindowTitle(windowTitle() + QString::fromStdString(LastOpenedFile));
+  // The path keeps its case: file names on this system are case-sensitive. It shows as every message shows it.
+  setWindowTitle(windowTitle() + platform::FromGameText(LastOpenedFile));
   UpdateList();
   PlayWave("chirt.wav");
   ListReacts = true;

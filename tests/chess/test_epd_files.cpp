@@ -390,6 +390,33 @@ TEST_F(EpdFile, ListOperations) {
   EXPECT_FALSE(Epd.NextRecord());
 }
 
+// A line added to a file is added to its list as a load of the file would read it: one record at the end, saved
+// back as it stands; what is not one record adds nothing.
+TEST_F(EpdFile, ALineAddedToTheFileJoinsTheList) {
+  ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - - bm a;\r\n8/8/8/8/8/8/8/K6k w - - bm b;\r\n"));
+  Epd.FirstRecord();
+  TEPDRec* const current = Epd.Current;
+  const std::string line = std::string(kStart) + " w KQkq - bm e4; id \"added\"; c0 \"kept\";";
+  TEPDRec* added = Epd.AddRecord(line);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(Epd.Current, current);
+  ASSERT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Records().back(), added);
+  EXPECT_EQ(added->Prev, Records()[1]);
+  EXPECT_EQ(added->Id, "added");
+  EXPECT_TRUE(added->Valid);
+  for (const char* notOne : {"8/8/8/8/8/8/8/K6k w - -;\r\n8/8/8/8/8/8/8/K6k b - -;", "", "; id \"x\";"})
+    EXPECT_EQ(Epd.AddRecord(notOne), nullptr) << notOne;
+  EXPECT_EQ(Epd.RecordCount(), 3);
+  const std::string path = PathOf("saved.epd");
+  Epd.SaveToFile(path);
+  EXPECT_EQ(ReadBack(path), "8/8/8/8/8/8/8/K6k w - - bm a;\r\n8/8/8/8/8/8/8/K6k w - - bm b;\r\n" + line + "\r\n");
+  TEPD empty;
+  ASSERT_NE(empty.AddRecord(line), nullptr);
+  EXPECT_EQ(empty.RecordCount(), 1);
+  EXPECT_EQ(empty.Current, nullptr);
+}
+
 TEST(EpdLine, WrittenFromTheFields) {
   auto make = [](bool white, const char* square, bool ep) {
     TEPDRec r;

@@ -567,6 +567,35 @@ TEST_F(FileTest, SaveOverAFileAnotherWriterChangedIsRefused) {
   EXPECT_EQ(ReadWholeFileOrThrow(P("f")), "mine");
 }
 
+// A name that the system refuses is not a file that another program made or changed: a save against a stamp
+// fails with the system's reason, whatever the stamp says, and writes nothing.
+TEST_F(FileTest, ANameTheSystemRefusesIsNoOtherProgramsChange) {
+  WriteFileAtomic(P("plain"), "abc");
+  const struct {
+    const char* what;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"name of 257 bytes", P(std::string(257, 'n')), "Invalid file name! (File name too long)"},
+      {"a file used as a folder", P("plain/below"), "Invalid file name! (Not a directory)"},
+  };
+  for (const auto& c : cases) {
+    for (const TFileStamp& expected : {TFileStamp::Absent(), TFileStamp::Of("old")}) {
+      SCOPED_TRACE(std::string(c.what) + (expected.Exists ? ", a file read before" : ", a new name"));
+      try {
+        WriteFileAtomic(c.path, "mine", 0666, expected);
+        ADD_FAILURE() << "written";
+      } catch (const EFileChanged& e) {
+        ADD_FAILURE() << e.what();
+      } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, 3);
+        EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + c.path + "\": " + c.reason);
+      }
+      EXPECT_EQ(Entries(), 1u);
+    }
+  }
+}
+
 // Two processes save at the same moment, each against the file as both read it (or into names both found
 // free): exactly one of them writes each file.
 TEST_F(FileTest, OfTwoSimultaneousSavesOnlyOneReplacesWhatBothRead) {

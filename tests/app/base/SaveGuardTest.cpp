@@ -53,9 +53,12 @@ TEST_F(SaveGuardTest, AChangedFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(outcome, c.outcome);
     ASSERT_EQ(messages_.Calls.size(), c.asked);
     for (const auto& box : messages_.Calls) {
-      EXPECT_EQ(box.Msg, file +
-                             "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
-                             "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
+      // A file that is gone is said to be gone, not changed.
+      EXPECT_EQ(box.Msg, c.other == Removes
+                             ? file + "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
+                                      "Save it again under this name?\r\n(No lets you save under another name.)"
+                             : file + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                                      "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
       EXPECT_EQ(box.Type, platform::mtWarning);
       EXPECT_EQ(box.Buttons, platform::mbYesNoCancel);
     }
@@ -73,6 +76,24 @@ TEST_F(SaveGuardTest, AChangedFileIsReplacedOnlyWhenTheUserSaysSo) {
   ASSERT_EQ(messages_.Calls.size(), 1u);
   EXPECT_NE(messages_.Calls[0].Msg.find("Another program has made this file in the meantime."), std::string::npos);
   EXPECT_EQ(platform::ReadWholeFileOrThrow(file), "theirs");
+  // The file's folder renamed: the question names the folder; Yes saves under another name, No saves nothing.
+  const std::string sub = dir_ / "sub", inSub = sub + "/f.zdg";
+  for (int answer : {platform::mrYes, platform::mrNo}) {
+    fs::create_directories(sub);
+    platform::WriteFileAtomic(inSub, "read");
+    const platform::TFileStamp read = platform::StampFile(inSub);
+    fs::remove_all(dir_ / "moved");
+    fs::rename(sub, dir_ / "moved");
+    messages_.Calls.clear();
+    messages_.Answers = {answer};
+    EXPECT_EQ(SaveUnlessChanged(inSub, read,
+                                [&](const platform::TFileStamp& e) { platform::WriteFileAtomic(inSub, "mine", 0666, e); }),
+              answer == platform::mrYes ? TSaveOutcome::Elsewhere : TSaveOutcome::Cancelled);
+    ASSERT_EQ(messages_.Calls.size(), 1u);
+    EXPECT_EQ(messages_.Calls[0].Msg, inSub + "\r\nThe folder \"" + sub + "\" has been deleted or renamed since the "
+                                              "file was opened.\r\n\r\nDo you want to save it under another name?");
+    EXPECT_EQ(messages_.Calls[0].Buttons, platform::mbYesNo);
+  }
 }
 
 }  // namespace

@@ -319,6 +319,91 @@ TEST_F(RecentFilesTest, AStartRemovesTheTemporariesOfKilledSavesBesideTheFilesIt
   EXPECT_EQ(beside(other).size(), 1u);
 }
 
+// Two editors of one user and the clean-up tool share the lists: an editor's end adds the entries it used to the
+// lists as they are stored then, keeps the other editor's entries, and brings back none that another removed.
+// Each editor is its settings in memory, from its start (the lists read) to its end (the lists saved).
+TEST_F(RecentFilesTest, EditorsEndsMergeTheirListsIntoWhatIsStored) {
+  using List = std::vector<std::string>;
+  enum Step { Start, Open, Forget, End, CleanUp };
+  struct Act {
+    int editor;
+    Step step;
+    std::string path = {};
+    int kind = 1;  // of Open: 0 EPD, 1 PGN, 2 diagrams; Forget takes 1 for the PGN list, else the EPD list
+  };
+  struct Case {
+    const char* what;
+    List pgn, zdg;  // stored before
+    std::vector<Act> acts;
+    List pgnAfter, zdgAfter;
+    bool keyAfter = true;
+  } cases[] = {
+      {"each editor opened a file",
+       {"/a"}, {},
+       {{0, Start}, {1, Start}, {0, Open, "/x"}, {1, Open, "/y"}, {0, End}, {1, End}},
+       {"/y", "/x", "/a"}, {}},
+      {"one editor reopened what the other opened",
+       {"/a", "/b"}, {},
+       {{0, Start}, {1, Start}, {1, Open, "/b"}, {0, Open, "/x"}, {1, End}, {0, End}},
+       {"/x", "/b", "/a"}, {}},
+      {"a file the other editor found gone",
+       {"/a", "/b"}, {},
+       {{0, Start}, {1, Start}, {1, Forget, "/b"}, {1, End}, {0, Open, "/x"}, {0, End}},
+       {"/x", "/a"}, {}},
+      {"full lists",
+       {"/1", "/2", "/3", "/4", "/5"}, {},
+       {{0, Start}, {1, Start}, {0, Open, "/x"}, {1, Open, "/y"}, {0, End}, {1, End}},
+       {"/y", "/x", "/1", "/2", "/3"}, {}},
+      {"the clean-up tool, then an editor that opened a diagram",
+       {"/a", "/b"}, {"/d1", "/d2"},
+       {{0, Start}, {0, Open, "/d3", 2}, {0, CleanUp}, {0, End}},
+       {}, {"/d3"}},
+      {"the clean-up tool, then an editor that used an entry it had read",
+       {"/a", "/b"}, {},
+       {{0, Start}, {0, Open, "/b"}, {0, CleanUp}, {0, End}},
+       {"/b"}, {}},
+      {"the clean-up tool, then an editor that opened nothing",
+       {"/a", "/b"}, {"/d1"},
+       {{0, Start}, {0, CleanUp}, {0, End}},
+       {}, {}, false},
+  };
+  auto stored = [](const char* prefix) {
+    List l;
+    for (int n = 1; n <= 6; ++n)
+      if (auto v = StoredString(Main, prefix + std::to_string(n))) l.push_back(*v);
+    return l;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_ / "registry");
+    for (size_t n = 0; n < c.pgn.size(); ++n) StoreString(Main, "PGN" + std::to_string(n + 1), c.pgn[n]);
+    for (size_t n = 0; n < c.zdg.size(); ++n) StoreString(Main, "ZDG" + std::to_string(n + 1), c.zdg[n]);
+    TProgramSettings editors[2];
+    for (const Act& a : c.acts) {
+      ProgramSettings = editors[a.editor];
+      switch (a.step) {
+        case Start: LoadRecentFiles(); break;
+        case Open: AddRecentFile(a.path, a.kind); break;
+        case Forget: RemoveRecentFile(a.path, a.kind == 1); break;
+        case End: SaveRecentFiles(); break;
+        case CleanUp: {  // what the clean-up tool does to the store
+          platform::TRegistry reg;
+          reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+          reg.DeleteKeyTree(Main);
+          break;
+        }
+      }
+      editors[a.editor] = ProgramSettings;
+    }
+    EXPECT_EQ(stored("PGN"), c.pgnAfter);
+    EXPECT_EQ(stored("ZDG"), c.zdgAfter);
+    EXPECT_EQ(stored("EPD"), List{});
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(reg.OpenKeyReadOnly(Main), c.keyAfter);
+  }
+}
+
 // ---- Sounds ----
 
 TEST_F(AppTest, SoundsPlayOnlyWithADeviceAndSoundsOn) {

@@ -599,6 +599,11 @@ TEST_F(AutoDravikTest, AFailedStepSaysWhyAndNamesTheFile) {
          ToFiles(true, "M.bmp", 3);
          fs::remove_all(out_);
        }, out_ + "M001.bmp", "No such file or directory", {}},
+      // Numbered, the names have 257 bytes: the system's reason, not another program's file.
+      {"name too long, diagrams", [this] { ToFiles(false, std::string(250, 'L')); },
+       out_ + std::string(250, 'L') + "001.ZDG", "Invalid file name! (File name too long)", {}},
+      {"name too long, pictures", [this] { ToFiles(true, std::string(250, 'L') + ".bmp", 3); },
+       out_ + std::string(250, 'L') + "001.bmp", "Invalid file name! (File name too long)", {}},
       {"printer", [this] {
          ToPrinter(false);
          printer_.FailBeginDoc = "Printer is off";

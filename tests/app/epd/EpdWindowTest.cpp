@@ -834,6 +834,51 @@ TEST_F(EpdWindowTest, AFileAnotherEditorWroteMeanwhileIsReplacedOnlyWhenAsked) {
   }
 }
 
+// The file deleted or renamed since the window read it: the question says so, and Yes saves it again under its
+// name; its folder renamed: the question names the folder and offers another name. An emptied list whose file
+// is gone has nothing to delete and asks nothing more.
+TEST_F(EpdWindowTest, AFileDeletedOrRenamedSinceItWasReadIsSaidSo) {
+  platform::FakeDialogs dialogs;
+  platform::ScopedService<platform::IDialogService> useDialogs(dialogs);
+  enum Gone { File, Folder };
+  for (Gone gone : {File, Folder}) {
+    SCOPED_TRACE(gone == File ? "file" : "folder");
+    fs::remove_all(dir_ / "sub");
+    fs::remove_all(dir_ / "moved");
+    fs::create_directories(dir_ / "sub");
+    TfrmEPD& w = Open(kThree, "sub/pos.epd");
+    Choose(0);
+    w.edtGameInfo->setText("Mine");
+    if (gone == File) fs::rename(path_, dir_ / "sub/renamed.epd");
+    else fs::rename(dir_ / "sub", dir_ / "moved");
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes, platform::mrYes};
+    dialogs.Files = {{true, {dir_ / "elsewhere.epd"}, 1}};
+    w.close();
+    ASSERT_EQ(messages_.Calls.size(), 2u);
+    EXPECT_EQ(messages_.Calls[1].Msg,
+              gone == File ? path_ + "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
+                                     "Save it again under this name?\r\n(No lets you save under another name.)"
+                           : path_ + "\r\nThe folder \"" + dir_.Path() + "/sub\" has been deleted or renamed "
+                                     "since the file was opened.\r\n\r\nDo you want to save it under another name?");
+    EXPECT_FALSE(w.isVisible());
+    const std::string saved = ReadAll(gone == File ? path_ : dir_ / "elsewhere.epd");
+    EXPECT_NE(saved.find("id \"Mine\""), std::string::npos) << saved;
+    fs::remove(dir_ / "elsewhere.epd");
+  }
+  fs::create_directories(dir_ / "sub");
+  TfrmEPD& w = Open(kThree, "sub/pos.epd");
+  Choose(0);
+  for (int i = 0; i < 3; ++i) w.mnpDelete->trigger();
+  fs::remove(path_);
+  messages_.Calls.clear();
+  messages_.Answers = {platform::mrYes};
+  w.close();
+  EXPECT_EQ(messages_.Calls.size(), 1u);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
 // A save that would not read back names the record by its number in the list, and the field at fault.
 TEST_F(EpdWindowTest, ARefusedSaveNamesTheRecordsNumberAndItsField) {
   // Best move operations that together are longer than the record's first piece may be.

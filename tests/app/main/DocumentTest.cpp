@@ -235,7 +235,18 @@ TEST_F(QueryTest, CloseBoxStaysOpenOnCancelAndClosesOnNo) {
 
 // ---- Save and Save As ----
 
-class SaveTest : public CommandTest {};
+class SaveTest : public CommandTest {
+ protected:
+  // File written with piece 1 on a3, opened, and edited since: a rook (5) on a3, not saved.
+  void OpenEdited(TfrmCDravik& w, const std::string& file) {
+    WriteDiagram(file, 1);
+    ProgramSettings.Modified = false;
+    w.OpenChessFile(file);
+    ASSERT_EQ(ProgramSettings.CurrentFile, file);
+    w.qxChessBrd1->SetPiece(0, 2, 5);
+    w.EditEnding();
+  }
+};
 
 TEST_F(SaveTest, SaveAsForcesTheExtensionInAnyCase) {
   TfrmCDravik& w = Start();
@@ -364,12 +375,7 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
     for (Answer answer : {Replace, KeepAndSaveElsewhere, KeepAndCancelTheDialog, CancelTheQuestion}) {
       SCOPED_TRACE(std::to_string(cmd) + " " + std::to_string(answer));
       fs::remove(other);
-      WriteDiagram(file, 1);
-      ProgramSettings.Modified = false;
-      w.OpenChessFile(file);
-      ASSERT_EQ(ProgramSettings.CurrentFile, file);
-      w.qxChessBrd1->SetPiece(0, 2, 5);
-      w.EditEnding();
+      OpenEdited(w, file);
       WriteDiagram(file, 9);  // the other editor's save
       messages_.Calls.clear();
       messages_.Answers.clear();
@@ -414,6 +420,64 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
   }
   EXPECT_EQ(DiagramA3(file), 4);
   EXPECT_TRUE(messages_.Calls.empty());
+}
+
+// The open file deleted, renamed or changed since it was opened, or its folder renamed: Save says which, and the
+// question about it comes once in a save, also when No leads to Save As onto the same name.
+TEST_F(SaveTest, AFileGoneOrChangedSinceItWasOpenedIsSaidSoAndAskedOnce) {
+  TfrmCDravik& w = Start();
+  const std::string sub = dir_ / "sub", file = sub + "/f.zdg", other = dir_ / "other.zdg";
+  const std::string deleted = file + "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
+                                     "Save it again under this name?\r\n(No lets you save under another name.)";
+  const std::string changed = file + "\r\nThe file has been changed by another program since it was opened."
+                                     "\r\n\r\nDo you want to replace it?\r\n(No keeps it, and lets you save under "
+                                     "another name.)";
+  const std::string folder = file + "\r\nThe folder \"" + sub + "\" has been deleted or renamed since the file was "
+                                    "opened.\r\n\r\nDo you want to save it under another name?";
+  const std::string replace = file + "\r\nThis file already exists.\r\n\r\nReplace existing file?";
+  enum Meanwhile { Deleted, Renamed, Changed, FolderRenamed };
+  struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+    std::vector<int> answers;
+    std::string saveAs;  // the name given in Save As, "" for no dialog
+    std::vector<std::string> asked;
+    std::string written;  // where the rook on a3 is afterwards
+  } cases[] = {
+      {"deleted, saved again", Deleted, {platform::mrYes}, "", {deleted}, file},
+      {"renamed, saved again", Renamed, {platform::mrYes}, "", {deleted}, file},
+      {"deleted, Save As onto its name", Deleted, {platform::mrNo}, file, {deleted}, file},
+      {"changed, Save As onto its name", Changed, {platform::mrNo, platform::mrYes}, file, {changed, replace}, file},
+      {"folder renamed, saved elsewhere", FolderRenamed, {platform::mrYes}, other, {folder}, other},
+      {"folder renamed, not saved", FolderRenamed, {platform::mrNo}, "", {folder}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(sub);
+    fs::remove_all(dir_ / "moved");
+    fs::remove(other);
+    fs::create_directories(sub);
+    OpenEdited(w, file);
+    if (c.meanwhile == Deleted) fs::remove(file);
+    if (c.meanwhile == Renamed) fs::rename(file, sub + "/g.zdg");
+    if (c.meanwhile == Changed) WriteDiagram(file, 9);
+    if (c.meanwhile == FolderRenamed) fs::rename(sub, dir_ / "moved");
+    messages_.Calls.clear();
+    messages_.Answers.assign(c.answers.begin(), c.answers.end());
+    dialogs_.Files.clear();
+    if (!c.saveAs.empty()) dialogs_.Files.push_back({true, {c.saveAs}, 1});
+    EXPECT_EQ(w.SaveCommand(), !c.written.empty());
+    EXPECT_EQ(Messages(), c.asked);
+    EXPECT_TRUE(dialogs_.Files.empty());  // the dialog came when it was meant to
+    if (!c.written.empty()) {
+      EXPECT_EQ(DiagramA3(c.written), 5);
+      EXPECT_EQ(ProgramSettings.CurrentFile, c.written);
+      EXPECT_FALSE(ProgramSettings.Modified);
+    } else {
+      EXPECT_TRUE(ProgramSettings.Modified);
+      EXPECT_FALSE(fs::exists(sub));
+    }
+  }
 }
 
 // File names are bytes: the names a real disk has go through Save As as they are. Each case saves the
@@ -605,6 +669,39 @@ TEST_F(ReopenTest, ItemsOpenTheirOwnPath) {
   EXPECT_EQ(ProgramSettings.CurrentFile, upper);
 }
 
+// A name that is not UTF-8 (a Latin-1 "café") shows one way wherever the editor shows it: read as
+// Windows-1252, as in its messages, in the three windows' titles and in the Reopen list.
+TEST_F(ReopenTest, ANameThatIsNotUtf8ShowsOneWayInEveryTitleAndItem) {
+  TfrmCDravik& w = Start();
+  const std::string shown = "caf\xc3\xa9";  // "café" in UTF-8
+  WriteDiagram(dir_ / "caf\xe9.zdg", 4);
+  Write(dir_ / "caf\xe9.pgn", kPGN);
+  Write(dir_ / "caf\xe9.epd", kEPD);
+  w.OpenChessFile(dir_ / "caf\xe9.zdg");
+  ASSERT_EQ(ProgramSettings.CurrentFile, dir_ / "caf\xe9.zdg");
+  EXPECT_EQ(Caption(), "Chess Dravik 2.21 - " + shown + ".zdg");
+  w.qxChessBrd1->SetPiece(0, 2, 5);
+  w.EditEnding();
+  EXPECT_EQ(Caption(), "Chess Dravik 2.21 - " + shown + ".zdg*");
+  w.OpenChessFile(dir_ / "caf\xe9.pgn");
+  ASSERT_TRUE(frmPGN->isVisible());
+  EXPECT_EQ(frmPGN->windowTitle().toStdString(), "PGN Archive: " + dir_.Path() + "/" + shown + ".pgn");
+  frmPGN->close();
+  w.OpenChessFile(dir_ / "caf\xe9.epd");
+  ASSERT_TRUE(frmEPD->isVisible());
+  EXPECT_EQ(frmEPD->windowTitle().toStdString(), "EPD Archive: " + dir_.Path() + "/" + shown + ".epd");
+  ASSERT_TRUE(frmEPD->CloseQuery());
+  w.mnuFileClick();
+  std::vector<std::string> items;
+  for (QAction* a : w.mnuFileReopen->actions())
+    if (!a->isSeparator()) items.push_back(a->text().toStdString() + "|" + a->statusTip().toStdString());
+  const std::string d = dir_.Path() + "/" + shown;
+  EXPECT_EQ(items, (std::vector<std::string>{"&0  " + d + ".zdg|Open the chess diagram " + d + ".zdg",
+                                             "&1  " + d + ".pgn|Open the pgn file " + d + ".pgn",
+                                             "&2  " + d + ".epd|Open the epd file " + d + ".epd"}));
+  EXPECT_TRUE(messages_.Calls.empty());
+}
+
 // ---- Open, drops and a browser holding a file ----
 
 class DropTest : public CommandTest {};
@@ -732,12 +829,16 @@ TEST_F(DropTest, CommandLineFilesNamedLikeOptions) {
   const std::string cwd = fs::current_path().string();
   fs::current_path(dir_.Path());
   Write("-reverse", "a diagram");
+  Write("--", "a diagram");  // the separator all the same
   const struct {
     std::vector<std::string> Args;
     std::vector<std::string> Toolkit, Files;
   } cases[] = {
       {{"dravik", "-reverse"}, {"dravik"}, {"-reverse"}},
       {{"dravik", "--", "-style", "-x.zdg"}, {"dravik"}, {"-style", "-x.zdg"}},
+      {{"dravik", "--", "-reverse"}, {"dravik"}, {"-reverse"}},
+      {{"dravik", "--", "--"}, {"dravik"}, {"--"}},
+      {{"dravik", "-style", "fusion", "--", "x.zdg"}, {"dravik", "-style", "fusion"}, {"x.zdg"}},
       {{"dravik", "-style", "fusion", "a.zdg"}, {"dravik", "-style", "fusion"}, {"a.zdg"}},
       {{"dravik", "-nograb", "--style=fusion", "b.pgn", "-"}, {"dravik", "-nograb", "--style=fusion"}, {"b.pgn", "-"}},
   };
@@ -1015,6 +1116,60 @@ TEST_F(SaveEPDTest, APositionAddedToASuiteEndingInTheMarkIsListedAndKept) {
   frmEPD->close();
   ASSERT_FALSE(frmEPD->isVisible());
   EXPECT_EQ(Read(path), "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"first\";\r\n" + added + tail);
+}
+
+// Save as EPD into the file that the EPD window holds: the window lists the position, and its own save keeps it.
+// The editor's own line is no other program's change; a line another program added before is one, and is said so.
+TEST_F(SaveEPDTest, APositionSavedIntoTheFileTheEPDWindowHoldsIsListedAndKeptByItsSave) {
+  TfrmCDravik& w = Start();
+  const std::string path = dir_ / "wac.epd";
+  const std::string changed = path + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                                     "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)";
+  const std::string save = "You have made some changes to the EPD file.\r\nDo you want to save these changes?";
+  const struct {
+    const char* what;
+    bool edited, theirs;
+    std::vector<std::string> asked;  // at the window's close
+  } cases[] = {
+      {"nothing edited", false, false, {}},
+      {"a record edited", true, false, {save}},
+      {"a record edited, and another program's line before", true, true, {save, changed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(path, std::string(kEPD) + "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"two\";\r\n");
+    ProgramSettings.Modified = false;
+    w.OpenChessFile(path);
+    ASSERT_TRUE(frmEPD->isVisible());
+    ASSERT_EQ(frmEPD->Model->Count(), 2);
+    if (c.edited) {
+      frmEPD->lvwEPD->selectionModel()->setCurrentIndex(
+          frmEPD->Model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      frmEPD->edtGameInfo->setText("mine");
+    }
+    if (c.theirs) AppendEPDLine(path, "8/8/8/8/8/8/8/K6k w - -; id \"theirs\";");
+    w.qxChessBrd1->SetStartPosition();
+    dialogs_.Files = {{true, {path}, 1}};
+    OnModal<TfrmPosData>([](TfrmPosData& d) {
+      d.edtGameId->setText("added");
+      d.btnOK->click();
+    });
+    w.mnuFileSaveEPDClick();
+    EXPECT_NE(Read(path).find("id \"added\""), std::string::npos);
+    ASSERT_EQ(frmEPD->Model->Count(), 3);
+    EXPECT_EQ(frmEPD->Model->index(2, 1).data().toString().toStdString(), "3");
+    EXPECT_EQ(frmEPD->Model->index(2, 2).data().toString().toStdString(), "added");
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes, platform::mrYes};
+    frmEPD->close();
+    ASSERT_FALSE(frmEPD->isVisible());
+    EXPECT_EQ(Messages(), c.asked);
+    const std::string after = Read(path);
+    EXPECT_NE(after.find("id \"added\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("id \"mine\"") != std::string::npos, c.edited) << after;
+    // Told to replace the other program's file, the window wrote its own records.
+    EXPECT_EQ(after.find("id \"theirs\""), std::string::npos) << after;
+  }
 }
 
 TEST_F(SaveEPDTest, TheFieldsTakeOnlyWhatTheRecordCanHold) {

@@ -245,6 +245,31 @@ TEST_F(MainWindowTest, KeepingADamagedStoreAsideMeetsWhatChangedWhileItAsked) {
   }
 }
 
+// The recent lists at the end: the entries this editor used go on top of the lists as stored then, those another
+// editor added stay, and an entry another editor removed comes back only when this one used it.
+TEST_F(MainWindowTest, TheEndMergesTheRecentListsIntoTheStoredOnes) {
+  const std::string a = dir_ / "a.pgn", b = dir_ / "b.pgn", c = dir_ / "c.pgn";
+  StoreString(RegMainKey, "PGN1", a);
+  StoreString(RegMainKey, "PGN2", b);
+  TfrmCDravik& w = Start();
+  ASSERT_EQ(ProgramSettings.PGNFiles, (std::vector<std::string>{a, b}));
+  AddRecentFile(a, 1);  // opened again: it stays where it was
+  // Another editor ends meanwhile (another process: the store file is written behind this one's back): it found a
+  // gone, and opened c.
+  const std::string store = dir_ / "registry";
+  std::string text = platform::ReadWholeFileOrThrow(store);
+  const std::string first = "\"PGN1\"=\"" + a + "\"";
+  ASSERT_NE(text.find(first), std::string::npos) << text;
+  text.replace(text.find(first), first.size(), "\"PGN1\"=\"" + c + "\"");
+  platform::WriteFileAtomic(store, text);
+  messages_.Answers = {platform::mrNo};
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(StoredString(RegMainKey, "PGN1"), a);
+  EXPECT_EQ(StoredString(RegMainKey, "PGN2"), c);
+  EXPECT_EQ(StoredString(RegMainKey, "PGN3"), b);
+  EXPECT_FALSE(StoredString(RegMainKey, "PGN4"));
+}
+
 // The clean-up tool (or another editor) removes the settings while this editor runs: its end writes back only what
 // it changed itself, not everything it holds.
 TEST_F(MainWindowTest, TheEndWritesBackOnlyWhatThisEditorChanged) {

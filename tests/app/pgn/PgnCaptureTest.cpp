@@ -414,17 +414,26 @@ TEST_F(PgnCaptureRun, AFailingPrinterEndsTheRunWithError) {
   }
 }
 
-// A file that cannot be written ends the run with "Error!" and a box that says why and names the file; the
-// files written before stay whole.
+// A file that cannot be written ends the run with "Error!" and a box that says why (the system's own words) and
+// names the file; the files written before stay whole.
 TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
+  enum Arrange { ReadOnlySecond, NoFolder, Nothing };
+  const std::string longBase(248, 'L');  // numbered, 257 bytes
   struct Case {
     const char* name;
-    const char* file;   // the file named in the box
+    std::string answer;  // the name given in the file dialog
+    bool diagrams;
+    Arrange arrange;
+    std::string file;  // the file named in the box
     const char* cause;
     std::vector<std::string> written;
   } cases[] = {
-      {"read-only file", "A00002.GIF", "Access to file denied. Try again later.", {"A00001.GIF", "A00002.GIF"}},
-      {"missing folder", "A00001.GIF", "No such file or directory", {}},
+      {"read-only file", "A.gif", false, ReadOnlySecond, "A00002.GIF", "Access to file denied. Try again later.",
+       {"A00001.GIF", "A00002.GIF"}},
+      {"missing folder", "A.gif", false, NoFolder, "A00001.GIF", "No such file or directory", {}},
+      {"name too long, pictures", longBase + ".gif", false, Nothing, longBase + "00001.GIF", "(File name too long)",
+       {}},
+      {"name too long, diagrams", longBase, true, Nothing, longBase + "00001.ZDG", "(File name too long)", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,12 +441,13 @@ TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
     std::filesystem::create_directories(out_);
     TfrmPAutoDravik& d = Dialog(kThreePlies);
     d.rbtEntire->setChecked(true);
+    if (c.diagrams) d.rbtChessFile->setChecked(true);
     messages_.Calls.clear();
     messages_.Answers = {platform::mrOk, platform::mrYes};
-    AnswerFile("A.gif", 1);
-    if (c.written.empty()) {
+    AnswerFile(c.answer, 1);
+    if (c.arrange == NoFolder) {
       std::filesystem::remove_all(out_);
-    } else {
+    } else if (c.arrange == ReadOnlySecond) {
       std::ofstream(out_ + "/A00002.GIF") << "old";
       std::filesystem::permissions(out_ + "/A00002.GIF", std::filesystem::perms::owner_read);
     }
@@ -449,10 +459,9 @@ TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
     EXPECT_EQ(box.Msg.rfind("Error!\r\n\r\n", 0), 0u) << box.Msg;
     EXPECT_NE(box.Msg.find(c.cause), std::string::npos) << box.Msg;
     EXPECT_NE(box.Msg.find("\"" + out_ + "/" + c.file + "\""), std::string::npos) << box.Msg;
-    if (!c.written.empty()) {
-      EXPECT_EQ(Files(out_), c.written);
-      EXPECT_FALSE(QImage(QString::fromStdString(out_ + "/A00001.GIF")).isNull());
-    }
+    EXPECT_EQ(box.Msg.find("another program"), std::string::npos) << box.Msg;
+    if (c.arrange != NoFolder) EXPECT_EQ(Files(out_), c.written);
+    if (!c.written.empty()) EXPECT_FALSE(QImage(QString::fromStdString(out_ + "/A00001.GIF")).isNull());
     EXPECT_FALSE(d.Running());
     dlg_.reset();
     frmPGN->close();
