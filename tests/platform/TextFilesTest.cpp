@@ -770,7 +770,9 @@ TEST(ForeignWriter, SavesAndHoldsItsTemporary) {
       break;
     }
   }
-  if (writer != 0) ASSERT_EQ(writer, wanted);
+  if (writer != 0) {
+    ASSERT_EQ(writer, wanted);
+  }
   if (writer == 0) {
     SetSaveStepHook([](TSaveStep step) {
       if (step != TSaveStep::Named) return;

@@ -912,7 +912,9 @@ TEST_F(CupsPrintTest, ThePaperChosenInSetupStaysWithTheDialogsOpenedAgain) {
       const int before = cups_->Completed("PDF");
       dlg.Open();
       ASSERT_TRUE(seen);
-      if (answer.Look) EXPECT_EQ(shown.rfind("A4", 0), 0u) << shown;
+      if (answer.Look) {
+        EXPECT_EQ(shown.rfind("A4", 0), 0u) << shown;
+      }
       if (cups_->Settle("PDF") && cups_->Completed("PDF") > before) {
         ++jobs;  // the game, printed where its dialog was confirmed
         expectA4(PaperOf(cups_->Output("PDF")));

@@ -460,8 +460,12 @@ TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
     EXPECT_NE(box.Msg.find(c.cause), std::string::npos) << box.Msg;
     EXPECT_NE(box.Msg.find("\"" + out_ + "/" + c.file + "\""), std::string::npos) << box.Msg;
     EXPECT_EQ(box.Msg.find("another program"), std::string::npos) << box.Msg;
-    if (c.arrange != NoFolder) EXPECT_EQ(Files(out_), c.written);
-    if (!c.written.empty()) EXPECT_FALSE(QImage(QString::fromStdString(out_ + "/A00001.GIF")).isNull());
+    if (c.arrange != NoFolder) {
+      EXPECT_EQ(Files(out_), c.written);
+    }
+    if (!c.written.empty()) {
+      EXPECT_FALSE(QImage(QString::fromStdString(out_ + "/A00001.GIF")).isNull());
+    }
     EXPECT_FALSE(d.Running());
     dlg_.reset();
     frmPGN->close();
