@@ -58,16 +58,16 @@ bool PathShowable(const std::string& path);
 bool SetDialogFolder(QFileDialog& dialog, const std::string& folder);
 // The proposed name (without a folder). The dialog remembers its bytes: Enter on the name as proposed gives
 // those bytes again, so a name shown with a replacement character still saves to itself. Such a name is not
-// marked in the list of files, where it may read as another file of the folder; once the user types in the
-// name field or clicks or keys in the list, the field is the user's and means what it shows.
+// marked in the list of files, where it may read as another file of the folder; a listed file that the user
+// then marks, and a name the user types, mean what they show.
 // "" clears the name field.
 void SetDialogFileName(QFileDialog& dialog, const std::string& name);
 // The text of the dialog's name field, as it stands.
 QString DialogNameText(QFileDialog& dialog);
 void SetDialogNameText(QFileDialog& dialog, const QString& text);
-// The file a confirmed dialog holds, as bytes: the proposed name while it stands untouched; the listed file
-// the user picked (the file of that name, or the one file of the folder that reads so); else the name as
-// typed, '"' and all, in the dialog's folder unless it is absolute. A typed name that starts with '~' is
+// The file a confirmed dialog holds, as bytes: the listed file marked under the name shown (the file of that
+// name, or the one file of the folder that reads so); else the proposed name while it stands as proposed;
+// else the name as typed, '"' and all, in the dialog's folder unless it is absolute. A typed name that starts with '~' is
 // the home folder's (or "~user"'s) unless the dialog's folder holds it as it stands: one reading of '~',
 // Qt's, whatever else the name holds. Empty when the name field is.
 std::vector<std::string> ChosenFiles(QFileDialog& dialog);

@@ -140,33 +140,12 @@ QAbstractButton* AcceptButton(QFileDialog& dialog) {
   return open ? open : box->button(QDialogButtonBox::Save);
 }
 
-// A key typed into the name field, or a click or a key in the list of files, makes the name field the user's:
-// the proposed name's bytes no longer stand for it.
-class ProposalWatch : public QObject {
- public:
-  explicit ProposalWatch(QFileDialog& dialog) : QObject(&dialog), dialog_(dialog) {}
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick ||
-        e->type() == QEvent::KeyPress)
-      dialog_.setProperty(kNameBytes, QVariant());
-    return QObject::eventFilter(watched, e);
-  }
-
- private:
-  QFileDialog& dialog_;
-};
-
+// A key typed into the name field makes it the user's: the proposed name's bytes no longer stand for it.
 void WatchProposal(QFileDialog& dialog) {
   if (dialog.property(kWatched).toBool()) return;
   dialog.setProperty(kWatched, true);
-  auto* watch = new ProposalWatch(dialog);
-  for (const char* name : {"listView", "treeView"})
-    if (auto* view = dialog.findChild<QAbstractItemView*>(name)) {
-      view->installEventFilter(watch);
-      view->viewport()->installEventFilter(watch);
-    }
   if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
-    QObject::connect(edit, &QLineEdit::textEdited, watch, [&dialog] { dialog.setProperty(kNameBytes, QVariant()); });
+    QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&dialog] { dialog.setProperty(kNameBytes, QVariant()); });
 }
 
 bool Exists(const std::string& path) { return FileExists(path) || DirectoryExists(path); }
@@ -298,11 +277,12 @@ std::vector<std::string> ChosenFiles(QFileDialog& dialog) {
   const QString text = DialogNameText(dialog);
   if (text.isEmpty()) return {};
   const std::string folder = ToPath(dialog.directory().absolutePath());
+  // A listed file that the user picked (a click, a key in the list) is marked there; the proposal marks none.
+  const std::string picked = PickedFile(dialog, text);
+  if (!picked.empty()) return {picked};
   const QByteArray nameBytes = dialog.property(kNameBytes).toByteArray();
   if (!nameBytes.isEmpty() && text == FromPath(nameBytes.toStdString()))
     return {Join(folder, nameBytes.toStdString())};
-  std::string picked = PickedFile(dialog, text);
-  if (!picked.empty()) return {picked};
   return {TypedPath(folder, text)};
 }
 
