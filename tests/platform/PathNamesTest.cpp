@@ -138,6 +138,20 @@ TEST(PathNames, TheDialogClosesOnWhatTheUserChose) {
   Services::SetMessages(nullptr);
 }
 
+// The user goes into another folder with the proposed name as it stands: Enter saves under its bytes there.
+TEST(PathNames, TheProposedNameGoesAlongIntoAnotherFolder) {
+  testutil::TempDir dir;
+  ASSERT_EQ(::mkdir((dir.Path() + "/sub").c_str(), 0700), 0);
+  TFileDialog dialog;
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  ASSERT_TRUE(SetDialogFolder(dialog, dir.Path()));
+  SetDialogFileName(dialog, "caf\xe9.zdg");
+  ASSERT_TRUE(SetDialogFolder(dialog, dir.Path() + "/sub"));
+  std::vector<std::string> files;
+  EXPECT_TRUE(TakeChosenFiles(dialog, files));
+  EXPECT_EQ(files, std::vector<std::string>{dir.Path() + "/sub/caf\xe9.zdg"});
+}
+
 TEST(PathNames, ADroppedFileUrlDecodesToTheBytes) {
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(c.Label);
