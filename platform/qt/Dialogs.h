@@ -72,7 +72,8 @@ void SetDialogNameText(QFileDialog& dialog, const QString& text);
 // Qt's, whatever else the name holds. Empty when the name field is.
 std::vector<std::string> ChosenFiles(QFileDialog& dialog);
 // What Enter or a double-click on a file does to a dialog: true when it closes on Files (ChosenFiles). A
-// folder is entered instead, and an open dialog says so of a file that is not there; both stay open.
+// folder marked in the list, or named, is entered instead, and an open dialog says so of a file that is not
+// there; both stay open.
 bool TakeChosenFiles(QFileDialog& dialog, std::vector<std::string>& files);
 
 template <>

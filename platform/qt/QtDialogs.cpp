@@ -287,6 +287,16 @@ std::vector<std::string> ChosenFiles(QFileDialog& dialog) {
 }
 
 bool TakeChosenFiles(QFileDialog& dialog, std::vector<std::string>& files) {
+  files.clear();
+  // A folder marked in the list is entered, whatever the name field holds (its name never goes there).
+  if (QAbstractItemView* list = FileList(dialog); list && list->selectionModel())
+    for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
+      const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+      if (!DirectoryExists(ToPath(path))) continue;
+      dialog.setDirectory(path);
+      if (dialog.acceptMode() == QFileDialog::AcceptOpen) SetDialogNameText(dialog, QString());
+      return false;
+    }
   files = ChosenFiles(dialog);
   if (files.empty()) return false;
   const std::string& file = files.front();

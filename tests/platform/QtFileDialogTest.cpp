@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -173,6 +175,46 @@ TEST(QtDialogNamesChild, AClickOnAListedFileMeansThatFile) {
     EXPECT_FALSE(marked) << "a listed file is marked for a name that only reads like it";
     EXPECT_EQ(files, std::vector<std::string>{click ? lookAlike : original});
   }
+}
+
+// A folder marked in the list and Save pressed: the dialog goes into the folder with the name as it stands,
+// and Enter then saves there.
+TEST(QtDialogNamesChild, AMarkedFolderIsEnteredWithTheName) {
+  if (!std::getenv("DRAVIK_DIALOG_CHILD")) GTEST_SKIP() << "run by QtDialogs.FileDialogsTakeWhatTheUserChose";
+  InstallQtServices();
+  testutil::TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_TRUE(QDir(FromPath(dir.Path())).mkdir("d2"));
+  TFileDialog dialog;
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  ASSERT_TRUE(SetDialogFolder(dialog, dir.Path()));
+  SetDialogFileName(dialog, "x.zdg");
+  QString entered;
+  QTimer::singleShot(0, [&] {
+    WaitUntilListed(dialog, 1);
+    auto* list = dialog.findChild<QAbstractItemView*>("listView");
+    ASSERT_NE(list, nullptr);
+    QModelIndex row;
+    for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i)
+      if (list->model()->index(i, 0, list->rootIndex()).data().toString() == "d2")
+        row = list->model()->index(i, 0, list->rootIndex());
+    ASSERT_TRUE(row.isValid()) << "the folder is not listed";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(box, nullptr);
+    box->button(QDialogButtonBox::Save)->click();
+    entered = dialog.directory().absolutePath();
+    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (dialog.isVisible()) dialog.reject();
+  });
+  std::vector<std::string> files;
+  int filter = 1;
+  EXPECT_TRUE(Dialogs().ExecFile(dialog, files, filter));
+  EXPECT_EQ(ToPath(entered), dir.Path() + "/d2");
+  EXPECT_EQ(files, std::vector<std::string>{dir.Path() + "/d2/x.zdg"});
 }
 
 TEST(QtDialogs, FileDialogsTakeWhatTheUserChose) {
