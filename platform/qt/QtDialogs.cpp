@@ -182,7 +182,7 @@ std::string PickedFile(QFileDialog& dialog, const QString& text) {
   QAbstractItemView* list = FileList(dialog);
   if (!list || !list->selectionModel() || text.contains(u'/')) return {};
   for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
-    if (row.data().toString() != text) continue;
+    if (row.parent() != list->rootIndex() || row.data().toString() != text) continue;
     const QString path = row.data(QFileSystemModel::FilePathRole).toString();
     const std::string bytes = ToPath(path);
     if (Exists(bytes)) return bytes;
@@ -288,11 +288,13 @@ std::vector<std::string> ChosenFiles(QFileDialog& dialog) {
 
 bool TakeChosenFiles(QFileDialog& dialog, std::vector<std::string>& files) {
   files.clear();
-  // A folder marked in the list is entered, whatever the name field holds (its name never goes there).
-  if (QAbstractItemView* list = FileList(dialog); list && list->selectionModel())
+  // A folder marked in the list is entered, whatever name the field holds (a folder's never goes there). Qt
+  // marks what it reads a name with '"' to name, and those marks are not the user's.
+  QAbstractItemView* list = FileList(dialog);
+  if (list && list->selectionModel() && !DialogNameText(dialog).contains(u'"'))
     for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
       const QString path = row.data(QFileSystemModel::FilePathRole).toString();
-      if (!DirectoryExists(ToPath(path))) continue;
+      if (row.parent() != list->rootIndex() || !DirectoryExists(ToPath(path))) continue;
       dialog.setDirectory(path);
       if (dialog.acceptMode() == QFileDialog::AcceptOpen) SetDialogNameText(dialog, QString());
       return false;
