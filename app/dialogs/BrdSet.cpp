@@ -300,7 +300,7 @@ TfrmBrdSettings::TfrmBrdSettings(IMainWindow& main) : QDialog(&main.Window()), M
   connect(btnCancel, &QPushButton::clicked, this, [this]() { btnCancelClick(); });
   connect(btnApply, &QPushButton::clicked, this, [this]() { btnApplyClick(); });
 
-  OpenPictureDialog1 = new QFileDialog(this);
+  OpenPictureDialog1 = new platform::TFileDialog(this);
   OpenPictureDialog1->setObjectName("OpenPictureDialog1");
   OpenPictureDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenPictureDialog1->setAcceptMode(QFileDialog::AcceptOpen);

@@ -38,8 +38,8 @@ namespace {
 constexpr int kStripHeight = 40;  // the 25 dialog units under the standard controls
 }
 
-TQXSaveDialog::TQXSaveDialog(QWidget* owner) : QFileDialog(owner) {
-  setOption(QFileDialog::DontUseNativeDialog);  // the strip lives inside the dialog
+TQXSaveDialog::TQXSaveDialog(QWidget* owner) : platform::TFileDialog(owner) {
+  // The strip lives inside the dialog: Qt's widget dialog, which TFileDialog is.
   platform::SetHelpContext(this, 1250);
   setOption(QFileDialog::DontConfirmOverwrite);  // Save as Image asks itself
   setAcceptMode(QFileDialog::AcceptSave);
@@ -86,7 +86,7 @@ bool TQXSaveDialog::Execute() {
 }
 
 void TQXSaveDialog::showEvent(QShowEvent* e) {
-  QFileDialog::showEvent(e);
+  platform::TFileDialog::showEvent(e);
   if (!e->spontaneous()) {
     int i = int(nameFilters().indexOf(selectedNameFilter()));
     if (i >= 0) FilterIndex = i + 1;

@@ -3,6 +3,8 @@
 // depths the chosen picture type can store and, for GIF only, a "Transparent" box. Save as Image and the
 // batch captures read FilterIndex (1 GIF, 2 JPEG, 3 BMP), ColorIndex and Transparent after it closes.
 #include <QFileDialog>
+
+#include "platform/qt/Dialogs.h"
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ class TColorDepthRules {
   std::vector<std::string> depths_;
 };
 
-class TQXSaveDialog : public QFileDialog {
+class TQXSaveDialog : public platform::TFileDialog {
   Q_OBJECT
  public:
   explicit TQXSaveDialog(QWidget* owner = nullptr);  // the constructor: strip, filter, FilterIndex 1

@@ -23,6 +23,7 @@
 
 #include "app/base/TypedLength.h"
 #include "app/epd/AutoDravik.h"
+#include "app/base/FileProposal.h"
 #include "app/base/MainWindow.h"
 #include "app/base/GenUtil.h"
 #include "app/base/HourGlass.h"
@@ -784,15 +785,13 @@ bool TfrmEPD::SaveListTo(const std::string& path, const platform::TFileStamp& ex
       SaveUnlessChanged(path, expected, [&](const platform::TFileStamp& against) { EPD.SaveToFile(path, against); });
   if (outcome != TSaveOutcome::Elsewhere) return outcome == TSaveOutcome::Saved;
   // The other program's file stays: the list goes to a file the user names.
-  QFileDialog dialog(this);
+  platform::TFileDialog dialog(this);
   dialog.setObjectName("dlgSaveEPDAs");
   dialog.setWindowTitle("Save EPD File As");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({"EPD File (*.epd)", "All Files (*)"});
-  dialog.setDirectory(platform::FromPath(platform::ExtractFilePath(path)));
-  dialog.selectFile(platform::FromPath(platform::ExtractFileName(path)));
+  ProposeFile(dialog, path);
   std::vector<std::string> files;
   int filter = 1;
   if (!platform::Dialogs().ExecFile(dialog, files, filter) || files.empty()) return false;

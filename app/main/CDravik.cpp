@@ -382,9 +382,8 @@ void TfrmCDravik::BuildComponents() {
   }
 
   auto makeDialog = [this](const char* name, const char* filter, QFileDialog::AcceptMode mode) {
-    auto* d = new QFileDialog(this);
+    auto* d = new platform::TFileDialog(this);
     d->setObjectName(name);
-    d->setOption(QFileDialog::DontUseNativeDialog);
     d->setAcceptMode(mode);
     d->setNameFilters(QString::fromLatin1(filter).split(";;"));
     d->installEventFilter(this);

@@ -1,15 +1,25 @@
 #include <algorithm>
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QColorDialog>
 #include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QStringList>
 
+#include "platform/Files.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/QtHelp.h"
 #include "platform/qt/QtServices.h"
@@ -118,8 +128,114 @@ class QtDialogs : public IDialogService {
 };
 
 constexpr const char* kNameBytes = "dravikNameBytes";
+constexpr const char* kWatched = "dravikNameWatched";
+
+QAbstractItemView* FileList(QFileDialog& dialog) { return dialog.findChild<QAbstractItemView*>("listView"); }
+
+// The dialog's Open or Save button.
+QAbstractButton* AcceptButton(QFileDialog& dialog) {
+  auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
+  if (!box) return nullptr;
+  QAbstractButton* open = box->button(QDialogButtonBox::Open);
+  return open ? open : box->button(QDialogButtonBox::Save);
+}
+
+// A key typed into the name field makes it the user's: the proposed name's bytes no longer stand for it.
+void WatchProposal(QFileDialog& dialog) {
+  if (dialog.property(kWatched).toBool()) return;
+  dialog.setProperty(kWatched, true);
+  if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
+    QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&dialog] { dialog.setProperty(kNameBytes, QVariant()); });
+}
+
+bool Exists(const std::string& path) { return FileExists(path) || DirectoryExists(path); }
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// "~" and "~/..." are the home folder's, "~user/..." that user's; a user who is not known leaves the name.
+std::string TildeExpanded(const std::string& name) {
+  const size_t slash = name.find('/');
+  const std::string first = name.substr(0, slash);
+  const std::string rest = slash == std::string::npos ? std::string() : name.substr(slash);
+  if (first == "~") return HomeFolder() + rest;
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (::getpwnam_r(first.c_str() + 1, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return name;
+  return std::string(found->pw_dir) + rest;
+}
+
+// The name field as typed, as a path.
+std::string TypedPath(const std::string& folder, const QString& text) {
+  std::string typed = ToPath(text);
+  if (typed.front() == '~' && !Exists(Join(folder, typed))) typed = TildeExpanded(typed);
+  return typed.front() == '/' ? typed : Join(folder, typed);
+}
+
+// The listed file the user picked: the row marked in the list when it reads as the name field. Qt lists the
+// files of a folder by their names as text, so two files whose names read alike are one row, and a row's path
+// as text may name no file. The row is the file of its name where there is one, else the one file of the
+// folder whose name reads so.
+std::string PickedFile(QFileDialog& dialog, const QString& text) {
+  QAbstractItemView* list = FileList(dialog);
+  if (!list || !list->selectionModel() || text.contains(u'/')) return {};
+  for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
+    if (row.parent() != list->rootIndex() || row.data().toString() != text) continue;
+    const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+    const std::string bytes = ToPath(path);
+    if (Exists(bytes)) return bytes;
+    const std::string folder = ToPath(path.left(path.lastIndexOf(u'/') + 1));
+    std::string only;
+    int count = 0;
+    if (DIR* d = ::opendir(folder.c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (FromPath(e->d_name) == text && ++count == 1) only = e->d_name;
+      ::closedir(d);
+    }
+    return count == 1 ? Join(folder, only) : bytes;
+  }
+  return {};
+}
 
 }  // namespace
+
+TFileDialog::TFileDialog(QWidget* parent) : QFileDialog(parent) {
+  setOption(QFileDialog::DontUseNativeDialog);
+  if (!SetDialogFolder(*this, HomeFolder())) setDirectory(QDir::homePath());
+  // After Qt's own handlers of the field, which set the button on Qt's reading.
+  if (auto* edit = findChild<QLineEdit*>("fileNameEdit"))
+    connect(edit, &QLineEdit::textChanged, this, [this] { FollowAcceptButton(); });
+}
+
+void TFileDialog::showEvent(QShowEvent* e) {
+  QFileDialog::showEvent(e);
+  // The accept mode makes the button anew: the one shown now is watched.
+  if (QAbstractButton* button = AcceptButton(*this)) button->installEventFilter(this);
+  FollowAcceptButton();
+}
+
+bool TFileDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::EnabledChange && !following_ && watched == AcceptButton(*this)) FollowAcceptButton();
+  return QFileDialog::eventFilter(watched, e);
+}
+
+void TFileDialog::FollowAcceptButton() {
+  QAbstractButton* button = AcceptButton(*this);
+  if (!button || !DialogNameText(*this).contains(u'"')) return;
+  const std::vector<std::string> files = ChosenFiles(*this);
+  const bool on = !files.empty() && (acceptMode() == AcceptSave || Exists(files.front()));
+  if (button->isEnabled() == on) return;
+  following_ = true;
+  button->setEnabled(on);
+  following_ = false;
+}
+
+void TFileDialog::accept() {
+  std::vector<std::string> files;
+  if (TakeChosenFiles(*this, files)) QDialog::accept();
+}
 
 bool PathShowable(const std::string& path) { return ToPath(FromPath(path)) == path; }
 
@@ -132,12 +248,20 @@ bool SetDialogFolder(QFileDialog& dialog, const std::string& folder) {
 }
 
 void SetDialogFileName(QFileDialog& dialog, const std::string& name) {
-  dialog.setProperty(kNameBytes, QByteArray(name.data(), qsizetype(name.size())));
-  // selectFile ignores an empty name.
-  if (name.empty())
-    SetDialogNameText(dialog, QString());
-  else
+  if (name.empty()) {
+    dialog.setProperty(kNameBytes, QVariant());
+    SetDialogNameText(dialog, QString());  // selectFile ignores an empty name
+    return;
+  }
+  if (PathShowable(name)) {
     dialog.selectFile(FromPath(name));
+  } else {
+    SetDialogNameText(dialog, FromPath(name));
+    if (QAbstractItemView* list = FileList(dialog))
+      if (list->selectionModel()) list->selectionModel()->clearSelection();
+  }
+  dialog.setProperty(kNameBytes, QByteArray(name.data(), qsizetype(name.size())));
+  WatchProposal(dialog);
 }
 
 QString DialogNameText(QFileDialog& dialog) {
@@ -150,23 +274,50 @@ void SetDialogNameText(QFileDialog& dialog, const QString& text) {
 }
 
 std::vector<std::string> ChosenFiles(QFileDialog& dialog) {
-  QStringList chosen;
-  const QString typed = DialogNameText(dialog);
-  if (dialog.acceptMode() == QFileDialog::AcceptSave && typed.contains(u'"'))
-    chosen = {dialog.directory().filePath(typed)};
-  else
-    chosen = dialog.selectedFiles();
+  const QString text = DialogNameText(dialog);
+  if (text.isEmpty()) return {};
+  const std::string folder = ToPath(dialog.directory().absolutePath());
+  // A listed file that the user picked (a click, a key in the list) is marked there; the proposal marks none.
+  const std::string picked = PickedFile(dialog, text);
+  if (!picked.empty()) return {picked};
   const QByteArray nameBytes = dialog.property(kNameBytes).toByteArray();
-  const QString proposed = FromPath(nameBytes.toStdString());
-  std::vector<std::string> files;
-  for (const QString& f : chosen) {
-    std::string path = ToPath(f);
-    const qsizetype slash = f.lastIndexOf(u'/');
-    if (!nameBytes.isEmpty() && slash >= 0 && f.mid(slash + 1) == proposed)
-      path = ToPath(f.left(slash + 1)) + nameBytes.toStdString();
-    files.push_back(path);
+  if (!nameBytes.isEmpty() && text == FromPath(nameBytes.toStdString()))
+    return {Join(folder, nameBytes.toStdString())};
+  return {TypedPath(folder, text)};
+}
+
+bool TakeChosenFiles(QFileDialog& dialog, std::vector<std::string>& files) {
+  files.clear();
+  // A folder marked in the list is entered, whatever name the field holds (a folder's never goes there). Qt
+  // marks what it reads a name with '"' to name, and those marks are not the user's.
+  QAbstractItemView* list = FileList(dialog);
+  if (list && list->selectionModel() && !DialogNameText(dialog).contains(u'"'))
+    for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
+      const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+      if (row.parent() != list->rootIndex() || !DirectoryExists(ToPath(path))) continue;
+      dialog.setDirectory(path);
+      if (dialog.acceptMode() == QFileDialog::AcceptOpen) SetDialogNameText(dialog, QString());
+      return false;
+    }
+  files = ChosenFiles(dialog);
+  if (files.empty()) return false;
+  const std::string& file = files.front();
+  if (DirectoryExists(file)) {
+    if (PathShowable(file)) {
+      dialog.setDirectory(QDir::cleanPath(FromPath(file)));
+      SetDialogNameText(dialog, QString());
+    }
+    return false;
   }
-  return files;
+  const bool mustExist = dialog.fileMode() == QFileDialog::ExistingFile || dialog.fileMode() == QFileDialog::ExistingFiles;
+  if (mustExist && !FileExists(file)) {
+    const size_t slash = file.rfind('/');
+    Services::Messages().MessageDlg(file.substr(slash == std::string::npos ? 0 : slash + 1) +
+                                        "\r\nFile not found.\r\nPlease verify the correct file name was given.",
+                                    mtWarning, mbOKOnly, 0);
+    return false;
+  }
+  return true;
 }
 
 template <>

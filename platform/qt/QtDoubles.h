@@ -26,7 +26,8 @@ class FakeDialogs : public IDialogService {
     std::vector<std::string> Files = {};
     int FilterIndex = 0;  // 0: keep the index the caller passed in
     // Ok with no Files: the user presses Enter on the dialog as it stands, after typing Typed (UTF-8) over
-    // the name when it is not empty; the dialog then answers as Qt's dialog does (ChosenFiles).
+    // the name when it is not empty; the dialog then answers as the program's dialog does (TakeChosenFiles):
+    // a file an open dialog does not find is said, and the user then cancels.
     std::string Typed = {};
   };
   struct ColorAnswer {
@@ -54,9 +55,12 @@ class FakeDialogs : public IDialogService {
     Files.pop_front();
     if (!a.Ok) return false;
     if (a.Files.empty()) {
-      if (!a.Typed.empty()) SetDialogNameText(dialog, QString::fromStdString(a.Typed));
-      files = ChosenFiles(dialog);
-      if (files.empty() || DialogNameText(dialog).isEmpty()) return false;  // Enter on no name does nothing
+      if (!a.Typed.empty()) {
+        SetDialogFileName(dialog, "");  // what is typed stands for itself, not for the proposal
+        SetDialogNameText(dialog, QString::fromStdString(a.Typed));
+      }
+      // Enter on no name does nothing; on a folder it enters it, and the user then cancels.
+      if (!TakeChosenFiles(dialog, files)) return false;
     } else {
       files = a.Files;
     }

@@ -38,6 +38,7 @@
 #include "platform/qt/JpegRead.h"
 #include "platform/qt/JpegWrite.h"
 #include "platform/qt/QtHelp.h"
+#include "FileNameCases.h"
 #include "tests/common/JpegScans.h"
 #include "tests/common/PictureFixtures.h"
 #include "tests/common/StretchReference.h"
@@ -86,6 +87,33 @@ class BoardSettingsTest : public apptest::DialogTest {
   void Choose(const std::string& path) { dialogs_.Files.push_back({.Ok = true, .Files = {path}, .FilterIndex = 0}); }
   std::string TempFolder() const { return paths_.ProgTemp.substr(0, paths_.ProgTemp.size() - 1); }
 };
+
+// The table of names and folders through the square picture's Change: it proposes the remembered folder
+// only, and opens what was typed.
+TEST_F(BoardSettingsTest, ChangeOpensTheNamesAsTheyAre) {
+  testutil::HomeOfATest home;
+  fs::create_directories(TempFolder());
+  fs::create_directories(dir_ / "d\xe9");
+  for (const apptest::TFileNameCase& c : apptest::FileNameCases(".bmp")) {
+    if (c.Kind == c.Proposed) continue;
+    SCOPED_TRACE(c.Label);
+    ProgramSettings.BackGroundPath = c.Kind == c.Remembered ? dir_ / c.Path : dir_.Path();
+    ProgramSettings.LightBackgroundFile.clear();
+    const std::string taken = c.Taken.empty() ? "" : home.Resolve(dir_.Path(), c.Taken);
+    if (!taken.empty()) {
+      TBitmap bmp(9, 7);
+      bmp.SaveToFile(taken);
+    }
+    auto d = Open();
+    dialogs_.Shown.clear();
+    messages_.Calls.clear();
+    dialogs_.Files = {{true, {}, 0, c.Kind == c.Typed ? c.Path : ""}};
+    d->btnChangeLS->click();
+    EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{home.Resolve(dir_.Path(), c.Shown)});
+    EXPECT_TRUE(messages_.Calls.empty());
+    EXPECT_EQ(d->bviLightSquare->GetBitmap().Width(), taken.empty() ? 0 : 9);
+  }
+}
 
 TEST_F(BoardSettingsTest, CancelLeavesBoardSettingsStoreAndHistoryAsTheyWere) {
   fs::create_directories(TempFolder());

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "EpdTestSupport.h"
+#include "tests/common/HomeOfATest.h"
 #include "app/base/QXProgressBar.h"
 #include "app/dialogs/QXSaveDialog.h"
 #include "helpers/QXUtil.h"
@@ -85,9 +86,10 @@ class AutoDravikTest : public epdtest::EpdTest {
     dlg_->rbtPrinter->setChecked(true);
     dlg_->chkMultiple->setChecked(several);
   }
-  std::vector<std::string> Written() const {
+  std::vector<std::string> Written() const { return Written(out_); }
+  static std::vector<std::string> Written(const std::string& folder) {
     std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(out_)) names.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -195,20 +197,27 @@ TEST_F(AutoDravikTest, FilesAreNumberedAfterTheChosenName) {
   }
 }
 
-// A name typed into the capture's file dialog is the base name, quotes and all, in the dialog's folder.
+// A name typed into the capture's file dialog is the base name, quotes and all, in the dialog's folder; under
+// "~/" in the home folder, quotes or not.
 TEST_F(AutoDravikTest, ATypedBaseNameIsTheNameTyped) {
+  testutil::HomeOfATest home;
   struct Case {
     bool pictures;
     const char* typed;
     std::vector<std::string> files;
+    bool inHome = false;
   } cases[] = {
       {false, "-a b'\"%$x", {"-a b'\"%$x001.ZDG", "-a b'\"%$x002.ZDG"}},
       {true, "my \"best\" game", {"my \"best\" game001.gif", "my \"best\" game002.gif"}},
+      {false, "~/q \"t\"", {"q \"t\"001.ZDG", "q \"t\"002.ZDG"}, true},
+      {true, "~/q \"t\"", {"q \"t\"001.gif", "q \"t\"002.gif"}, true},
+      {true, "~/q", {"q001.gif", "q002.gif"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     fs::remove_all(out_);
     fs::create_directories(out_);
+    for (const auto& e : fs::directory_iterator(home.Path())) fs::remove_all(e.path());
     TfrmAutoDravik& d = Prepare(2);
     frmCDravik->PictureSaveDialog().InitialDir = out_;
     frmCDravik->PictureSaveDialog().FileName.clear();
@@ -217,7 +226,7 @@ TEST_F(AutoDravikTest, ATypedBaseNameIsTheNameTyped) {
     (c.pictures ? d.rbtImage : d.rbtDiagram)->setChecked(true);
     dialogs_.Files.push_back({true, {}, 1, c.typed});
     d.btnStartClick();
-    EXPECT_EQ(Written(), c.files);
+    EXPECT_EQ(Written(c.inHome ? home.Path() + "/" : out_), c.files);
     EXPECT_EQ(Status(), "Done.");
     frmEPD->close();
   }

@@ -15,6 +15,8 @@
 #include <sstream>
 
 #include "EpdTestSupport.h"
+#include "FileNameCases.h"
+#include "app/base/FileProposal.h"
 #include "app/epd/AutoDravik.h"
 #include "app/main/CDravik.h"
 #include "app/main/ProgramMain.h"
@@ -770,6 +772,49 @@ TEST_F(EpdWindowTest, AFailingSaveOrDeleteIsShownAndTheWindowStaysOpen) {
     messages_.Answers = {platform::mrNo};
     w.close();
     EXPECT_FALSE(w.isVisible());
+  }
+}
+
+// The table of names and folders through the dialog that saves the list elsewhere (No to replacing the file
+// another program changed): it proposes the window's own file as Save As does. It has no remembered folder.
+TEST_F(EpdWindowTest, SavingElsewhereProposesAndTakesTheNamesAsTheyAre) {
+  testutil::HomeOfATest home;
+  platform::FakeDialogs dialogs;
+  platform::ScopedService<platform::IDialogService> useDialogs(dialogs);
+  fs::create_directories(dir_ / "d\xe9");
+  for (const apptest::TFileNameCase& c : apptest::FileNameCases(".epd")) {
+    if (c.Kind == c.Remembered) continue;
+    SCOPED_TRACE(c.Label);
+    const std::string own = c.Kind == c.Proposed ? c.Path : "pos.epd";
+    const std::string lookAlike = dir_ / "pos\xef\xbf\xbd.epd";
+    std::ofstream(lookAlike, std::ios::binary) << "theirs";
+    TfrmEPD& w = Open(kThree, own);
+    Choose(0);
+    w.edtGameInfo->setText("Mine");
+    AppendEPDLine(path_, "8/8/8/8/8/8/8/K6k w - -; id \"theirs\";");  // another program's Save as EPD
+    const std::string theirs = ReadAll(path_);
+    messages_.Calls.clear();
+    messages_.Answers = {platform::mrYes, platform::mrNo, platform::mrYes};
+    dialogs.Shown.clear();
+    dialogs.Files = {{true, {}, 0, c.Kind == c.Typed ? c.Path : ""}};
+    w.close();
+    EXPECT_EQ(dialogs.Shown, std::vector<std::string>{c.Kind == c.Typed ? path_ : home.Resolve(dir_.Path(), c.Shown)});
+    const std::string taken = c.Taken.empty() ? "" : home.Resolve(dir_.Path(), c.Taken);
+    std::vector<std::string> said;
+    for (size_t i = 2; i < messages_.Calls.size(); ++i) said.push_back(messages_.Calls[i].Msg);
+    std::vector<std::string> expected;
+    if (c.FolderNotShown) expected.push_back(FolderNotShownText(platform::ExtractFilePath(path_)));
+    if (c.Kind == c.Proposed && !taken.empty())
+      expected.push_back(taken + "\r\nThis file already exists.\r\n\r\nReplace existing file?");
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(w.isVisible(), taken.empty());
+    if (!taken.empty()) EXPECT_NE(ReadAll(taken).find("id \"Mine\""), std::string::npos) << ReadAll(taken);
+    if (taken != path_) EXPECT_EQ(ReadAll(path_), theirs);
+    EXPECT_EQ(ReadAll(lookAlike), "theirs");  // the look-alike is another file
+    if (w.isVisible()) {
+      w.Modified = false;
+      w.close();
+    }
   }
 }
 

@@ -15,7 +15,9 @@
 
 #include "tests/common/KilledSave.h"
 #include "CommandTestSupport.h"
+#include "FileNameCases.h"
 #include "app/dialogs/PosData.h"
+#include "app/dialogs/QXSaveDialog.h"
 #include "app/pgn/Pgn.h"
 #include "app/epd/epd.h"
 #include "platform/Files.h"
@@ -571,6 +573,96 @@ TEST_F(SaveTest, SaveAsOfADiagramInAFolderTheDialogCannotShowSaysSo) {
   // Save writes to the diagram's own file, without the dialog.
   w.mnuFileSaveClick();
   EXPECT_EQ(DiagramA3(folder + "/in.zdg"), 5);
+}
+
+// The table of names and folders through the main window's file dialogs: Save As, Save as Image, Save as EPD
+// and Open. What each proposes is what the command itself leaves for its next run (the open diagram for Save
+// As, the last name for the others); a remembered folder is the one the settings hold at the start.
+TEST_F(SaveTest, EveryDialogProposesAndTakesTheNamesAsTheyAre) {
+  testutil::HomeOfATest home;
+  struct Dialog {
+    const char* Name;
+    const char* Ext;
+    const char* Setting;  // the remembered folder
+    bool Opens;
+  } const dialogs[] = {{"SaveDlgZDG", ".zdg", "SaveZDGPath", false},
+                       {"QXSaveDialog1", ".gif", "SavePath", false},
+                       {"SaveDialog2", ".epd", "SaveEPDPath", false},
+                       {"OpenDialog1", ".zdg", "OpenPath", true}};
+  for (const Dialog& d : dialogs) {
+    for (const apptest::TFileNameCase& c : apptest::FileNameCases(d.Ext)) {
+      SCOPED_TRACE(std::string(d.Name) + ": " + c.Label);
+      const std::string name = d.Name;
+      // Open and Save as EPD propose no name of a file in a folder the dialog cannot show: their names come
+      // from the dialog itself.
+      if (c.Kind == c.Proposed && (d.Opens || (c.FolderNotShown && name != "SaveDlgZDG"))) continue;
+      fs::remove_all(dir_ / "t");
+      fs::create_directories(dir_ / "t/d\xe9");
+      const std::string folder = dir_ / "t";
+      FreeApplicationWindows();
+      ProgramSettings = TProgramSettings();
+      for (const auto& e : fs::directory_iterator(home.Path())) fs::remove_all(e.path());
+      // The dialogs are in the test's folder for what is typed there, else in the home folder.
+      for (const Dialog& other : dialogs) StoreString(RegMainKey, other.Setting, c.Kind == c.Typed ? folder : home.Path());
+      if (c.Kind == c.Remembered) StoreString(RegMainKey, d.Setting, folder + "/" + c.Path);
+      TfrmCDravik& w = Start();
+      const std::string proposed = folder + "/" + c.Path;
+      const std::string lookAlike = folder + "/pos\xef\xbf\xbd" + d.Ext;
+      const std::string taken = c.Taken.empty() ? "" : home.Resolve(folder, c.Taken);
+      if (c.Kind == c.Proposed) {
+        Write(proposed, "old");
+        if (name == "SaveDlgZDG") {
+          WriteDiagram(proposed, 0);
+          w.OpenChessFile(proposed);
+        } else if (name == "QXSaveDialog1") {
+          w.QXSaveDialog1->FileName = proposed;
+        } else {
+          ProposeFile(*w.SaveDialog2, proposed);
+        }
+        Write(lookAlike, "theirs");
+      }
+      const std::string before = c.Kind == c.Proposed ? Read(proposed) : "";
+      if (d.Opens && !taken.empty()) {
+        WriteDiagram(taken, 5);
+      } else if (!d.Opens) {
+        w.qxChessBrd1->SetPiece(0, 2, 5);
+        w.EditEnding();
+      }
+      messages_.Calls.clear();
+      messages_.Answers = {platform::mrYes};
+      dialogs_.Shown.clear();
+      dialogs_.Asked.clear();
+      dialogs_.Files = {{true, {}, 0, c.Kind == c.Typed ? c.Path : ""}};
+      if (name == "SaveDialog2" && !taken.empty()) OnModal<TfrmPosData>([](TfrmPosData& p) { p.btnOK->click(); });
+      if (name == "SaveDlgZDG") w.mnuFileSaveAsClick();
+      if (name == "QXSaveDialog1") w.spbSaveImgClick();
+      if (name == "SaveDialog2") w.mnuFileSaveEPDClick();
+      if (name == "OpenDialog1") w.mnuFileOpenClick();
+      EXPECT_EQ(dialogs_.Asked, std::vector<std::string>{name});
+      EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{c.Shown.rfind("~/", 0) == 0 ? home.Resolve(folder, c.Shown)
+                                                                                     : folder + "/" + c.Shown});
+      std::vector<std::string> said;
+      if (c.FolderNotShown) said.push_back(FolderNotShownText(platform::ExtractFilePath(proposed)));
+      if (c.Kind == c.Proposed && !taken.empty() && name != "SaveDialog2")
+        said.push_back(taken + "\r\nThis file already exists.\r\n\r\nReplace existing file?");
+      EXPECT_EQ(Messages(), said);
+      if (d.Opens) {
+        EXPECT_EQ(ProgramSettings.CurrentFile, taken);
+        if (!taken.empty()) EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, 5);
+      } else if (taken.empty()) {
+        if (c.Kind == c.Proposed) EXPECT_EQ(Read(proposed), before);  // nothing written
+        EXPECT_TRUE(fs::is_empty(home.Path()));
+      } else if (name == "SaveDlgZDG") {
+        EXPECT_EQ(DiagramA3(taken), 5);
+      } else if (name == "QXSaveDialog1") {
+        EXPECT_EQ(Read(taken).substr(0, 3), "GIF");
+      } else {
+        EXPECT_EQ(Read(taken).rfind(before, 0), 0u);
+        EXPECT_NE(Read(taken).find(";"), std::string::npos) << "no position appended";
+      }
+      if (c.Kind == c.Proposed) EXPECT_EQ(Read(lookAlike), "theirs");  // the look-alike is another file
+    }
+  }
 }
 
 // ---- Reopen ----

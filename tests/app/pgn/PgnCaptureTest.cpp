@@ -11,10 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileNameCases.h"
 #include "PgnTestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/pgn/PAutoDravik.h"
 #include "app/pgn/PGNCapture.h"
+#include "app/dialogs/QXSaveDialog.h"
+#include "platform/qt/Dialogs.h"
 #include "board/QXChessBrd.h"
 #include "chess/Chess.h"
 #include "helpers/strings.h"
@@ -235,6 +238,38 @@ TEST_F(PgnCaptureRun, EntireGamesToPicturesAndDiagramFiles) {
   EXPECT_EQ(b.Squares[4][3].Piece, pcWhitePawn);
   EXPECT_EQ(b.Squares[4][4].Piece, pcBlackPawn);
   EXPECT_EQ(b.Squares[4][6].Piece, 0);
+}
+
+// The typed rows of the table of names through the capture's two target dialogs: the base name is the name
+// typed, quotes and all, in the dialog's folder or under "~/" in the home folder.
+TEST_F(PgnCaptureRun, ATypedTargetNameIsTheNameTyped) {
+  testutil::HomeOfATest home;
+  TfrmPAutoDravik& d = Dialog(kThreePlies);
+  d.rbtEntire->setChecked(true);
+  for (bool pictures : {true, false}) {
+    for (const apptest::TFileNameCase& c : apptest::FileNameCases(pictures ? ".gif" : ".zdg")) {
+      if (c.Kind != c.Typed) continue;
+      SCOPED_TRACE(std::string(pictures ? "pictures: " : "diagrams: ") + c.Label);
+      for (const std::string& folder : {out_, home.Path()}) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+      }
+      frmCDravik->PictureSaveDialog().InitialDir = out_;
+      frmCDravik->PictureSaveDialog().FileName.clear();
+      platform::SetDialogFolder(frmCDravik->DiagramSaveDialog(), out_);
+      platform::SetDialogFileName(frmCDravik->DiagramSaveDialog(), "");
+      (pictures ? d.rbtImageFile : d.rbtChessFile)->setChecked(true);
+      dialogs_.Files.push_back({true, {}, 1, c.Path});
+      Run(d);
+      EXPECT_EQ(d.lblStatus->text().toStdString(), "Done.");
+      const std::string taken = home.Resolve(out_, c.Taken);
+      const std::string base = taken.substr(0, taken.size() - 4);
+      const std::vector<std::string> written = Files(platform::ExtractFilePath(taken));
+      ASSERT_FALSE(written.empty());
+      EXPECT_EQ(platform::ExtractFilePath(taken) + written.front(),
+                base + "00001" + (pictures ? ".GIF" : ".ZDG"));
+    }
+  }
 }
 
 TEST_F(PgnCaptureRun, FixedPositionsAndFenGames) {
