@@ -808,8 +808,12 @@ TEST_F(EpdWindowTest, SavingElsewhereProposesAndTakesTheNamesAsTheyAre) {
       expected.push_back(taken + "\r\nThis file already exists.\r\n\r\nReplace existing file?");
     EXPECT_EQ(said, expected);
     EXPECT_EQ(w.isVisible(), taken.empty());
-    if (!taken.empty()) EXPECT_NE(ReadAll(taken).find("id \"Mine\""), std::string::npos) << ReadAll(taken);
-    if (taken != path_) EXPECT_EQ(ReadAll(path_), theirs);
+    if (!taken.empty()) {
+      EXPECT_NE(ReadAll(taken).find("id \"Mine\""), std::string::npos) << ReadAll(taken);
+    }
+    if (taken != path_) {
+      EXPECT_EQ(ReadAll(path_), theirs);
+    }
     EXPECT_EQ(ReadAll(lookAlike), "theirs");  // the look-alike is another file
     if (w.isVisible()) {
       w.Modified = false;

@@ -648,9 +648,13 @@ TEST_F(SaveTest, EveryDialogProposesAndTakesTheNamesAsTheyAre) {
       EXPECT_EQ(Messages(), said);
       if (d.Opens) {
         EXPECT_EQ(ProgramSettings.CurrentFile, taken);
-        if (!taken.empty()) EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, 5);
+        if (!taken.empty()) {
+          EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, 5);
+        }
       } else if (taken.empty()) {
-        if (c.Kind == c.Proposed) EXPECT_EQ(Read(proposed), before);  // nothing written
+        if (c.Kind == c.Proposed) {  // nothing written
+          EXPECT_EQ(Read(proposed), before);
+        }
         EXPECT_TRUE(fs::is_empty(home.Path()));
       } else if (name == "SaveDlgZDG") {
         EXPECT_EQ(DiagramA3(taken), 5);
@@ -660,7 +664,9 @@ TEST_F(SaveTest, EveryDialogProposesAndTakesTheNamesAsTheyAre) {
         EXPECT_EQ(Read(taken).rfind(before, 0), 0u);
         EXPECT_NE(Read(taken).find(";"), std::string::npos) << "no position appended";
       }
-      if (c.Kind == c.Proposed) EXPECT_EQ(Read(lookAlike), "theirs");  // the look-alike is another file
+      if (c.Kind == c.Proposed) {  // the look-alike is another file
+        EXPECT_EQ(Read(lookAlike), "theirs");
+      }
     }
   }
 }
