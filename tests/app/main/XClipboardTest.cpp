@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
                       XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
-                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*", 2, true},
+                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*", 3, true},
                       XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
@@ -342,7 +342,7 @@ class XClipboardHungHolderChild : public XClipboardChild {
   }
   // Runs the drag source (XDndSourceChild) over the centre of each widget in turn, answering with Answer when
   // that is set; Out is what it said.
-  static void DragOnto(const std::vector<QWidget*>& widgets, const char* answer, QString& out) {
+  void DragOnto(const std::vector<QWidget*>& widgets, const char* answer, QString& out) {
     std::string list;
     for (QWidget* w : widgets) {
       const QPoint p = w->mapToGlobal(w->rect().center());
@@ -352,6 +352,7 @@ class XClipboardHungHolderChild : public XClipboardChild {
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     QProcess source;
+    TDragging dragging(*this, source);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
     if (answer) env.insert("DRAVIK_XDND_ANSWER", answer);
@@ -363,8 +364,91 @@ class XClipboardHungHolderChild : public XClipboardChild {
     QElapsedTimer t;
     t.start();
     while (source.state() != QProcess::NotRunning && t.elapsed() < 90000) PumpFor(10);
-    out = QString::fromLocal8Bit(source.readAllStandardOutput());
+    SourceSays("", 0);
+    out = said_;
   }
+  // Drags What (--uri URL, --text TEXT or --color #RRGGBB) from a real Qt program (qt_drag_source) onto the
+  // centre of Target, with the pointer as the user moves it (xdotool), the event loop running meanwhile; Out is
+  // what the program said. It returns once the program's drag has ended and Over holds, or the read's bound has
+  // passed after the drag.
+  void DragFromQt(QWidget* target, const QStringList& what, const std::function<bool()>& over, QString& out) {
+    QProcess source;
+    TDragging dragging(*this, source);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DRAVIK_XCLIP_CHILD");
+    source.setProcessEnvironment(env);
+    source.start(QT_DRAG_SOURCE_PATH, QStringList{"740", "540"} + what);
+    ASSERT_TRUE(source.waitForStarted(5000));
+    const auto says = [&](const char* word, int ms) {
+      QElapsedTimer t;
+      t.start();
+      while (!SourceSays(word, 0) && source.state() != QProcess::NotRunning && t.elapsed() < ms) PumpFor(10);
+      return SourceSays(word, 0);
+    };
+    ASSERT_TRUE(says("ready", 10000)) << said_.toStdString();
+    ASSERT_TRUE(Xdotool("mousemove 765 565 mousedown 1")) << "xdotool failed";
+    ASSERT_TRUE(says("dragging", 5000)) << said_.toStdString();
+    // The pointer drops onto what is on top there.
+    target->window()->raise();
+    const QPoint p = target->mapToGlobal(target->rect().center());
+    const auto onTop = [&] {
+      QWidget* at = QApplication::widgetAt(p);
+      return at && (at == target || target->isAncestorOf(at));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(onTop, 3000))
+        << "another window covers the target";
+    const QString x = QString::number(p.x()), y = QString::number(p.y()), before = QString::number(p.x() - 12);
+    ASSERT_TRUE(Xdotool("mousemove " + before + " " + y + " sleep 0.2 mousemove " + x + " " + y +
+                        " sleep 0.3 mouseup 1"))
+        << "xdotool failed";
+    ASSERT_TRUE(says("exec", 10000)) << said_.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!over() && t.elapsed() < platform::kClipboardReadBoundMs + 1000) PumpFor(10);
+    SourceSays("", 0);
+    out = said_;
+  }
+  // Runs xdotool with Args while the event loop runs; whether it succeeded.
+  static bool Xdotool(const QString& args) {
+    QProcess p;
+    p.start("xdotool", args.split(' '));
+    if (!p.waitForStarted(5000)) return false;
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 10000) PumpFor(10);
+    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  // Whether the drag source that runs now has said Word, reading what it says (without running the event
+  // loop) for at most Ms until it has.
+  bool SourceSays(const char* word, int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      if (dragging_) said_ += QString::fromLocal8Bit(dragging_->readAllStandardOutput());
+      if (said_.contains(word)) return true;
+      if (!dragging_ || t.elapsed() >= ms) return false;
+      dragging_->waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
+    }
+  }
+  // The drag source that runs now, for SourceSays; a program still running at the end is let go of and ended.
+  struct TDragging {
+    XClipboardHungHolderChild& Test;
+    QProcess& Source;
+    TDragging(XClipboardHungHolderChild& test, QProcess& source) : Test(test), Source(source) {
+      Test.dragging_ = &source;
+      Test.said_.clear();
+    }
+    ~TDragging() {
+      Test.SourceSays("", 0);
+      Test.dragging_ = nullptr;
+      Source.closeWriteChannel();
+      if (!Source.waitForFinished(5000)) Source.kill();
+      Source.waitForFinished(5000);
+    }
+  };
+  QProcess* dragging_ = nullptr;
+  QString said_;  // what it has said
   platform::FakeDialogs dialogs_;
   std::unique_ptr<platform::IClipboardService> clip_;
   std::unique_ptr<platform::ScopedService<platform::IClipboardService>> use_;
@@ -748,11 +832,12 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
 
 // A program that drags something onto the windows the parent names and never hands its data over: for each
 // target ("window,x,y" in DRAVIK_XDND_CHILD, separated by ";") it enters, moves the pointer four times, then
-// drops. It says how long each answer took ("status MS", "finished MS") and when it is asked for its data
-// ("asked MS"), and after the second move it types
+// drops. It says how long each answer took ("status MS", "finished MS"), whether the drop was taken
+// ("taken 0" or "taken 1") and when it is asked for its data ("asked MS"), and after the second move it types
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
-// reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers each at once with that text. Started by the
-// cases below.
+// reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers at once, as strictly as a Qt program does,
+// only a request at the time its drop message carried, with that text (a colour with the colour #123456), and
+// refuses every other one as Qt does, naming neither a property nor a target. Started by the cases below.
 TEST(XDndSourceChild, NeverHandsItsDataOver) {
   const char* targets = std::getenv("DRAVIK_XDND_CHILD");
   if (!targets) GTEST_SKIP() << "started by XClipboardHungHolderChild only";
@@ -768,6 +853,22 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
                    copy = Intern(c, "XdndActionCopy"), uris = Intern(c, "text/uri-list"),
                    text = Intern(c, "text/plain"), colour = Intern(c, "application/x-color");
   xcb_set_selection_owner(c, source, selection, XCB_CURRENT_TIME);
+  // The server's time, as a drag source takes it from the user's input: from a change of its own window.
+  uint32_t dropTime = 0;
+  {
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, source, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, source, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, "drag");
+    xcb_flush(c);
+    while (!dropTime) {
+      xcb_generic_event_t* e = xcb_wait_for_event(c);
+      ASSERT_NE(e, nullptr);
+      if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY)
+        dropTime = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+      std::free(e);
+    }
+  }
+  bool dropped = false;  // the drop message has gone: its time names the drop
   const auto send = [&](xcb_window_t to, xcb_atom_t type, std::array<uint32_t, 5> data) {
     xcb_client_message_event_t m = {};
     m.response_type = XCB_CLIENT_MESSAGE;
@@ -793,13 +894,24 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
         if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
           auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
           xcb_selection_notify_event_t n = AnswerTo(*q);
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
-                              uint32_t(std::strlen(given)), given);
+          if (!dropped || q->time != dropTime) {
+            n.target = n.property = XCB_ATOM_NONE;
+          } else if (q->target == colour) {
+            const uint16_t rgba[] = {0x1212, 0x3434, 0x5656, 0xFFFF};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 16, 4, rgba);
+          } else {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
+                                uint32_t(std::strlen(given)), given);
+          }
           xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
           xcb_flush(c);
         }
         const bool hit = (e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
                          reinterpret_cast<xcb_client_message_event_t*>(e)->type == type;
+        if (hit && type == finished) {
+          std::printf("taken %u\n", reinterpret_cast<xcb_client_message_event_t*>(e)->data.data32[1] & 1);
+          std::fflush(stdout);
+        }
         std::free(e);
         if (hit) return long(t.elapsed());
       }
@@ -814,6 +926,7 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(target.c_str(), "%lu,%d,%d", &window, &x, &y), 3) << target;
     const auto to = xcb_window_t(window);
+    dropped = false;
     send(to, enter, {source, 5u << 24, uris, text, colour});
     for (int i = 0; i < 4; ++i) {
       send(to, position, {source, 0, uint32_t((x + 4 * i) << 16 | y), XCB_CURRENT_TIME, copy});
@@ -826,7 +939,8 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
         ASSERT_EQ(std::system("xdotool key F12"), 0);
       }
     }
-    send(to, drop, {source, 0, XCB_CURRENT_TIME, 0, 0});
+    send(to, drop, {source, 0, dropTime, 0, 0});
+    dropped = true;
     std::printf("finished %ld\n", answer(finished));
     std::fflush(stdout);
   }
@@ -932,8 +1046,10 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   FreeApplicationWindows();
 }
 
-// The same drag from a program that hands its data over, after one from a program that never did and has ended:
-// what it offers is dropped, as text into the fields and as a file onto the board, which opens it.
+// Drags from programs that hand their data over, after one from a program that never did and has ended: the
+// test's own source, which serves only a request at the time of its drop, as a Qt program does, and a real Qt
+// program. What they offer is dropped within the read's bound: a file onto the board, which opens it, a text
+// into a text field and a colour onto a well of the colour dialog, each read with one request.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   platform::InstallDropReading(DropUnanswered);
@@ -945,7 +1061,16 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   memo->setGeometry(10, 50, 180, 80);
   dialog.setGeometry(600, 40, 200, 140);
   dialog.show();
+  QColorDialog colours;
+  colours.setOption(QColorDialog::DontUseNativeDialog);
+  colours.move(0, 240);
+  colours.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&colours, 5000));
+  QWidget* well = nullptr;  // the custom colours, which take a dropped colour
+  for (QWidget* c : colours.findChildren<QWidget*>())
+    if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) well = c;
+  ASSERT_NE(well, nullptr);
   PumpFor(300);
   messages_.Calls.clear();
   QString out;
@@ -955,23 +1080,127 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   messages_.Calls.clear();
   ASSERT_NO_FATAL_FAILURE(DragOnto({edit, memo}, "dropped words", out));
   PumpFor(100);
-  // Each drop asks for the one value its target takes.
   EXPECT_EQ(out.count("asked "), 2) << out.toStdString();
   EXPECT_EQ(edit->text().toStdString(), "dropped words") << out.toStdString();
   EXPECT_EQ(memo->toPlainText().toStdString(), "dropped words");
   EXPECT_TRUE(messages_.Calls.empty());
 
-  // A game file offered as a file name (and as its text) opens.
   apptest::TempDir dir;
   const std::string file = dir / "dropped.pgn";
   { std::ofstream(file) << "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"; }
-  const std::string uri = QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString() + "\r\n";
-  ASSERT_FALSE(ProgramSettings.ArchiveOpen);
-  ASSERT_NO_FATAL_FAILURE(DragOnto({w.findChild<QWidget*>("pnlBoard")}, uri.c_str(), out));
+  const QString uri = QUrl::fromLocalFile(QString::fromStdString(file)).toString();
+  const QColor colour(0x12, 0x34, 0x56);
+  const auto customHolds = [&] {
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+      if (QColorDialog::customColor(i) == colour) return true;
+    return false;
+  };
+  struct Target {
+    const char* Name;
+    QWidget* Widget;
+    QStringList Qt;        // what the Qt program drags
+    std::string Answer;    // what the test's source gives for a text type (a colour it gives as #123456)
+    std::function<void()> Reset;
+    std::function<bool()> Dropped;
+  } targets[] = {
+      {"a file onto the board", w.findChild<QWidget*>("pnlBoard"), {"--uri", uri},
+       uri.toStdString() + "\r\n",
+       [&] {
+         if (frmPGN->isVisible()) frmPGN->close();
+         PumpFor(50);
+       },
+       [&] { return ProgramSettings.ArchiveOpen; }},
+      {"a text into a text field", edit, {"--text", "dropped words"}, "dropped words", [&] { edit->clear(); },
+       [&] { return edit->text() == "dropped words"; }},
+      {"a colour onto a well", well, {"--color", colour.name()}, "unused",
+       [&] {
+         for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, Qt::white);
+       },
+       customHolds},
+  };
+  for (const bool qt : {false, true}) {
+    for (const Target& target : targets) {
+      SCOPED_TRACE(std::string(qt ? "a Qt program: " : "the test's source: ") + target.Name);
+      ASSERT_NE(target.Widget, nullptr);
+      target.Reset();
+      ASSERT_FALSE(target.Dropped());
+      messages_.Calls.clear();
+      QElapsedTimer t;
+      t.start();
+      if (qt) {
+        ASSERT_NO_FATAL_FAILURE(DragFromQt(target.Widget, target.Qt, target.Dropped, out));
+        EXPECT_TRUE(out.contains("exec 1")) << out.toStdString();
+      } else {
+        ASSERT_NO_FATAL_FAILURE(DragOnto({target.Widget}, target.Answer.c_str(), out));
+        EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains("taken 1")) << out.toStdString();
+      }
+      while (!target.Dropped() && t.elapsed() < 20000) PumpFor(10);
+      EXPECT_TRUE(target.Dropped()) << out.toStdString();
+      PumpFor(50);
+      for (const auto& m : messages_.Calls) ADD_FAILURE() << m.Msg;
+    }
+  }
+  if (frmPGN->isVisible()) frmPGN->close();
+  colours.hide();
+  platform::InstallDropReading(nullptr);
+  FreeApplicationWindows();
+}
+
+// A drop of a file that the board answers with a question or a message: the program it came from is told that
+// the drop is over, and whether it was taken, before the box opens (the box here waits 3 s for that). A file
+// URL with %00 in its path is no file's name: it is refused as such, and the file that the bytes before it
+// name stays closed.
+TEST_F(XClipboardHungHolderChild, ADraggedFileThatRaisesAQuestionIsFinishedFirst) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  platform::InstallDropReading(DropUnanswered);
+  TfrmCDravik& w = OpenEditor();
+  QWidget* board = w.findChild<QWidget*>("pnlBoard");
+  ASSERT_NE(board, nullptr);
   PumpFor(300);
-  EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
-  EXPECT_TRUE(ProgramSettings.ArchiveOpen) << out.toStdString();
-  EXPECT_TRUE(messages_.Calls.empty());
+  apptest::TempDir dir;
+  const std::string diagram = dir / "dropped.zdg", games = dir / "games.pgn";
+  fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", diagram);
+  { std::ofstream(games) << "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"; }
+  const auto uriOf = [](const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Before;
+    std::string Uri;
+    const char* Says;  // the box's text holds it
+    bool Taken;
+  } cases[] = {
+      {"the PGN window holds a file", [&] { w.OpenChessFile(games); }, uriOf(diagram),
+       "Please close the PGN window first", false},
+      {"the diagram has changes", [&] { ProgramSettings.Modified = true; }, uriOf(diagram), "Save changes", true},
+      {"a name with %00", [] {}, uriOf(games) + "%00.zdg", "is a name that no file can have", false},
+  };
+  bool finishedFirst = false;
+  messages_.WhileShown = [&] { finishedFirst = SourceSays("finished", 3000); };
+  messages_.DefaultAnswer = platform::mrCancel;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Before();
+    const std::string before = ProgramSettings.CurrentFile;
+    const bool archive = ProgramSettings.ArchiveOpen;
+    messages_.Calls.clear();
+    finishedFirst = false;
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(DragOnto({board}, (c.Uri + "\r\n").c_str(), out));
+    PumpFor(300);
+    ASSERT_EQ(messages_.Calls.size(), 1u) << out.toStdString();
+    EXPECT_NE(messages_.Calls[0].Msg.find(c.Says), std::string::npos) << messages_.Calls[0].Msg;
+    EXPECT_TRUE(finishedFirst) << "the drop was finished only after the box";
+    EXPECT_TRUE(out.contains(c.Taken ? "taken 1" : "taken 0")) << out.toStdString();
+    EXPECT_EQ(ProgramSettings.CurrentFile, before);
+    EXPECT_EQ(ProgramSettings.ArchiveOpen, archive) << "a file was opened";
+    if (frmPGN->isVisible()) frmPGN->close();
+    ProgramSettings.Modified = false;
+    PumpFor(50);
+  }
+  messages_.WhileShown = nullptr;
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
 }
