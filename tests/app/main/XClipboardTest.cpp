@@ -367,18 +367,20 @@ class XClipboardHungHolderChild : public XClipboardChild {
     SourceSays("", 0);
     out = said_;
   }
-  // Drags What (--uri URL, --text TEXT or --color #RRGGBB) from a real Qt program (qt_drag_source) onto the
-  // centre of Target, with the pointer as the user moves it (xdotool), the event loop running meanwhile; Out is
-  // what the program said. It returns once the program's drag has ended and Over holds, or the read's bound has
-  // passed after the drag.
-  void DragFromQt(QWidget* target, const QStringList& what, const std::function<bool()>& over, QString& out) {
+  // Drags What (--uri URL, --text TEXT or --color #RRGGBB) from a real program (Program: qt_drag_source, or
+  // the GTK one run by Python) onto the centre of Target, with the pointer as the user moves it (xdotool), the
+  // event loop running meanwhile; Out is what the program said. It returns once the program's drag has ended
+  // and Over holds, or the read's bound has passed after the drag.
+  void DragFrom(const QStringList& program, QWidget* target, const QStringList& what,
+                const std::function<bool()>& over, QString& out) {
     QProcess source;
     TDragging dragging(*this, source);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("GDK_BACKEND", "x11");
     env.remove("DRAVIK_XCLIP_CHILD");
     source.setProcessEnvironment(env);
-    source.start(QT_DRAG_SOURCE_PATH, QStringList{"740", "540"} + what);
+    source.start(program[0], program.mid(1) + QStringList{"740", "540"} + what);
     ASSERT_TRUE(source.waitForStarted(5000));
     const auto says = [&](const char* word, int ms) {
       QElapsedTimer t;
@@ -387,7 +389,9 @@ class XClipboardHungHolderChild : public XClipboardChild {
       return SourceSays(word, 0);
     };
     ASSERT_TRUE(says("ready", 10000)) << said_.toStdString();
-    ASSERT_TRUE(Xdotool("mousemove 765 565 mousedown 1")) << "xdotool failed";
+    // A GTK program begins its drag once the pointer has moved a little with the button down.
+    ASSERT_TRUE(Xdotool("mousemove 765 565 mousedown 1 sleep 0.1 mousemove 755 565 sleep 0.1 mousemove 745 565"))
+        << "xdotool failed";
     ASSERT_TRUE(says("dragging", 5000)) << said_.toStdString();
     // The pointer drops onto what is on top there.
     target->window()->raise();
@@ -1047,8 +1051,8 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
 }
 
 // Drags from programs that hand their data over, after one from a program that never did and has ended: the
-// test's own source, which serves only a request at the time of its drop, as a Qt program does, and a real Qt
-// program. What they offer is dropped within the read's bound: a file onto the board, which opens it, a text
+// test's own source, which serves only a request at the time of its drop, as a Qt program does, a real Qt
+// program and a real GTK program. What they offer is dropped within the read's bound: a file onto the board, which opens it, a text
 // into a text field and a colour onto a well of the colour dialog, each read with one request.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
@@ -1098,7 +1102,7 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   struct Target {
     const char* Name;
     QWidget* Widget;
-    QStringList Qt;        // what the Qt program drags
+    QStringList Qt;        // what the real programs drag
     std::string Answer;    // what the test's source gives for a text type (a colour it gives as #123456)
     std::function<void()> Reset;
     std::function<bool()> Dropped;
@@ -1118,17 +1122,27 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
        },
        customHolds},
   };
-  for (const bool qt : {false, true}) {
+  // The GTK program runs where Python has GTK 3 (python3-gi, gir1.2-gtk-3.0).
+  const QStringList gtk = {"/usr/bin/python3", DRAVIK_SOURCE_DIR "/tests/app/helpers/gtk_drag_source.py"};
+  const bool haveGtk = QProcess::execute(gtk[0], {"-c", "import gi; gi.require_version('Gtk', '3.0'); "
+                                                        "from gi.repository import Gtk"}) == 0;
+  if (!haveGtk) std::printf("GTK 3 for Python is missing: no drag from a GTK program\n");
+  const struct {
+    const char* Name;
+    QStringList Program;  // empty: the test's own source
+  } sources[] = {{"the test's source", {}}, {"a Qt program", {QT_DRAG_SOURCE_PATH}}, {"a GTK program", gtk}};
+  for (const auto& source : sources) {
+    if (source.Program == gtk && !haveGtk) continue;
     for (const Target& target : targets) {
-      SCOPED_TRACE(std::string(qt ? "a Qt program: " : "the test's source: ") + target.Name);
+      SCOPED_TRACE(std::string(source.Name) + ": " + target.Name);
       ASSERT_NE(target.Widget, nullptr);
       target.Reset();
       ASSERT_FALSE(target.Dropped());
       messages_.Calls.clear();
       QElapsedTimer t;
       t.start();
-      if (qt) {
-        ASSERT_NO_FATAL_FAILURE(DragFromQt(target.Widget, target.Qt, target.Dropped, out));
+      if (!source.Program.isEmpty()) {
+        ASSERT_NO_FATAL_FAILURE(DragFrom(source.Program, target.Widget, target.Qt, target.Dropped, out));
         EXPECT_TRUE(out.contains("exec 1")) << out.toStdString();
       } else {
         ASSERT_NO_FATAL_FAILURE(DragOnto({target.Widget}, target.Answer.c_str(), out));
