@@ -453,6 +453,34 @@ class XClipboardHungHolderChild : public XClipboardChild {
   };
   QProcess* dragging_ = nullptr;
   QString said_;  // what it has said
+  // Drop targets beside the editor's windows: a text field, a multi-line one and a label (no drop target) in a
+  // dialog, and the colour dialog with its well of custom colours.
+  struct TDropTargets {
+    QDialog Dialog;
+    QLineEdit* Edit = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+    QLabel* Label = nullptr;
+    QColorDialog Colours;
+    QWidget* Well = nullptr;  // the custom colours, which take a dropped colour
+  };
+  static void ShowDropTargets(TDropTargets& t) {
+    t.Edit = new QLineEdit(&t.Dialog);
+    t.Edit->setGeometry(10, 10, 180, 30);
+    t.Memo = new QPlainTextEdit(&t.Dialog);
+    t.Memo->setGeometry(10, 50, 180, 80);
+    t.Label = new QLabel("no drop target", &t.Dialog);
+    t.Label->setGeometry(10, 140, 180, 30);
+    t.Dialog.setGeometry(600, 40, 200, 180);
+    t.Dialog.show();
+    t.Colours.setOption(QColorDialog::DontUseNativeDialog);
+    t.Colours.move(0, 240);
+    t.Colours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.Dialog, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.Colours, 5000));
+    for (QWidget* c : t.Colours.findChildren<QWidget*>())
+      if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) t.Well = c;
+    ASSERT_NE(t.Well, nullptr);
+  }
   platform::FakeDialogs dialogs_;
   std::unique_ptr<platform::IClipboardService> clip_;
   std::unique_ptr<platform::ScopedService<platform::IClipboardService>> use_;
@@ -960,25 +988,14 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   platform::InstallDropReading(DropUnanswered);  // before the windows, as at the program's start
   TfrmCDravik& w = OpenEditor();
   PumpFor(200);
-  QDialog dialog;
-  auto* edit = new QLineEdit(&dialog);
-  edit->setGeometry(10, 10, 180, 30);
-  auto* memo = new QPlainTextEdit(&dialog);
-  memo->setGeometry(10, 50, 180, 80);
-  auto* label = new QLabel("no drop target", &dialog);
-  label->setGeometry(10, 140, 180, 30);
-  dialog.setGeometry(600, 40, 200, 180);
-  dialog.show();
-  QColorDialog colours;
-  colours.setOption(QColorDialog::DontUseNativeDialog);
-  colours.move(0, 240);
-  colours.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&colours, 5000));
-  QWidget* well = nullptr;  // the custom colours, which take a dropped colour
-  for (QWidget* c : colours.findChildren<QWidget*>())
-    if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) well = c;
-  ASSERT_NE(well, nullptr);
+  TDropTargets shown;
+  ASSERT_NO_FATAL_FAILURE(ShowDropTargets(shown));
+  QDialog& dialog = shown.Dialog;
+  QColorDialog& colours = shown.Colours;
+  QLineEdit* edit = shown.Edit;
+  QPlainTextEdit* memo = shown.Memo;
+  QLabel* label = shown.Label;
+  QWidget* well = shown.Well;
   const QColor custom = QColorDialog::customColor(0);
   dialog.activateWindow();
   QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000);
@@ -1052,29 +1069,17 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
 
 // Drags from programs that hand their data over, after one from a program that never did and has ended: the
 // test's own source, which serves only a request at the time of its drop, as a Qt program does, a real Qt
-// program and a real GTK program. What they offer is dropped within the read's bound: a file onto the board, which opens it, a text
-// into a text field and a colour onto a well of the colour dialog, each read with one request.
+// program and a real GTK program. What they offer is dropped within the read's bound: a file onto the board,
+// which opens it, a text into a text field and a colour onto a well of the colour dialog, each read with one
+// request.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   platform::InstallDropReading(DropUnanswered);
   TfrmCDravik& w = OpenEditor();
-  QDialog dialog;
-  auto* edit = new QLineEdit(&dialog);
-  edit->setGeometry(10, 10, 180, 30);
-  auto* memo = new QPlainTextEdit(&dialog);
-  memo->setGeometry(10, 50, 180, 80);
-  dialog.setGeometry(600, 40, 200, 140);
-  dialog.show();
-  QColorDialog colours;
-  colours.setOption(QColorDialog::DontUseNativeDialog);
-  colours.move(0, 240);
-  colours.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&colours, 5000));
-  QWidget* well = nullptr;  // the custom colours, which take a dropped colour
-  for (QWidget* c : colours.findChildren<QWidget*>())
-    if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) well = c;
-  ASSERT_NE(well, nullptr);
+  TDropTargets shown;
+  ASSERT_NO_FATAL_FAILURE(ShowDropTargets(shown));
+  QLineEdit* edit = shown.Edit;
+  QPlainTextEdit* memo = shown.Memo;
   PumpFor(300);
   messages_.Calls.clear();
   QString out;
@@ -1116,7 +1121,7 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
        [&] { return ProgramSettings.ArchiveOpen; }},
       {"a text into a text field", edit, {"--text", "dropped words"}, "dropped words", [&] { edit->clear(); },
        [&] { return edit->text() == "dropped words"; }},
-      {"a colour onto a well", well, {"--color", colour.name()}, "unused",
+      {"a colour onto a well", shown.Well, {"--color", colour.name()}, "unused",
        [&] {
          for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, Qt::white);
        },
@@ -1156,7 +1161,7 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
     }
   }
   if (frmPGN->isVisible()) frmPGN->close();
-  colours.hide();
+  shown.Colours.hide();
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
 }
