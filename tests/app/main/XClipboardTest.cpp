@@ -869,7 +869,8 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
 // reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers at once, as strictly as a Qt program does,
 // only a request at the time its drop message carried, with that text (a colour with the colour #123456), and
-// refuses every other one as Qt does, naming neither a property nor a target. Started by the cases below.
+// refuses every other one as Qt does, naming neither a property nor a target; an empty text it refuses every
+// request with, as a program does that will not hand its data over. Started by the cases below.
 TEST(XDndSourceChild, NeverHandsItsDataOver) {
   const char* targets = std::getenv("DRAVIK_XDND_CHILD");
   if (!targets) GTEST_SKIP() << "started by XClipboardHungHolderChild only";
@@ -926,7 +927,7 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
         if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
           auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
           xcb_selection_notify_event_t n = AnswerTo(*q);
-          if (!dropped || q->time != dropTime) {
+          if (!dropped || q->time != dropTime || !*given) {
             n.target = n.property = XCB_ATOM_NONE;
           } else if (q->target == colour) {
             const uint16_t rgba[] = {0x1212, 0x3434, 0x5656, 0xFFFF};
@@ -1161,6 +1162,18 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
     }
   }
   if (frmPGN->isVisible()) frmPGN->close();
+
+  // A program that refuses to hand its data over: nothing is dropped, the drop is not taken, and nothing is said.
+  edit->setText("kept");
+  messages_.Calls.clear();
+  ASSERT_NO_FATAL_FAILURE(DragOnto({edit}, "", out));
+  PumpFor(100);
+  EXPECT_TRUE(out.contains("taken 0")) << out.toStdString();
+  const int finished = out.indexOf("finished ");
+  ASSERT_GE(finished, 0) << out.toStdString();
+  EXPECT_LT(out.mid(finished + 9).section('\n', 0, 0).toInt(), 500) << "the drop waited for the read's bound";
+  EXPECT_EQ(edit->text().toStdString(), "kept");
+  EXPECT_TRUE(messages_.Calls.empty());
   shown.Colours.hide();
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
