@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
                       XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
-                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*", 3, true},
+                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*-*ThatAnswers*", 2, true},
+                      XGroup{"ADragFromAProgramThatAnswers", "XClipboardHungHolderChild.*ThatAnswers*", 1, true},
                       XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
@@ -389,19 +390,34 @@ class XClipboardHungHolderChild : public XClipboardChild {
       return SourceSays(word, 0);
     };
     ASSERT_TRUE(says("ready", 10000)) << said_.toStdString();
+    // Its window, wherever a window manager put it: the pointer presses in it, 10 pixels from its top left corner.
+    QProcess find;
+    find.start("xdotool", {"search", "--name", "^(Qt|GTK) drag source$", "getwindowgeometry", "--shell"});
+    ASSERT_TRUE(find.waitForFinished(5000));
+    int left = -1, top = -1;
+    for (const QByteArray& line : find.readAllStandardOutput().split('\n')) {
+      if (line.startsWith("X=")) left = line.mid(2).toInt();
+      if (line.startsWith("Y=")) top = line.mid(2).toInt();
+    }
+    ASSERT_GE(left, 0) << "the program's window is not there";
+    const QString at = QString::number(top + 25);
     // A GTK program begins its drag once the pointer has moved a little with the button down.
-    ASSERT_TRUE(Xdotool("mousemove 765 565 mousedown 1 sleep 0.1 mousemove 755 565 sleep 0.1 mousemove 745 565"))
+    ASSERT_TRUE(Xdotool("mousemove " + QString::number(left + 40) + " " + at + " mousedown 1 sleep 0.1 mousemove " +
+                        QString::number(left + 30) + " " + at + " sleep 0.1 mousemove " +
+                        QString::number(left + 20) + " " + at))
         << "xdotool failed";
     ASSERT_TRUE(says("dragging", 5000)) << said_.toStdString();
-    // The pointer drops onto what is on top there.
+    // The pointer drops onto what is on top there (a window manager raises the window it activates).
     target->window()->raise();
+    target->window()->activateWindow();
     const QPoint p = target->mapToGlobal(target->rect().center());
     const auto onTop = [&] {
       QWidget* at = QApplication::widgetAt(p);
       return at && (at == target || target->isAncestorOf(at));
     };
     ASSERT_TRUE(QTest::qWaitFor(onTop, 3000))
-        << "another window covers the target";
+        << "another window covers the target: "
+        << (QApplication::widgetAt(p) ? QApplication::widgetAt(p)->window()->objectName().toStdString() : "none");
     const QString x = QString::number(p.x()), y = QString::number(p.y()), before = QString::number(p.x() - 12);
     ASSERT_TRUE(Xdotool("mousemove " + before + " " + y + " sleep 0.2 mousemove " + x + " " + y +
                         " sleep 0.3 mouseup 1"))
@@ -1114,12 +1130,7 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
     std::function<bool()> Dropped;
   } targets[] = {
       {"a file onto the board", w.findChild<QWidget*>("pnlBoard"), {"--uri", uri},
-       uri.toStdString() + "\r\n",
-       [&] {
-         if (frmPGN->isVisible()) frmPGN->close();
-         PumpFor(50);
-       },
-       [&] { return ProgramSettings.ArchiveOpen; }},
+       uri.toStdString() + "\r\n", [] {}, [&] { return ProgramSettings.ArchiveOpen; }},
       {"a text into a text field", edit, {"--text", "dropped words"}, "dropped words", [&] { edit->clear(); },
        [&] { return edit->text() == "dropped words"; }},
       {"a colour onto a well", shown.Well, {"--color", colour.name()}, "unused",
@@ -1137,10 +1148,32 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
     const char* Name;
     QStringList Program;  // empty: the test's own source
   } sources[] = {{"the test's source", {}}, {"a Qt program", {QT_DRAG_SOURCE_PATH}}, {"a GTK program", gtk}};
+  // Windows that could cover a later target go: the tip of the day, which a window manager keeps above the main
+  // window, and the browser that a dropped file opened.
+  const auto clearAway = [] {
+    if (frmPGN->isVisible()) frmPGN->close();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "TipForm" || top->objectName() == "frmMoveList") top->hide();
+    PumpFor(50);
+  };
+  clearAway();
+  // Without a window manager, then with openbox, which frames the windows and places them itself: there the
+  // Qt program only, as the pointer's way is the same for the others.
+  QProcess manager;
+  for (const bool managed : {false, true}) {
+    if (managed) {
+      if (!Have("openbox")) break;
+      manager.start("openbox", {});
+      ASSERT_TRUE(manager.waitForStarted(5000));
+      QWidget* main = &w;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return main->frameGeometry() != main->geometry(); }, 5000))
+          << "openbox does not frame the windows";
+    }
   for (const auto& source : sources) {
-    if (source.Program == gtk && !haveGtk) continue;
+    if ((source.Program == gtk && !haveGtk) || (managed && source.Program != QStringList{QT_DRAG_SOURCE_PATH}))
+      continue;
     for (const Target& target : targets) {
-      SCOPED_TRACE(std::string(source.Name) + ": " + target.Name);
+      SCOPED_TRACE(std::string(managed ? "openbox, " : "") + source.Name + ": " + target.Name);
       ASSERT_NE(target.Widget, nullptr);
       target.Reset();
       ASSERT_FALSE(target.Dropped());
@@ -1159,7 +1192,13 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
       EXPECT_TRUE(target.Dropped()) << out.toStdString();
       PumpFor(50);
       for (const auto& m : messages_.Calls) ADD_FAILURE() << m.Msg;
+      clearAway();
     }
+  }
+  }
+  if (manager.state() != QProcess::NotRunning) {
+    manager.terminate();
+    if (!manager.waitForFinished(5000)) manager.kill();
   }
   if (frmPGN->isVisible()) frmPGN->close();
 
