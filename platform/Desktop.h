@@ -53,8 +53,9 @@ class IClipboardService {
   virtual void ReadTextLater(bool selection, TTextDone done) { done(selection ? ReadSelection() : Read("text/plain")); }
 
   // The bytes of one MIME type of what another program drags onto one of our windows, asked of that program
-  // when it is dropped and waited for at most kClipboardReadBoundMs; nullopt when it did not answer.
-  virtual std::optional<std::string> ReadDragged(const std::string&) { return std::nullopt; }
+  // when it is dropped, at the time its drop message carries (DropTime; 0 when it carries none), and waited
+  // for at most kClipboardReadBoundMs; nullopt when it did not answer, empty when it refused.
+  virtual std::optional<std::string> ReadDragged(const std::string&, uint32_t /*dropTime*/) { return std::nullopt; }
 
   // Helpers over the above: a holder that does not answer gives nothing.
   std::string Data(const std::string& mime) { return Read(mime).value_or(std::string()); }

@@ -27,8 +27,10 @@ class FakeMessages : public IMessageService {
   std::vector<std::string> Shown;   // every ShowMessage, in order
   std::deque<int> Answers;          // answers to give, in order; when empty, DefaultAnswer
   int DefaultAnswer = mrOk;
+  std::function<void()> WhileShown;  // runs inside each MessageDlg, as the user does while its box is open
   int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override {
     Calls.push_back({msg, type, buttons, helpCtx});
+    if (WhileShown) WhileShown();
     if (Answers.empty()) return DefaultAnswer;
     int a = Answers.front();
     Answers.pop_front();

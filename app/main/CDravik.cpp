@@ -1149,7 +1149,16 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
       }
       d->setDropAction(Qt::CopyAction);
       d->accept();
-      if (e->type() == QEvent::Drop) DropFileTarget1Drop(files);
+      if (e->type() == QEvent::Drop) {
+        // The program the files come from learns that the drop is over, and whether it was taken, once this
+        // event returns: what the drop then asks or says (Save changes?, the browser that holds a file) comes
+        // after that, so that the program never waits for the user's answer.
+        if (!DropOpens(files)) {
+          d->setDropAction(Qt::IgnoreAction);
+          d->ignore();
+        }
+        QTimer::singleShot(0, this, [this, files] { DropFileTarget1Drop(files); });
+      }
       return true;
     }
     return false;

@@ -105,6 +105,10 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   void mnuFileSaveAsClick();
   void mnuFileSaveEPDClick();
   void DropFileTarget1Drop(const std::vector<std::string>& files);
+  // Whether a drop of Files opens the first of them (rather than saying why it cannot), and whether Path can
+  // name a file at all.
+  bool DropOpens(const std::vector<std::string>& files) const;
+  static bool IsFileName(const std::string& path);
   // Loads LastOpenedFile into a browser; a failed load is tried once as the other kind.
   void OpenEPDFile();
   void OpenPGNFile();

@@ -99,6 +99,14 @@ bool TfrmCDravik::PumpMessages() {
 
 void TfrmCDravik::OpenChessFile(const std::string& path) {
   if (pumping_ > 0) return;  // no second command inside a pumping one
+  // A name with a NUL byte in it (a dropped file:// URL may spell one as %00) names no file: the bytes before
+  // it would name another one, which a later Save would write.
+  if (!IsFileName(path)) {
+    std::string shown;
+    for (char c : path) shown += c ? std::string(1, c) : std::string("%00");
+    Ask(shown + "\r\n" + "is a name that no file can have.", platform::mtInformation, platform::mbOKOnly);
+    return;
+  }
   HourGlass wait;
   LastOpenedFile = path;
   const std::string ext = UpperAscii(platform::ExtractFileExt(path));
@@ -233,9 +241,15 @@ void TfrmCDravik::FileHistClick(const std::string& path) {
   OpenChessFile(path);
 }
 
+bool TfrmCDravik::IsFileName(const std::string& path) { return path.find('\0') == std::string::npos; }
+
+bool TfrmCDravik::DropOpens(const std::vector<std::string>& files) const {
+  return !files.empty() && pumping_ == 0 && !ProgramSettings.ArchiveOpen && IsFileName(files.front());
+}
+
 void TfrmCDravik::DropFileTarget1Drop(const std::vector<std::string>& files) {
   if (files.empty() || pumping_ > 0) return;
-  if (!ProgramSettings.ArchiveOpen) {
+  if (!ProgramSettings.ArchiveOpen || !IsFileName(files.front())) {
     OpenChessFile(files.front());
     return;
   }

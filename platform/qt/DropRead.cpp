@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtEndian>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,9 +19,62 @@
 #include "platform/Desktop.h"
 #include "platform/qt/QtServices.h"
 
+#ifdef DRAVIK_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+
 namespace platform {
 
 namespace {
+
+// The time the last drop message from another program carried (0: none, or not on X). A drag source hands
+// its data over only to a request that names the drop by that time.
+uint32_t& DropTime() {
+  static uint32_t time = 0;
+  return time;
+}
+
+#ifdef DRAVIK_HAVE_XCB
+// Notes the time of each drop message (XdndDrop) as it comes, before Qt turns it into the drop event.
+class TDropTimeFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit TDropTimeFilter(xcb_connection_t* c) : conn_(c), cookie_(xcb_intern_atom(c, 0, 8, "XdndDrop")) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* e = static_cast<xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    if (!asked_) {  // the atom's answer, taken when the first message comes, not at the start
+      asked_ = true;
+      if (xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(conn_, cookie_, nullptr)) {
+        drop_ = r->atom;
+        std::free(r);
+      }
+    }
+    auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+    if (drop_ != XCB_ATOM_NONE && m->type == drop_ && m->format == 32) DropTime() = m->data.data32[2];
+    return false;
+  }
+
+ private:
+  xcb_connection_t* conn_;
+  xcb_intern_atom_cookie_t cookie_;
+  xcb_atom_t drop_ = XCB_ATOM_NONE;
+  bool asked_ = false;
+};
+
+void InstallDropTimeFilter() {
+  static bool installed = false;
+  if (installed || !qApp) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  installed = true;
+  qApp->installNativeEventFilter(new TDropTimeFilter(x11->connection()));  // for the application's life
+}
+#else
+void InstallDropTimeFilter() {}
+#endif
 
 std::function<void()>& NoAnswer() {
   static std::function<void()> noAnswer;
@@ -60,6 +115,8 @@ class TDroppedData : public QMimeData {
   QStringList formats() const override { return formats_; }
   bool hasFormat(const QString& mime) const override { return formats_.contains(mime); }
   bool Unanswered() const { return unanswered_; }
+  // Whether a value looked at was handed over (not refused, not empty).
+  bool Given() const { return given_; }
 
  protected:
   QVariant retrieveData(const QString& mime, QMetaType type) const override {
@@ -73,14 +130,17 @@ class TDroppedData : public QMimeData {
       return {};
     auto it = read_.find(read);
     if (it == read_.end()) {
-      const std::optional<std::string> value = Service<IClipboardService>::Get().ReadDragged(read);
+      const std::optional<std::string> value = Service<IClipboardService>::Get().ReadDragged(read, DropTime());
       if (!value) {
         unanswered_ = true;
         return {};
       }
       it = read_.emplace(read, QByteArray(value->data(), qsizetype(value->size()))).first;
     }
+    // A value refused (or empty) is none: nothing is dropped.
     const QByteArray& bytes = it->second;
+    if (bytes.isEmpty()) return {};
+    given_ = true;
     if (type.id() == QMetaType::QByteArray) return bytes;
     if (text) return QString::fromUtf8(bytes);
     if (mime == "application/x-color") {
@@ -102,6 +162,7 @@ class TDroppedData : public QMimeData {
   QStringList formats_;
   mutable std::map<std::string, QByteArray> read_;  // by the type asked of the program
   mutable bool unanswered_ = false;
+  mutable bool given_ = false;
 };
 
 // A drag from another program: its data is read from that program whenever it is looked at.
@@ -149,9 +210,12 @@ class DropReadFilter : public QObject {
     handing_ = true;
     QCoreApplication::sendEvent(watched, e);
     handing_ = false;
-    if (dropped_->Unanswered()) {
+    // A drop of which nothing was handed over is no drop taken, for the program it came from as well.
+    if (!dropped_->Given()) {
       d->setDropAction(Qt::IgnoreAction);
       d->ignore();
+    }
+    if (dropped_->Unanswered()) {
       QTimer::singleShot(0, qApp, [] {
         if (NoAnswer()) NoAnswer()();
       });
@@ -171,6 +235,7 @@ class DropReadFilter : public QObject {
 void InstallDropReading(std::function<void()> noAnswer) {
   NoAnswer() = std::move(noAnswer);
   InstallApplicationFilterOnce<DropReadFilter>();
+  InstallDropTimeFilter();
 }
 
 bool OffersTypesOnly(const QMimeData* data) { return dynamic_cast<const TOfferedTypes*>(data) != nullptr; }

@@ -4,8 +4,10 @@
 // it, with the event loop standing for as long as that program takes; a program that never hands its data
 // over would freeze everything at each move of the pointer. Here, while such a drag moves, the targets see
 // the types on offer and nothing else (a value looked at is a stand-in). Only a drop that a target takes is
-// read, and of it only the value that target looks at, through the clipboard service's bounded reader; a
-// program that does not answer is reported. A drop that no target takes asks the program for nothing.
+// read, and of it only the value that target looks at, through the clipboard service's bounded reader, at the
+// time the drop message carried (a drag source serves only the drop it knows by that time); a program that does
+// not answer is reported, and a value it refuses is no drop taken. A drop that no target takes asks the
+// program for nothing.
 #include <functional>
 
 class QMimeData;

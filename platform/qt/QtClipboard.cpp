@@ -107,9 +107,9 @@ class QtClipboard : public IClipboardService {
     QByteArray b = d->data(QString::fromStdString(mime));
     return std::string(b.constData(), size_t(b.size()));
   }
-  std::optional<std::string> ReadDragged(const std::string& mime) override {
+  std::optional<std::string> ReadDragged(const std::string& mime, uint32_t dropTime) override {
     if (!reader_ || !reader_->Usable()) return std::nullopt;
-    return reader_->ReadNamed("XdndSelection", mime, Bound());
+    return reader_->ReadNamed("XdndSelection", mime, Bound(), dropTime);
   }
   TClipboardOffer Offer() override {
     if (Remote()) {

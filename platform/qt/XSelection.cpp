@@ -48,6 +48,7 @@ struct TRequest {
   std::string Mime;
   bool Primary = false;
   std::string Selection;  // a selection by name, in place of CLIPBOARD or PRIMARY
+  uint32_t Time = XCB_CURRENT_TIME;  // the time the selection's data is asked for at (a drop's own)
   Clock::time_point Deadline;
   TXSelectionReader::TDone Done;
 };
@@ -181,7 +182,8 @@ struct TXSelectionReader::State {
     }
     auto oldest = Unanswered.end();
     for (auto it = Unanswered.begin(); it != Unanswered.end(); ++it)
-      if (it->second.Selection == n->selection && it->second.Target == n->target &&
+      if (it->second.Selection == n->selection &&
+          (it->second.Target == n->target || n->target == XCB_ATOM_NONE) &&
           (oldest == Unanswered.end() || it->second.Until < oldest->second.Until))
         oldest = it;
     if (oldest != Unanswered.end()) Unanswered.erase(oldest);
@@ -350,19 +352,22 @@ struct TXSelectionReader::State {
 
   // Asks the owner of Selection to convert it to Target and takes what it gives, incremental transfers too.
   // A transfer that fails on the way is still taken to its end (and thrown away).
+  // A refusal names no property, and some owners name no target in it either: a refusal of this selection
+  // that names none is this request's, as the owner has no other of ours before it.
   TTransfer Convert(xcb_atom_t selection, xcb_atom_t target, Clock::time_point deadline, std::string& data,
-                    xcb_atom_t& type) {
+                    xcb_atom_t& type, uint32_t time = XCB_CURRENT_TIME) {
     const xcb_atom_t property = FreeProperty();
     Unanswered.erase(property);
     xcb_delete_property(Conn, Window, property);
-    xcb_convert_selection(Conn, Window, selection, target, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(Conn, Window, selection, target, property, time);
     xcb_flush(Conn);
     xcb_generic_event_t* e = WaitFor(
         [&](xcb_generic_event_t* g) {
           if ((g->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
           auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(g);
-          return n->requestor == Window && n->selection == selection && n->target == target &&
-                 (n->property == property || n->property == XCB_ATOM_NONE);
+          if (n->requestor != Window || n->selection != selection) return false;
+          if (n->property == XCB_ATOM_NONE) return n->target == target || n->target == XCB_ATOM_NONE;
+          return n->target == target && n->property == property;
         },
         deadline);
     if (!e) {
@@ -449,11 +454,11 @@ struct TXSelectionReader::State {
   }
 
   // Text in UTF-8 from the first text target the owner converts; "" when it converts none.
-  std::optional<std::string> ReadText(xcb_atom_t selection, Clock::time_point deadline) {
+  std::optional<std::string> ReadText(xcb_atom_t selection, Clock::time_point deadline, uint32_t time) {
     for (xcb_atom_t target : TextTargets) {
       std::string data;
       xcb_atom_t type = XCB_ATOM_NONE;
-      const TTransfer t = Convert(selection, target, deadline, data, type);
+      const TTransfer t = Convert(selection, target, deadline, data, type, time);
       if (t == TTransfer::Failed) return std::nullopt;
       if (t == TTransfer::Refused) continue;
       if (type == XCB_ATOM_STRING) return Latin1ToUtf8(data);
@@ -501,10 +506,10 @@ struct TXSelectionReader::State {
     if (owner == XCB_WINDOW_NONE) return std::string();
     // Our request waits behind the ones the owner has not answered yet; its answer to them comes first.
     if (!WaitUntilOwnerFree(selection, owner, r.Deadline)) return std::nullopt;
-    if (r.Mime == "text/plain") return ReadText(selection, r.Deadline);
+    if (r.Mime == "text/plain") return ReadText(selection, r.Deadline, r.Time);
     std::string data;
     xcb_atom_t type = XCB_ATOM_NONE;
-    const TTransfer t = Convert(selection, Intern(r.Mime), r.Deadline, data, type);
+    const TTransfer t = Convert(selection, Intern(r.Mime), r.Deadline, data, type, r.Time);
     if (t == TTransfer::Failed) return std::nullopt;
     return t == TTransfer::Ok ? data : std::string();
   }
@@ -652,10 +657,11 @@ std::optional<std::string> TXSelectionReader::Read(const std::string& mime, std:
 }
 
 std::optional<std::string> TXSelectionReader::ReadNamed(const std::string& selection, const std::string& mime,
-                                                        std::chrono::milliseconds bound) {
+                                                        std::chrono::milliseconds bound, uint32_t time) {
   return WaitForAnswer(bound, [&](TDone done) {
     std::shared_ptr<TRequest> r = NewRead(mime, bound, false, std::move(done));
     r->Selection = selection;
+    r->Time = time;
     state_->QueueRead(std::move(r));
   });
 }
@@ -680,7 +686,7 @@ void TXSelectionReader::ReadLater(const std::string&, std::chrono::milliseconds,
   done(std::nullopt);
 }
 std::optional<std::string> TXSelectionReader::ReadNamed(const std::string&, const std::string&,
-                                                        std::chrono::milliseconds) {
+                                                        std::chrono::milliseconds, uint32_t) {
   return std::nullopt;
 }
 

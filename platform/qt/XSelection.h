@@ -43,9 +43,11 @@ class TXSelectionReader {
   // CLIPBOARD, or of PRIMARY with Primary set; empty when it is not offered; nullopt when the owner did not
   // answer within Bound.
   std::optional<std::string> Read(const std::string& mime, std::chrono::milliseconds bound, bool primary = false);
-  // The same for a selection named otherwise (XdndSelection: the data of a drag from another program).
+  // The same for a selection named otherwise (XdndSelection: the data of a drag from another program), asked
+  // for at Time (0: the server's current time). A drop's data is asked for at the time its drop message
+  // carries: a drag source serves only the drop it knows by that time.
   std::optional<std::string> ReadNamed(const std::string& selection, const std::string& mime,
-                                       std::chrono::milliseconds bound);
+                                       std::chrono::milliseconds bound, uint32_t time = 0);
   // The same without waiting: Done is called on the reader's thread with the answer, by the deadline.
   using TDone = std::function<void(std::optional<std::string>)>;
   void ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary, TDone done);

@@ -883,6 +883,7 @@ TEST_F(DropTest, OnlyLocalFilesAreTakenAtTheDrag) {
     if (c.Taken) {
       EXPECT_TRUE(drop.isAccepted());
     }
+    QCoreApplication::processEvents();  // the file opens once the drop is over
     const bool opened = c.Taken && c.Message.empty();
     EXPECT_EQ(ProgramSettings.CurrentFile, opened ? dir_ / "one.zdg" : "");
     EXPECT_EQ(Messages(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
@@ -915,6 +916,7 @@ TEST_F(DropTest, APercentEncodedLatin1NameOpensThatFile) {
     QApplication::sendEvent(w.pnlBoard, &enter);
     QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.pnlBoard, &drop);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ProgramSettings.CurrentFile, c.Opened);
     EXPECT_EQ(w.qxChessBrd1->Squares[0][2].Piece, c.Piece);

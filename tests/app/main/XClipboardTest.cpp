@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
                       XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
                       XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
-                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*", 2, true},
+                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*-*ThatAnswers*", 2, true},
+                      XGroup{"ADragFromAProgramThatAnswers", "XClipboardHungHolderChild.*ThatAnswers*", 1, true},
                       XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
@@ -345,7 +346,7 @@ class XClipboardHungHolderChild : public XClipboardChild {
   }
   // Runs the drag source (XDndSourceChild) over the centre of each widget in turn, answering with Answer when
   // that is set; Out is what it said.
-  static void DragOnto(const std::vector<QWidget*>& widgets, const char* answer, QString& out) {
+  void DragOnto(const std::vector<QWidget*>& widgets, const char* answer, QString& out) {
     std::string list;
     for (QWidget* w : widgets) {
       const QPoint p = w->mapToGlobal(w->rect().center());
@@ -355,6 +356,7 @@ class XClipboardHungHolderChild : public XClipboardChild {
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     QProcess source;
+    TDragging dragging(*this, source);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DRAVIK_XDND_CHILD", QString::fromStdString(list));
     if (answer) env.insert("DRAVIK_XDND_ANSWER", answer);
@@ -366,7 +368,137 @@ class XClipboardHungHolderChild : public XClipboardChild {
     QElapsedTimer t;
     t.start();
     while (source.state() != QProcess::NotRunning && t.elapsed() < 90000) PumpFor(10);
-    out = QString::fromLocal8Bit(source.readAllStandardOutput());
+    SourceSays("", 0);
+    out = said_;
+  }
+  // Drags What (--uri URL, --text TEXT or --color #RRGGBB) from a real program (Program: qt_drag_source, or
+  // the GTK one run by Python) onto the centre of Target, with the pointer as the user moves it (xdotool), the
+  // event loop running meanwhile; Out is what the program said. It returns once the program's drag has ended
+  // and Over holds, or the read's bound has passed after the drag.
+  void DragFrom(const QStringList& program, QWidget* target, const QStringList& what,
+                const std::function<bool()>& over, QString& out) {
+    QProcess source;
+    TDragging dragging(*this, source);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("GDK_BACKEND", "x11");
+    env.remove("DRAVIK_XCLIP_CHILD");
+    source.setProcessEnvironment(env);
+    source.start(program[0], program.mid(1) + QStringList{"740", "540"} + what);
+    ASSERT_TRUE(source.waitForStarted(5000));
+    const auto says = [&](const char* word, int ms) {
+      QElapsedTimer t;
+      t.start();
+      while (!SourceSays(word, 0) && source.state() != QProcess::NotRunning && t.elapsed() < ms) PumpFor(10);
+      return SourceSays(word, 0);
+    };
+    ASSERT_TRUE(says("ready", 10000)) << said_.toStdString();
+    // Its window, wherever a window manager put it: the pointer presses in it, 10 pixels from its top left corner.
+    QProcess find;
+    find.start("xdotool", {"search", "--name", "^(Qt|GTK) drag source$", "getwindowgeometry", "--shell"});
+    ASSERT_TRUE(find.waitForFinished(5000));
+    int left = -1, top = -1;
+    for (const QByteArray& line : find.readAllStandardOutput().split('\n')) {
+      if (line.startsWith("X=")) left = line.mid(2).toInt();
+      if (line.startsWith("Y=")) top = line.mid(2).toInt();
+    }
+    ASSERT_GE(left, 0) << "the program's window is not there";
+    const QString at = QString::number(top + 25);
+    // A GTK program begins its drag once the pointer has moved a little with the button down.
+    ASSERT_TRUE(Xdotool("mousemove " + QString::number(left + 40) + " " + at + " mousedown 1 sleep 0.1 mousemove " +
+                        QString::number(left + 30) + " " + at + " sleep 0.1 mousemove " +
+                        QString::number(left + 20) + " " + at))
+        << "xdotool failed";
+    ASSERT_TRUE(says("dragging", 5000)) << said_.toStdString();
+    // The pointer drops onto what is on top there (a window manager raises the window it activates).
+    target->window()->raise();
+    target->window()->activateWindow();
+    const QPoint p = target->mapToGlobal(target->rect().center());
+    const auto onTop = [&] {
+      QWidget* at = QApplication::widgetAt(p);
+      return at && (at == target || target->isAncestorOf(at));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(onTop, 3000))
+        << "another window covers the target: "
+        << (QApplication::widgetAt(p) ? QApplication::widgetAt(p)->window()->objectName().toStdString() : "none");
+    const QString x = QString::number(p.x()), y = QString::number(p.y()), before = QString::number(p.x() - 12);
+    ASSERT_TRUE(Xdotool("mousemove " + before + " " + y + " sleep 0.2 mousemove " + x + " " + y +
+                        " sleep 0.3 mouseup 1"))
+        << "xdotool failed";
+    ASSERT_TRUE(says("exec", 10000)) << said_.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!over() && t.elapsed() < platform::kClipboardReadBoundMs + 1000) PumpFor(10);
+    SourceSays("", 0);
+    out = said_;
+  }
+  // Runs xdotool with Args while the event loop runs; whether it succeeded.
+  static bool Xdotool(const QString& args) {
+    QProcess p;
+    p.start("xdotool", args.split(' '));
+    if (!p.waitForStarted(5000)) return false;
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 10000) PumpFor(10);
+    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  // Whether the drag source that runs now has said Word, reading what it says (without running the event
+  // loop) for at most Ms until it has.
+  bool SourceSays(const char* word, int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      if (dragging_) said_ += QString::fromLocal8Bit(dragging_->readAllStandardOutput());
+      if (said_.contains(word)) return true;
+      if (!dragging_ || t.elapsed() >= ms) return false;
+      dragging_->waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
+    }
+  }
+  // The drag source that runs now, for SourceSays; a program still running at the end is let go of and ended.
+  struct TDragging {
+    XClipboardHungHolderChild& Test;
+    QProcess& Source;
+    TDragging(XClipboardHungHolderChild& test, QProcess& source) : Test(test), Source(source) {
+      Test.dragging_ = &source;
+      Test.said_.clear();
+    }
+    ~TDragging() {
+      Test.SourceSays("", 0);
+      Test.dragging_ = nullptr;
+      Source.closeWriteChannel();
+      if (!Source.waitForFinished(5000)) Source.kill();
+      Source.waitForFinished(5000);
+    }
+  };
+  QProcess* dragging_ = nullptr;
+  QString said_;  // what it has said
+  // Drop targets beside the editor's windows: a text field, a multi-line one and a label (no drop target) in a
+  // dialog, and the colour dialog with its well of custom colours.
+  struct TDropTargets {
+    QDialog Dialog;
+    QLineEdit* Edit = nullptr;
+    QPlainTextEdit* Memo = nullptr;
+    QLabel* Label = nullptr;
+    QColorDialog Colours;
+    QWidget* Well = nullptr;  // the custom colours, which take a dropped colour
+  };
+  static void ShowDropTargets(TDropTargets& t) {
+    t.Edit = new QLineEdit(&t.Dialog);
+    t.Edit->setGeometry(10, 10, 180, 30);
+    t.Memo = new QPlainTextEdit(&t.Dialog);
+    t.Memo->setGeometry(10, 50, 180, 80);
+    t.Label = new QLabel("no drop target", &t.Dialog);
+    t.Label->setGeometry(10, 140, 180, 30);
+    t.Dialog.setGeometry(600, 40, 200, 180);
+    t.Dialog.show();
+    t.Colours.setOption(QColorDialog::DontUseNativeDialog);
+    t.Colours.move(0, 240);
+    t.Colours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.Dialog, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.Colours, 5000));
+    for (QWidget* c : t.Colours.findChildren<QWidget*>())
+      if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) t.Well = c;
+    ASSERT_NE(t.Well, nullptr);
   }
   platform::FakeDialogs dialogs_;
   std::unique_ptr<platform::IClipboardService> clip_;
@@ -754,11 +886,13 @@ TEST(XClipboardSlowOwnerChild, AnswersItsFirstTargetsLate) {
 
 // A program that drags something onto the windows the parent names and never hands its data over: for each
 // target ("window,x,y" in DRAVIK_XDND_CHILD, separated by ";") it enters, moves the pointer four times, then
-// drops. It says how long each answer took ("status MS", "finished MS") and when it is asked for its data
-// ("asked MS"), and after the second move it types
+// drops. It says how long each answer took ("status MS", "finished MS"), whether the drop was taken
+// ("taken 0" or "taken 1") and when it is asked for its data ("asked MS"), and after the second move it types
 // F12 and says when ("key AT", in milliseconds of the steady clock). Its XdndSelection requests it never
-// reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers each at once with that text. Started by the
-// cases below.
+// reads, unless DRAVIK_XDND_ANSWER holds a text: then it answers at once, as strictly as a Qt program does,
+// only a request at the time its drop message carried, with that text (a colour with the colour #123456), and
+// refuses every other one as Qt does, naming neither a property nor a target; an empty text it refuses every
+// request with, as a program does that will not hand its data over. Started by the cases below.
 TEST(XDndSourceChild, NeverHandsItsDataOver) {
   const char* targets = std::getenv("DRAVIK_XDND_CHILD");
   if (!targets) GTEST_SKIP() << "started by XClipboardHungHolderChild only";
@@ -774,6 +908,22 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
                    copy = Intern(c, "XdndActionCopy"), uris = Intern(c, "text/uri-list"),
                    text = Intern(c, "text/plain"), colour = Intern(c, "application/x-color");
   xcb_set_selection_owner(c, source, selection, XCB_CURRENT_TIME);
+  // The server's time, as a drag source takes it from the user's input: from a change of its own window.
+  uint32_t dropTime = 0;
+  {
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, source, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, source, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 4, "drag");
+    xcb_flush(c);
+    while (!dropTime) {
+      xcb_generic_event_t* e = xcb_wait_for_event(c);
+      ASSERT_NE(e, nullptr);
+      if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY)
+        dropTime = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+      std::free(e);
+    }
+  }
+  bool dropped = false;  // the drop message has gone: its time names the drop
   const auto send = [&](xcb_window_t to, xcb_atom_t type, std::array<uint32_t, 5> data) {
     xcb_client_message_event_t m = {};
     m.response_type = XCB_CLIENT_MESSAGE;
@@ -799,13 +949,24 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
         if (given && (e->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
           auto* q = reinterpret_cast<xcb_selection_request_event_t*>(e);
           xcb_selection_notify_event_t n = AnswerTo(*q);
-          xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
-                              uint32_t(std::strlen(given)), given);
+          if (!dropped || q->time != dropTime || !*given) {
+            n.target = n.property = XCB_ATOM_NONE;
+          } else if (q->target == colour) {
+            const uint16_t rgba[] = {0x1212, 0x3434, 0x5656, 0xFFFF};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 16, 4, rgba);
+          } else {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, q->requestor, q->property, q->target, 8,
+                                uint32_t(std::strlen(given)), given);
+          }
           xcb_send_event(c, 0, q->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
           xcb_flush(c);
         }
         const bool hit = (e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
                          reinterpret_cast<xcb_client_message_event_t*>(e)->type == type;
+        if (hit && type == finished) {
+          std::printf("taken %u\n", reinterpret_cast<xcb_client_message_event_t*>(e)->data.data32[1] & 1);
+          std::fflush(stdout);
+        }
         std::free(e);
         if (hit) return long(t.elapsed());
       }
@@ -820,6 +981,7 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(target.c_str(), "%lu,%d,%d", &window, &x, &y), 3) << target;
     const auto to = xcb_window_t(window);
+    dropped = false;
     send(to, enter, {source, 5u << 24, uris, text, colour});
     for (int i = 0; i < 4; ++i) {
       send(to, position, {source, 0, uint32_t((x + 4 * i) << 16 | y), XCB_CURRENT_TIME, copy});
@@ -832,7 +994,8 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
         ASSERT_EQ(std::system("xdotool key F12"), 0);
       }
     }
-    send(to, drop, {source, 0, XCB_CURRENT_TIME, 0, 0});
+    send(to, drop, {source, 0, dropTime, 0, 0});
+    dropped = true;
     std::printf("finished %ld\n", answer(finished));
     std::fflush(stdout);
   }
@@ -848,25 +1011,14 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   platform::InstallDropReading(DropUnanswered);  // before the windows, as at the program's start
   TfrmCDravik& w = OpenEditor();
   PumpFor(200);
-  QDialog dialog;
-  auto* edit = new QLineEdit(&dialog);
-  edit->setGeometry(10, 10, 180, 30);
-  auto* memo = new QPlainTextEdit(&dialog);
-  memo->setGeometry(10, 50, 180, 80);
-  auto* label = new QLabel("no drop target", &dialog);
-  label->setGeometry(10, 140, 180, 30);
-  dialog.setGeometry(600, 40, 200, 180);
-  dialog.show();
-  QColorDialog colours;
-  colours.setOption(QColorDialog::DontUseNativeDialog);
-  colours.move(0, 240);
-  colours.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&colours, 5000));
-  QWidget* well = nullptr;  // the custom colours, which take a dropped colour
-  for (QWidget* c : colours.findChildren<QWidget*>())
-    if (QByteArray(c->metaObject()->className()).endsWith("QWellArray") && c->acceptDrops()) well = c;
-  ASSERT_NE(well, nullptr);
+  TDropTargets shown;
+  ASSERT_NO_FATAL_FAILURE(ShowDropTargets(shown));
+  QDialog& dialog = shown.Dialog;
+  QColorDialog& colours = shown.Colours;
+  QLineEdit* edit = shown.Edit;
+  QPlainTextEdit* memo = shown.Memo;
+  QLabel* label = shown.Label;
+  QWidget* well = shown.Well;
   const QColor custom = QColorDialog::customColor(0);
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 3000))
@@ -939,20 +1091,19 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   FreeApplicationWindows();
 }
 
-// The same drag from a program that hands its data over, after one from a program that never did and has ended:
-// what it offers is dropped, as text into the fields and as a file onto the board, which opens it.
+// Drags from programs that hand their data over, after one from a program that never did and has ended: the
+// test's own source, which serves only a request at the time of its drop, as a Qt program does, a real Qt
+// program and a real GTK program. What they offer is dropped within the read's bound: a file onto the board,
+// which opens it, a text into a text field and a colour onto a well of the colour dialog, each read with one
+// request.
 TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
   platform::InstallDropReading(DropUnanswered);
   TfrmCDravik& w = OpenEditor();
-  QDialog dialog;
-  auto* edit = new QLineEdit(&dialog);
-  edit->setGeometry(10, 10, 180, 30);
-  auto* memo = new QPlainTextEdit(&dialog);
-  memo->setGeometry(10, 50, 180, 80);
-  dialog.setGeometry(600, 40, 200, 140);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 5000));
+  TDropTargets shown;
+  ASSERT_NO_FATAL_FAILURE(ShowDropTargets(shown));
+  QLineEdit* edit = shown.Edit;
+  QPlainTextEdit* memo = shown.Memo;
   PumpFor(300);
   messages_.Calls.clear();
   QString out;
@@ -962,23 +1113,172 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   messages_.Calls.clear();
   ASSERT_NO_FATAL_FAILURE(DragOnto({edit, memo}, "dropped words", out));
   PumpFor(100);
-  // Each drop asks for the one value its target takes.
   EXPECT_EQ(out.count("asked "), 2) << out.toStdString();
   EXPECT_EQ(edit->text().toStdString(), "dropped words") << out.toStdString();
   EXPECT_EQ(memo->toPlainText().toStdString(), "dropped words");
   EXPECT_TRUE(messages_.Calls.empty());
 
-  // A game file offered as a file name (and as its text) opens.
   apptest::TempDir dir;
   const std::string file = dir / "dropped.pgn";
   { std::ofstream(file) << "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"; }
-  const std::string uri = QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString() + "\r\n";
-  ASSERT_FALSE(ProgramSettings.ArchiveOpen);
-  ASSERT_NO_FATAL_FAILURE(DragOnto({w.findChild<QWidget*>("pnlBoard")}, uri.c_str(), out));
-  PumpFor(300);
-  EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
-  EXPECT_TRUE(ProgramSettings.ArchiveOpen) << out.toStdString();
+  const QString uri = QUrl::fromLocalFile(QString::fromStdString(file)).toString();
+  const QColor colour(0x12, 0x34, 0x56);
+  const auto customHolds = [&] {
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+      if (QColorDialog::customColor(i) == colour) return true;
+    return false;
+  };
+  struct Target {
+    const char* Name;
+    QWidget* Widget;
+    QStringList Qt;        // what the real programs drag
+    std::string Answer;    // what the test's source gives for a text type (a colour it gives as #123456)
+    std::function<void()> Reset;
+    std::function<bool()> Dropped;
+  } targets[] = {
+      {"a file onto the board", w.findChild<QWidget*>("pnlBoard"), {"--uri", uri},
+       uri.toStdString() + "\r\n", [] {}, [&] { return ProgramSettings.ArchiveOpen; }},
+      {"a text into a text field", edit, {"--text", "dropped words"}, "dropped words", [&] { edit->clear(); },
+       [&] { return edit->text() == "dropped words"; }},
+      {"a colour onto a well", shown.Well, {"--color", colour.name()}, "unused",
+       [&] {
+         for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, Qt::white);
+       },
+       customHolds},
+  };
+  // The GTK program runs where Python has GTK 3 (python3-gi, gir1.2-gtk-3.0).
+  const QStringList gtk = {"/usr/bin/python3", DRAVIK_SOURCE_DIR "/tests/app/helpers/gtk_drag_source.py"};
+  const bool haveGtk = QProcess::execute(gtk[0], {"-c", "import gi; gi.require_version('Gtk', '3.0'); "
+                                                        "from gi.repository import Gtk"}) == 0;
+  if (!haveGtk) std::printf("GTK 3 for Python is missing: no drag from a GTK program\n");
+  const struct {
+    const char* Name;
+    QStringList Program;  // empty: the test's own source
+  } sources[] = {{"the test's source", {}}, {"a Qt program", {QT_DRAG_SOURCE_PATH}}, {"a GTK program", gtk}};
+  // Windows that could cover a later target go: the tip of the day, which a window manager keeps above the main
+  // window, and the browser that a dropped file opened.
+  const auto clearAway = [] {
+    if (frmPGN->isVisible()) frmPGN->close();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "TipForm" || top->objectName() == "frmMoveList") top->hide();
+    PumpFor(50);
+  };
+  clearAway();
+  // Without a window manager, then with openbox, which frames the windows and places them itself: there the
+  // Qt program only, as the pointer's way is the same for the others.
+  QProcess manager;
+  for (const bool managed : {false, true}) {
+    if (managed) {
+      if (!Have("openbox")) break;
+      manager.start("openbox", {});
+      ASSERT_TRUE(manager.waitForStarted(5000));
+      QWidget* main = &w;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return main->frameGeometry() != main->geometry(); }, 5000))
+          << "openbox does not frame the windows";
+    }
+  for (const auto& source : sources) {
+    if ((source.Program == gtk && !haveGtk) || (managed && source.Program != QStringList{QT_DRAG_SOURCE_PATH}))
+      continue;
+    for (const Target& target : targets) {
+      SCOPED_TRACE(std::string(managed ? "openbox, " : "") + source.Name + ": " + target.Name);
+      ASSERT_NE(target.Widget, nullptr);
+      target.Reset();
+      ASSERT_FALSE(target.Dropped());
+      messages_.Calls.clear();
+      QElapsedTimer t;
+      t.start();
+      if (!source.Program.isEmpty()) {
+        ASSERT_NO_FATAL_FAILURE(DragFrom(source.Program, target.Widget, target.Qt, target.Dropped, out));
+        EXPECT_TRUE(out.contains("exec 1")) << out.toStdString();
+      } else {
+        ASSERT_NO_FATAL_FAILURE(DragOnto({target.Widget}, target.Answer.c_str(), out));
+        EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains("taken 1")) << out.toStdString();
+      }
+      while (!target.Dropped() && t.elapsed() < 20000) PumpFor(10);
+      EXPECT_TRUE(target.Dropped()) << out.toStdString();
+      PumpFor(50);
+      for (const auto& m : messages_.Calls) ADD_FAILURE() << m.Msg;
+      clearAway();
+    }
+  }
+  }
+  if (manager.state() != QProcess::NotRunning) {
+    manager.terminate();
+    if (!manager.waitForFinished(5000)) manager.kill();
+  }
+  if (frmPGN->isVisible()) frmPGN->close();
+
+  // A program that refuses to hand its data over: nothing is dropped, the drop is not taken, and nothing is said.
+  edit->setText("kept");
+  messages_.Calls.clear();
+  ASSERT_NO_FATAL_FAILURE(DragOnto({edit}, "", out));
+  PumpFor(100);
+  EXPECT_TRUE(out.contains("taken 0")) << out.toStdString();
+  const int finished = out.indexOf("finished ");
+  ASSERT_GE(finished, 0) << out.toStdString();
+  EXPECT_LT(out.mid(finished + 9).section('\n', 0, 0).toInt(), 500) << "the drop waited for the read's bound";
+  EXPECT_EQ(edit->text().toStdString(), "kept");
   EXPECT_TRUE(messages_.Calls.empty());
+  shown.Colours.hide();
+  platform::InstallDropReading(nullptr);
+  FreeApplicationWindows();
+}
+
+// A drop of a file that the board answers with a question or a message: the program it came from is told that
+// the drop is over, and whether it was taken, before the box opens (the box here waits 3 s for that). A file
+// URL with %00 in its path is no file's name: it is refused as such, and the file that the bytes before it
+// name stays closed.
+TEST_F(XClipboardHungHolderChild, ADraggedFileThatRaisesAQuestionIsFinishedFirst) {
+  if (!std::getenv("DRAVIK_XCLIP_CHILD")) GTEST_SKIP() << "runs inside XClipboard's X server only";
+  platform::InstallDropReading(DropUnanswered);
+  TfrmCDravik& w = OpenEditor();
+  QWidget* board = w.findChild<QWidget*>("pnlBoard");
+  ASSERT_NE(board, nullptr);
+  PumpFor(300);
+  apptest::TempDir dir;
+  const std::string diagram = dir / "dropped.zdg", games = dir / "games.pgn";
+  fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", diagram);
+  { std::ofstream(games) << "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"; }
+  const auto uriOf = [](const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Before;
+    std::string Uri;
+    const char* Says;  // the box's text holds it
+    bool Taken;
+  } cases[] = {
+      {"the PGN window holds a file", [&] { w.OpenChessFile(games); }, uriOf(diagram),
+       "Please close the PGN window first", false},
+      {"the diagram has changes", [&] { ProgramSettings.Modified = true; }, uriOf(diagram), "Save changes", true},
+      {"a name with %00", [] {}, uriOf(games) + "%00.zdg", "is a name that no file can have", false},
+  };
+  bool finishedFirst = false;
+  messages_.WhileShown = [&] { finishedFirst = SourceSays("finished", 3000); };
+  messages_.DefaultAnswer = platform::mrCancel;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Before();
+    const std::string before = ProgramSettings.CurrentFile;
+    const bool archive = ProgramSettings.ArchiveOpen;
+    messages_.Calls.clear();
+    finishedFirst = false;
+    QString out;
+    ASSERT_NO_FATAL_FAILURE(DragOnto({board}, (c.Uri + "\r\n").c_str(), out));
+    PumpFor(300);
+    ASSERT_EQ(messages_.Calls.size(), 1u) << out.toStdString();
+    EXPECT_NE(messages_.Calls[0].Msg.find(c.Says), std::string::npos) << messages_.Calls[0].Msg;
+    EXPECT_TRUE(finishedFirst) << "the drop was finished only after the box";
+    EXPECT_TRUE(out.contains(c.Taken ? "taken 1" : "taken 0")) << out.toStdString();
+    EXPECT_EQ(ProgramSettings.CurrentFile, before);
+    EXPECT_EQ(ProgramSettings.ArchiveOpen, archive) << "a file was opened";
+    if (frmPGN->isVisible()) frmPGN->close();
+    ProgramSettings.Modified = false;
+    PumpFor(50);
+  }
+  messages_.WhileShown = nullptr;
   platform::InstallDropReading(nullptr);
   FreeApplicationWindows();
 }
