@@ -26,7 +26,7 @@ bool Attacked(const Board& b, int s, bool byWhite) {
     if (On(f + d[0], r + d[1]) && b.Sq[(r + d[1]) * 8 + f + d[0]] == Colored('N', byWhite)) return true;
   for (auto& d : kKing)
     if (On(f + d[0], r + d[1]) && b.Sq[(r + d[1]) * 8 + f + d[0]] == Colored('K', byWhite)) return true;
-  auto ray = [&](const int (*dirs)[2], char piece) {
+  auto ray = [&](const int(*dirs)[2], char piece) {
     for (int i = 0; i < 4; ++i) {
       int ff = f + dirs[i][0], rr = r + dirs[i][1];
       while (On(ff, rr)) {
@@ -72,13 +72,13 @@ void Pseudo(const Board& b, std::vector<Move>& out) {
         if ((b.Sq[to] != '.' && !Mine(b.Sq[to], w)) || to == b.Ep) addPawn(to);
       }
     } else if (up == 'N' || up == 'K') {
-      const int (*d)[2] = up == 'N' ? kKnight : kKing;
+      const int(*d)[2] = up == 'N' ? kKnight : kKing;
       for (int i = 0; i < 8; ++i) {
         int ff = f + d[i][0], rr = r + d[i][1];
         if (On(ff, rr) && !Mine(b.Sq[rr * 8 + ff], w)) add(rr * 8 + ff);
       }
     } else {
-      auto slide = [&](const int (*dirs)[2]) {
+      auto slide = [&](const int(*dirs)[2]) {
         for (int i = 0; i < 4; ++i) {
           int ff = f + dirs[i][0], rr = r + dirs[i][1];
           while (On(ff, rr)) {
@@ -257,8 +257,7 @@ Game Generate(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, 
     b = Play(b, m);
   }
   // A game cut off by the ply limit may just have been decided.
-  if (g.Result == "*" && LegalMoves(b).empty())
-    g.Result = InCheck(b, b.White) ? (b.White ? "0-1" : "1-0") : "1/2-1/2";
+  if (g.Result == "*" && LegalMoves(b).empty()) g.Result = InCheck(b, b.White) ? (b.White ? "0-1" : "1-0") : "1/2-1/2";
   put(g.Result);
   text += line + "\n";
   g.MoveText = text;
@@ -275,8 +274,8 @@ Game PlayOn(std::mt19937& rng, const std::vector<Move>& prefix, int maxPlies, in
 Game LongGame(std::mt19937& rng, int plies) { return Generate(rng, {}, plies, 0, {}, true); }
 
 Game RandomGame(std::mt19937& rng, int maxPlies, bool withComments) {
-  static const std::vector<std::string> kComments = {"{ book }", "{ the only move }", "{ time trouble }",
-                                                     "$1", "$2", "$6"};
+  static const std::vector<std::string> kComments = {"{ book }", "{ the only move }", "{ time trouble }", "$1", "$2",
+                                                     "$6"};
   return PlayOn(rng, {}, maxPlies, withComments ? 40 : 0, kComments);
 }
 

@@ -28,8 +28,8 @@ void Measure(const char* kind, size_t records, const std::string& data, const st
   const double seconds = bench::Seconds(start);
   const double peakMB = double(bench::PeakKB() - before) / 1024;
   const double fileMB = double(data.size()) / (1 << 20);
-  std::printf("%-34s %10zu %9.1f %9.3f %10.3f %9.1f %7.1f  %s\n", kind, records, fileMB, seconds,
-              seconds / fileMB * 10, peakMB, peakMB / fileMB,
+  std::printf("%-34s %10zu %9.1f %9.3f %10.3f %9.1f %7.1f  %s\n", kind, records, fileMB, seconds, seconds / fileMB * 10,
+              peakMB, peakMB / fileMB,
               loaded ? "read" : (messages.Calls.empty() ? "refused" : messages.Calls[0].Msg.c_str()));
 }
 

@@ -94,9 +94,9 @@ gamegen::Game ContinueLine(const std::vector<std::string>& opening, std::mt19937
   return PlayOn(rng, prefix, plies, 60, {"{ a comment }"});
 }
 
-const char* kSurnames[] = {"Andersen", "Brink",  "Castell", "Dvorak", "Eriksen", "Fabre",   "Gallo",
-                           "Hartmann", "Ivanov", "Janssen", "Kovacs", "Larsen",  "Moreau",  "Novak",
-                           "Olsen",    "Petrov", "Quist",   "Rossi",  "Santos",  "Tanaka",  "Urban",
+const char* kSurnames[] = {"Andersen", "Brink",  "Castell", "Dvorak", "Eriksen", "Fabre",        "Gallo",
+                           "Hartmann", "Ivanov", "Janssen", "Kovacs", "Larsen",  "Moreau",       "Novak",
+                           "Olsen",    "Petrov", "Quist",   "Rossi",  "Santos",  "Tanaka",       "Urban",
                            "Varga",    "Weber",  "Xu",      "Young",  "Zeller",  "M\xC3\xBCller"};
 
 // Counts the error boxes of failed games instead of showing them.
@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
     }
     replay = bench::Seconds(t);
     platform::Services::SetMessages(nullptr);
-    std::printf("replay: %.3f s for %d games, %ld positions, %d games failed%s%s\n", replay, pgn.GameCount(),
-                positions, failed, failed ? "; first message: " : "", msgs.FirstMessage.c_str());
+    std::printf("replay: %.3f s for %d games, %ld positions, %d games failed%s%s\n", replay, pgn.GameCount(), positions,
+                failed, failed ? "; first message: " : "", msgs.FirstMessage.c_str());
     ok = ok && failed == 0;
   }
 

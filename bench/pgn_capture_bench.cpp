@@ -115,8 +115,8 @@ int BmpBits(const std::string& path) {
   return n == sizeof h && h[0] == 'B' && h[1] == 'M' ? h[28] | h[29] << 8 : 0;
 }
 
-RunFigures EntireRun(TfrmPAutoDravik& d, Doubles& x, const std::string& folder, const std::string& answer,
-                     int filter, int diagrams) {
+RunFigures EntireRun(TfrmPAutoDravik& d, Doubles& x, const std::string& folder, const std::string& answer, int filter,
+                     int diagrams) {
   RunFigures f;
   d.rbtEntire->setChecked(true);
   x.Messages.Answers.push_back(platform::mrOk);  // the note about the file names
@@ -219,9 +219,10 @@ int main(int argc, char** argv) {
       std::string second;
       for (const std::string& n : zdg.Files)
         if (second.empty() && std::atoll(n.substr(1).c_str()) > 500) second = n;
-      std::printf("Start, %d checked games (counts, stride bound, first game): %.3f s (CPU %.3f s)   "
-                  "target < 1 s   %s\n",
-                  games, zdg.Start, zdg.StartCpu, Verdict(zdg.Start, 1.0));
+      std::printf(
+          "Start, %d checked games (counts, stride bound, first game): %.3f s (CPU %.3f s)   "
+          "target < 1 s   %s\n",
+          games, zdg.Start, zdg.StartCpu, Verdict(zdg.Start, 1.0));
       std::printf("  first file %s, first of game 2 %s\n", zdg.Files.empty() ? "-" : zdg.Files[0].c_str(),
                   second.empty() ? "-" : second.c_str());
       failures += zdg.Start >= 1.0;
@@ -250,10 +251,11 @@ int main(int argc, char** argv) {
     for (const Row& r : {Row{"diagram files", zdg, 5.0, want("zdg")}, Row{"24-bit BMP", bmp, 10.0, want("bmp")},
                          Row{"256-colour GIF, 100 %", gif, 20.0, want("gif")}}) {
       if (!r.Ran) continue;
-      std::printf("  %-22s %4d diagrams, %4zu files: %7.3f s (CPU %7.3f s)   target < %2.0f s   %-4s  "
-                  "waits %u ms a diagram\n",
-                  r.Name, r.F.Diagrams, r.F.Files.size(), r.F.Ticks, r.F.TicksCpu, r.Target,
-                  Verdict(r.F.Ticks, r.Target), r.F.Diagrams ? r.F.Waits / unsigned(r.F.Diagrams) : 0u);
+      std::printf(
+          "  %-22s %4d diagrams, %4zu files: %7.3f s (CPU %7.3f s)   target < %2.0f s   %-4s  "
+          "waits %u ms a diagram\n",
+          r.Name, r.F.Diagrams, r.F.Files.size(), r.F.Ticks, r.F.TicksCpu, r.Target, Verdict(r.F.Ticks, r.Target),
+          r.F.Diagrams ? r.F.Waits / unsigned(r.F.Diagrams) : 0u);
       failures += r.F.Diagrams != 1000 || r.F.Ticks >= r.Target;
     }
   }

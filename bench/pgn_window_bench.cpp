@@ -7,11 +7,10 @@
 //   - Select all, Invert, and a walk over all checked games with NextCheckedGame.
 //   - one game of 1,000,000 plies (--long-file PATH, written once when missing): the reader and the replay on
 //     their own beside the same file opened in the window, time and memory;
-// --only many|long runs one of the two files. The file: --file PATH (default: the one bench_pgn writes with --keep); when it is missing, 250,000 random
-// games are written there first.
-// Run it with a settings store of its own (DRAVIK_REGISTRY=/tmp/x/registry) and XDG folders that may be
-// written (it turns the association question off in the store it is given).
-// Build optimised: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BENCH=ON
+// --only many|long runs one of the two files. The file: --file PATH (default: the one bench_pgn writes with --keep);
+// when it is missing, 250,000 random games are written there first. Run it with a settings store of its own
+// (DRAVIK_REGISTRY=/tmp/x/registry) and XDG folders that may be written (it turns the association question off in the
+// store it is given). Build optimised: cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BENCH=ON
 //                  cmake --build build/bench --target bench_pgn_window
 //                  QT_QPA_PLATFORM=offscreen build/bench/bench/bench_pgn_window
 #include <QApplication>
@@ -126,8 +125,8 @@ void LongGameCase(const std::string& file) {
     QCoreApplication::processEvents();
   }
   const double step = bench::Seconds(t) / 10;
-  std::printf("long game: Final Position with the move list following %.1f ms; a step back there %.1f ms\n",
-              end * 1e3, step * 1e3);
+  std::printf("long game: Final Position with the move list following %.1f ms; a step back there %.1f ms\n", end * 1e3,
+              step * 1e3);
   frmPGN->close();
   QCoreApplication::processEvents();
   malloc_trim(0);
@@ -146,8 +145,8 @@ int main(int argc, char** argv) {
       file = argv[++i];
     } else if (a == "--long-file" && i + 1 < argc) {
       longFile = argv[++i];
-    } else if (a == "--only" && i + 1 < argc && (argv[i + 1] == std::string_view("many") ||
-                                                   argv[i + 1] == std::string_view("long"))) {
+    } else if (a == "--only" && i + 1 < argc &&
+               (argv[i + 1] == std::string_view("many") || argv[i + 1] == std::string_view("long"))) {
       const std::string which = argv[++i];
       many = which == "many";
       longGame = which == "long";
@@ -207,8 +206,8 @@ int main(int argc, char** argv) {
   const long openKB = bench::RssKB() - before;
   std::printf("open: %d games, reader alone %.3f s, open dispatcher until shown %.3f s (first game: %s)\n",
               frmPGN->PGN.GameCount(), read, open, frmPGN->PGNPos.FirstPos ? "on the board" : "NOT LOADED");
-  std::printf("memory: reader alone %.1f MB, open with the window %.1f MB (window adds %.1f MB)\n",
-              readerKB / 1024.0, openKB / 1024.0, (openKB - readerKB) / 1024.0);
+  std::printf("memory: reader alone %.1f MB, open with the window %.1f MB (window adds %.1f MB)\n", readerKB / 1024.0,
+              openKB / 1024.0, (openKB - readerKB) / 1024.0);
 
   // Scrolling: 200 pages from the top, each painted at once.
   QTableView* v = frmPGN->lvwPGN;
@@ -235,8 +234,8 @@ int main(int argc, char** argv) {
   t = bench::Now();
   sb->setValue(sb->maximum());
   v->viewport()->repaint();
-  std::printf("scroll: 200 pages of %d rows, worst %.2f ms, mean %.2f ms; jump to the end %.2f ms\n", page,
-              worst * 1e3, total / 200 * 1e3, bench::Seconds(t) * 1e3);
+  std::printf("scroll: 200 pages of %d rows, worst %.2f ms, mean %.2f ms; jump to the end %.2f ms\n", page, worst * 1e3,
+              total / 200 * 1e3, bench::Seconds(t) * 1e3);
 
   // Sorting.
   t = bench::Now();

@@ -143,13 +143,14 @@ int main(int argc, char** argv) {
     const double afterAnswer = messages.AskedAt < 0 ? total : total - messages.AskedAt;
     const TBitmap& got = dialog.bviLightSquare->GetBitmap();
     const std::string copy = ProgramSettings.LightBackgroundFile;
-    const std::string taken = messages.Errors ? std::string("refused")
-                                              : std::to_string(got.Width()) + " x " + std::to_string(got.Height());
-    std::printf("%-4s question after %7.1f ms, picture %s %7.1f ms after the answer, peak +%ld MB, "
-                "TEMP copy %.2f MB\n",
-                answer == platform::mrYes ? "Yes:" : "No:", messages.AskedAt * 1e3, taken.c_str(), afterAnswer * 1e3,
-                std::max(0L, bench::PeakKB() - before) / 1024,
-                platform::FileExists(copy) ? double(fs::file_size(copy)) / 1e6 : 0.0);
+    const std::string taken =
+        messages.Errors ? std::string("refused") : std::to_string(got.Width()) + " x " + std::to_string(got.Height());
+    std::printf(
+        "%-4s question after %7.1f ms, picture %s %7.1f ms after the answer, peak +%ld MB, "
+        "TEMP copy %.2f MB\n",
+        answer == platform::mrYes ? "Yes:" : "No:", messages.AskedAt * 1e3, taken.c_str(), afterAnswer * 1e3,
+        std::max(0L, bench::PeakKB() - before) / 1024,
+        platform::FileExists(copy) ? double(fs::file_size(copy)) / 1e6 : 0.0);
   }
 
   const std::string convert = bench::FindProgram("convert");
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
     const std::string out = (dir / "convert.bmp").string();
     auto run = [&](const std::string& options, const char* what) {
       const auto t = bench::Now();
-      const int rc = std::system((convert + " " + options + " '" + photo + "' -resize " + size + " '" + out + "'").c_str());
+      const int rc =
+          std::system((convert + " " + options + " '" + photo + "' -resize " + size + " '" + out + "'").c_str());
       std::printf("reference: convert %s-resize %s: %7.1f ms%s\n", what, size.c_str(), bench::Seconds(t) * 1e3,
                   rc == 0 ? "" : " (failed)");
     };
@@ -188,11 +190,12 @@ int main(int argc, char** argv) {
         messages.Start = bench::Now();
         dialog.btnChangeLS->click();
         seconds[i] = bench::Seconds(messages.Start);
-        std::printf("%-4s %s scans, %.0f KB: chosen in %7.1f ms, %s\n", answer == platform::mrYes ? "Yes:" : "No:",
-                    i ? "3000" : "   2", double(fs::file_size(file)) / 1e3, seconds[i] * 1e3,
-                    messages.Errors ? "refused" : "taken");
+        std::printf("%-4s %s scans, %.0f KB: chosen in %7.1f ms, %s\n",
+                    answer == platform::mrYes ? "Yes:" : "No:", i ? "3000" : "   2", double(fs::file_size(file)) / 1e3,
+                    seconds[i] * 1e3, messages.Errors ? "refused" : "taken");
       }
-      std::printf("     3000 scans cost %.2f x the 2-scan twin (at most 3 x)\n", seconds[1] / std::max(seconds[0], 1e-6));
+      std::printf("     3000 scans cost %.2f x the 2-scan twin (at most 3 x)\n",
+                  seconds[1] / std::max(seconds[0], 1e-6));
     }
   }
 

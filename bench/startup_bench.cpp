@@ -56,8 +56,8 @@ int StartXvfb(pid_t& pid) {
   if (::pipe(fds) != 0) return -1;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
-  pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-              env, fds[1]);
+  pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, env,
+              fds[1]);
   ::close(fds[1]);
   if (pid < 0) return -1;
   std::string number;
@@ -185,10 +185,14 @@ int main(int argc, char** argv) {
   if (!d) return 1;
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
 
-  std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display), "QT_QPA_PLATFORM=xcb",
-                                  "HOME=" + tmp + "/home", "XDG_DATA_HOME=" + tmp + "/xdg-data",
-                                  "XDG_CONFIG_HOME=" + tmp + "/xdg-config", "XDG_CACHE_HOME=" + tmp + "/xdg-cache",
-                                  "XDG_RUNTIME_DIR=" + tmp, "DRAVIK_REGISTRY=" + tmp + "/registry"};
+  std::vector<std::string> env = {"DISPLAY=:" + std::to_string(display),
+                                  "QT_QPA_PLATFORM=xcb",
+                                  "HOME=" + tmp + "/home",
+                                  "XDG_DATA_HOME=" + tmp + "/xdg-data",
+                                  "XDG_CONFIG_HOME=" + tmp + "/xdg-config",
+                                  "XDG_CACHE_HOME=" + tmp + "/xdg-cache",
+                                  "XDG_RUNTIME_DIR=" + tmp,
+                                  "DRAVIK_REGISTRY=" + tmp + "/registry"};
   if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
 
   struct Program {

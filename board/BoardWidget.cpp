@@ -116,10 +116,8 @@ void TBoardWidget::PaintDirect(const TBitmap& bitmap, int x, int y) {
 
 void TBoardWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (picture_.isNull())
-    p.fillRect(rect(), palette().window());
-  else
-    p.drawImage(0, 0, picture_);
+  if (picture_.isNull()) p.fillRect(rect(), palette().window());
+  else p.drawImage(0, 0, picture_);
   // Focus that came by keyboard shows as a dotted frame just inside the edge, on the widget only (never in
   // the diagram's picture); focus that came by a click does not change the look of the board.
   if (hasFocus() && keyboardFocus_) {

@@ -19,8 +19,8 @@ constexpr int MaxBorderWidth = 255;
 constexpr int MaxBorderRings = MaxBorderWidth;
 
 struct TBorderInfo {
-  int32_t Width = 0;          // pixels
-  TColor TopColor = clBlack;  // top and left sides
+  int32_t Width = 0;             // pixels
+  TColor TopColor = clBlack;     // top and left sides
   TColor BottomColor = clBlack;  // bottom and right sides
   bool operator==(const TBorderInfo&) const = default;
 };

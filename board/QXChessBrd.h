@@ -30,8 +30,7 @@ class TqxChessBrd;
 
 // Piece codes of a square.
 constexpr int pcEmpty = 0;
-constexpr int pcWhiteKing = 1, pcWhiteQueen = 2, pcWhiteBishop = 3, pcWhiteKnight = 4, pcWhiteRook = 5,
-              pcWhitePawn = 6;
+constexpr int pcWhiteKing = 1, pcWhiteQueen = 2, pcWhiteBishop = 3, pcWhiteKnight = 4, pcWhiteRook = 5, pcWhitePawn = 6;
 constexpr int pcBlackKing = 7, pcBlackQueen = 8, pcBlackBishop = 9, pcBlackKnight = 10, pcBlackRook = 11,
               pcBlackPawn = 12;
 constexpr int pcWhiteCross = 13, pcWhiteDot = 14, pcBlackCross = 15, pcBlackDot = 16;
@@ -66,10 +65,10 @@ using TBoardFont = TFont;
 
 // One square of the board. Its byte layout is also the squares record of the diagram file.
 struct TSquareInfo {
-  int32_t Piece = 0;      // piece code 0..16
-  bool IsLight = false;   // file + rank odd (a1 is dark)
-  TRect Rect;             // pixel rectangle in the last rendered diagram (Right, Bottom exclusive)
-  bool Focused = false;   // selected
+  int32_t Piece = 0;     // piece code 0..16
+  bool IsLight = false;  // file + rank odd (a1 is dark)
+  TRect Rect;            // pixel rectangle in the last rendered diagram (Right, Bottom exclusive)
+  bool Focused = false;  // selected
   bool HighLighted = false;
   TColor HLColor = clWhite;  // white while no highlight is set
   bool Merged = false;       // highlight ANDed with the square's background instead of covering it

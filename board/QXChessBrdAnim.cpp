@@ -130,10 +130,8 @@ void TqxChessBrd::AnimateMove(const TBoardMove& Move) {
 void TqxChessBrd::AnimateMoveBack(const TBoardMove& Move, int CapturedPiece) {
   if (!ValidMove(Move)) return;
   const TPoint from(Move.FromFile, Move.FromRank), to(Move.ToFile, Move.ToRank);
-  if (Move.Captured)
-    SetPiece(to.X, to.Y, CapturedPiece);
-  else
-    ClearSquare(to);
+  if (Move.Captured) SetPiece(to.X, to.Y, CapturedPiece);
+  else ClearSquare(to);
   if (FAnimate && !Animating && !Slide(Move.Piece, to, from, false)) return;
   SetPiece(from.X, from.Y, Move.Piece);
   if (Move.EnPassant) SetPiece(Move.ToFile, Move.FromRank, Move.Piece == pcWhitePawn ? pcBlackPawn : pcWhitePawn);

@@ -18,8 +18,9 @@
 namespace {
 
 const char kInvalid[] = "Invalid diagram file.";
-const char kSignature[] = "\x14"
-                          "Chess Dravik Diagram";
+const char kSignature[] =
+    "\x14"
+    "Chess Dravik Diagram";
 constexpr size_t kSignatureSize = 21;
 constexpr size_t kStringField = 256;
 constexpr size_t kSquareEntry = 36;
@@ -309,9 +310,7 @@ class TDiagramReader {
         case tgSignature:
           if (in.Bytes(kSignatureSize) != std::string_view(kSignature, kSignatureSize)) throw EZDGFileError(kInvalid);
           break;
-        case tgVersion:
-          version = in.U16();
-          break;
+        case tgVersion: version = in.U16(); break;
         case tgBorder: {
           TBorderInfo ring;
           in.Need(12);
@@ -335,11 +334,8 @@ class TDiagramReader {
         }
         default:
           switch (Value(in, tag, nullptr)) {
-            case Read::Taken:
-              last_[tag] = at;
-              break;
-            case Read::Ignored:
-              break;
+            case Read::Taken: last_[tag] = at; break;
+            case Read::Ignored: break;
             case Read::Unknown:
               // A later version's record that this reader does not know: only its tag byte is skipped.
               if (version <= 200) throw EZDGFileError(kInvalid);
@@ -426,39 +422,21 @@ class TDiagramReader {
         if (b) b->SetGridLineWidth(v);
         return Read::Taken;
       }
-      case tgGridLineColor:
-        color(&TqxChessBrd::SetGridLineColor);
-        return Read::Taken;
+      case tgGridLineColor: color(&TqxChessBrd::SetGridLineColor); return Read::Taken;
       case tgSquareSize: {
         const int v = in.Ranged(MaxSquareSize);
         if (!TqxChessBrd::TakesSquareSize(v)) return Read::Ignored;
         if (b) b->SetSquareSize(v);
         return Read::Taken;
       }
-      case tgLightSquares:
-        color(&TqxChessBrd::SetLightSquares);
-        return Read::Taken;
-      case tgDarkSquares:
-        color(&TqxChessBrd::SetDarkSquares);
-        return Read::Taken;
-      case tgLightShading:
-        shading(&TqxChessBrd::SetLightShading);
-        return Read::Taken;
-      case tgDarkShading:
-        shading(&TqxChessBrd::SetDarkShading);
-        return Read::Taken;
-      case tgLightShadingColor:
-        color(&TqxChessBrd::SetLightShadingColor);
-        return Read::Taken;
-      case tgDarkShadingColor:
-        color(&TqxChessBrd::SetDarkShadingColor);
-        return Read::Taken;
-      case tgLightAutoFit:
-        boolean(&TqxChessBrd::SetLightSquareAutoFit);
-        return Read::Taken;
-      case tgDarkAutoFit:
-        boolean(&TqxChessBrd::SetDarkSquareAutoFit);
-        return Read::Taken;
+      case tgLightSquares: color(&TqxChessBrd::SetLightSquares); return Read::Taken;
+      case tgDarkSquares: color(&TqxChessBrd::SetDarkSquares); return Read::Taken;
+      case tgLightShading: shading(&TqxChessBrd::SetLightShading); return Read::Taken;
+      case tgDarkShading: shading(&TqxChessBrd::SetDarkShading); return Read::Taken;
+      case tgLightShadingColor: color(&TqxChessBrd::SetLightShadingColor); return Read::Taken;
+      case tgDarkShadingColor: color(&TqxChessBrd::SetDarkShadingColor); return Read::Taken;
+      case tgLightAutoFit: boolean(&TqxChessBrd::SetLightSquareAutoFit); return Read::Taken;
+      case tgDarkAutoFit: boolean(&TqxChessBrd::SetDarkSquareAutoFit); return Read::Taken;
       case tgSquares: {
         in.Need(kSquaresSize);
         for (int i = 0; i < 64; ++i) {
@@ -512,12 +490,8 @@ class TDiagramReader {
         font([&](TBoardFont& f) { f.Style = v; });
         return Read::Taken;
       }
-      case tgCoordBackColor:
-        color(&TqxChessBrd::SetCoordenateBackColor);
-        return Read::Taken;
-      case tgCoordCapitals:
-        boolean(&TqxChessBrd::SetCoordenateInCapitals);
-        return Read::Taken;
+      case tgCoordBackColor: color(&TqxChessBrd::SetCoordenateBackColor); return Read::Taken;
+      case tgCoordCapitals: boolean(&TqxChessBrd::SetCoordenateInCapitals); return Read::Taken;
     }
     const bool header = tag >= tgHeaderText && tag <= tgHeaderText + 7;
     if (!header && !(tag >= tgFooterText && tag <= tgFooterText + 7)) return Read::Unknown;

@@ -81,8 +81,7 @@ void TqxChessBrd::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     case mbRight:
       if (OnRightClick) OnRightClick(this, sq, focused, highLighted, merged, piece, X, Y);
       break;
-    case mbMiddle:
-      break;
+    case mbMiddle: break;
   }
 }
 

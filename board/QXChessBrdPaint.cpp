@@ -10,9 +10,9 @@ static void InitArtwork() { Q_INIT_RESOURCE(artwork); }
 
 namespace {
 
-constexpr TColor kMaskColor = 0xFF00FF;     // transparent field of the artwork and the piece images
-constexpr TColor kShadingKey = 0xFFFF00;    // colour of the hatch lines in the shaded images
-constexpr int kCell = 32;                   // edge of one artwork cell
+constexpr TColor kMaskColor = 0xFF00FF;   // transparent field of the artwork and the piece images
+constexpr TColor kShadingKey = 0xFFFF00;  // colour of the hatch lines in the shaded images
+constexpr int kCell = 32;                 // edge of one artwork cell
 
 // One of the artwork sheets compiled into the program.
 void LoadArtwork(TBitmap& sheet, const char* name) {
@@ -87,8 +87,7 @@ void TqxChessBrd::DrawShadingHatch(TBitmap& Image, TColor Key, TShading Shading)
   const int w = Image.Width(), h = Image.Height();
   const TBitmap original(Image);
   switch (Shading) {
-    case shNone:
-      break;
+    case shNone: break;
     case shHorizontal:
       if (h >= 3)
         for (int y = 2; y < h; y += 4) HatchLine(Image, original, Key, Point(0, y), 1, 0);
@@ -234,10 +233,8 @@ void TqxChessBrd::DrawSquare(TCanvas& Canvas, const TPoint& Sq) {
   if (!OnBoard(Sq)) return;
   const TSquareInfo& info = Squares[Sq.X][Sq.Y];
   const TShading shading = info.IsLight ? FLightShading : FDarkShading;
-  if (shading != shNone)
-    DrawShadedSquare(Canvas, Sq);
-  else
-    DrawPlainSquare(Canvas, Sq);
+  if (shading != shNone) DrawShadedSquare(Canvas, Sq);
+  else DrawPlainSquare(Canvas, Sq);
   if (info.Focused) DrawFocusFrame(Canvas, info.Rect.Left, info.Rect.Top);
 }
 
@@ -338,6 +335,7 @@ void TqxChessBrd::RenderBoard() {
       for (int f = 7; f >= 0; --f) place(f, r);
   }
 
-  if (OnResize && (width != FWidth || height != FHeight)) OnResize(this, width, height, width - FWidth, height - FHeight);
+  if (OnResize && (width != FWidth || height != FHeight))
+    OnResize(this, width, height, width - FWidth, height - FHeight);
   SetBounds(FLeft, FTop, width, height);
 }

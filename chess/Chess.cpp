@@ -85,21 +85,16 @@ int Abs(int v) { return v < 0 ? -v : v; }
 // Geometry of the sliding pieces and the knight from (f1, r1) to (f2, r2), with the path test that belongs
 // to it.
 bool LineGeometry(int f1, int r1, int f2, int r2) { return (f1 == f2) != (r1 == r2); }
-bool DiagonalGeometry(int f1, int r1, int f2, int r2) {
-  return Abs(f1 - f2) == Abs(r1 - r2) && f1 != f2;
-}
+bool DiagonalGeometry(int f1, int r1, int f2, int r2) { return Abs(f1 - f2) == Abs(r1 - r2) && f1 != f2; }
 bool KnightGeometry(int f1, int r1, int f2, int r2) {
   int df = Abs(f1 - f2), dr = Abs(r1 - r2);
   return (df == 1 && dr == 2) || (df == 2 && dr == 1);
 }
 bool ReachesFrom(int kind, int f1, int r1, int f2, int r2, const TChessPosition& Pos) {
   switch (kind) {
-    case kKnight:
-      return KnightGeometry(f1, r1, f2, r2);
-    case kBishop:
-      return DiagonalGeometry(f1, r1, f2, r2) && !DiagonalBlocked(f1, r1, f2, r2, Pos);
-    case kRook:
-      return LineGeometry(f1, r1, f2, r2) && !LineBlocked(f1, r1, f2, r2, Pos);
+    case kKnight: return KnightGeometry(f1, r1, f2, r2);
+    case kBishop: return DiagonalGeometry(f1, r1, f2, r2) && !DiagonalBlocked(f1, r1, f2, r2, Pos);
+    case kRook: return LineGeometry(f1, r1, f2, r2) && !LineBlocked(f1, r1, f2, r2, Pos);
     case kQueen:
       if (LineGeometry(f1, r1, f2, r2)) return !LineBlocked(f1, r1, f2, r2, Pos);
       return DiagonalGeometry(f1, r1, f2, r2) && !DiagonalBlocked(f1, r1, f2, r2, Pos);
@@ -131,7 +126,7 @@ bool CheckPieceMove(int kind, const TChessPosition& Pos, TBoardMove& Move) {
       ++n;
     }
   };
-  auto slide = [&](const int8_t (*steps)[2], int count) {
+  auto slide = [&](const int8_t(*steps)[2], int count) {
     for (int i = 0; i < count; ++i) {
       for (int f = tf + steps[i][0], r = tr + steps[i][1]; OnBoard(f, r); f += steps[i][0], r += steps[i][1]) {
         int p = Pos.Squares[f][r];
@@ -148,12 +143,8 @@ bool CheckPieceMove(int kind, const TChessPosition& Pos, TBoardMove& Move) {
         if (OnBoard(f, r) && Pos.Squares[f][r] == own) consider(f, r);
       }
       break;
-    case kBishop:
-      slide(kDiagonalSteps, 4);
-      break;
-    case kRook:
-      slide(kLineSteps, 4);
-      break;
+    case kBishop: slide(kDiagonalSteps, 4); break;
+    case kRook: slide(kLineSteps, 4); break;
     case kQueen:
       slide(kLineSteps, 4);
       slide(kDiagonalSteps, 4);
@@ -339,18 +330,12 @@ bool IsLegalMove(const TChessPosition& Pos, TBoardMove& Move) {
   if (!OnBoard(Move.ToFile, Move.ToRank)) return false;
   if (Move.PromotionPiece < 0 || Move.PromotionPiece > 12) return false;
   switch (kind) {
-    case kKing:
-      return CheckKingMove(Pos, Move);
-    case kQueen:
-      return CheckQueenMove(Pos, Move);
-    case kBishop:
-      return CheckBishopMove(Pos, Move);
-    case kKnight:
-      return CheckKnightMove(Pos, Move);
-    case kRook:
-      return CheckRookMove(Pos, Move);
-    default:
-      return CheckPawnMove(Pos, Move);
+    case kKing: return CheckKingMove(Pos, Move);
+    case kQueen: return CheckQueenMove(Pos, Move);
+    case kBishop: return CheckBishopMove(Pos, Move);
+    case kKnight: return CheckKnightMove(Pos, Move);
+    case kRook: return CheckRookMove(Pos, Move);
+    default: return CheckPawnMove(Pos, Move);
   }
 }
 
@@ -431,15 +416,10 @@ bool FENToPosition(std::string_view FEN, TChessPosition& Pos) {
   if (i >= text.size()) return false;
   switch (text[i]) {
     case 'w':
-    case 'W':
-      Pos.WhiteToMove = true;
-      break;
+    case 'W': Pos.WhiteToMove = true; break;
     case 'b':
-    case 'B':
-      Pos.WhiteToMove = false;
-      break;
-    default:
-      return false;
+    case 'B': Pos.WhiteToMove = false; break;
+    default: return false;
   }
   ++i;
   if (i >= text.size() || text[i] != ' ') return false;

@@ -62,16 +62,22 @@ std::string_view NextToken(std::string_view text, size_t& index) {
   return text.substr(start, end - start);
 }
 
-enum TTokenKind { tkMoveNumber = 0, tkBlackMoveNumber = 1, tkMove = 2, tkResult = 3, tkGlyph = 4,
-                  tkComment = 5, tkOther = 6 };
+enum TTokenKind {
+  tkMoveNumber = 0,
+  tkBlackMoveNumber = 1,
+  tkMove = 2,
+  tkResult = 3,
+  tkGlyph = 4,
+  tkComment = 5,
+  tkOther = 6
+};
 
 // A null move: the side to move passes.
 bool IsNullMove(std::string_view t) { return t == "--" || t == "Z0"; }
 
 // "0-0" or "0-0-0", possibly followed by check marks and annotation signs.
 bool IsZeroCastling(std::string_view t) {
-  while (!t.empty() && (t.back() == '+' || t.back() == '#' || t.back() == '!' || t.back() == '?'))
-    t.remove_suffix(1);
+  while (!t.empty() && (t.back() == '+' || t.back() == '#' || t.back() == '!' || t.back() == '?')) t.remove_suffix(1);
   return t == "0-0" || t == "0-0-0";
 }
 
@@ -82,20 +88,16 @@ int TokenKind(std::string_view& token, std::string_view result) {
   if (IsNullMove(token)) return tkMove;
   const char c = token[0];
   switch (c) {
-    case '$':
-      return tkGlyph;
+    case '$': return tkGlyph;
     case '(':
-    case '{':
-      return tkComment;
+    case '{': return tkComment;
     case 'B':
     case 'K':
     case 'N':
     case 'O':
     case 'Q':
-    case 'R':
-      return tkMove;
-    case '0':
-      return IsZeroCastling(token) ? tkMove : tkOther;
+    case 'R': return tkMove;
+    case '0': return IsZeroCastling(token) ? tkMove : tkOther;
   }
   if (c >= 'a' && c <= 'h') return tkMove;
   if (c < '1' || c > '9') return tkOther;
@@ -113,9 +115,8 @@ int TokenKind(std::string_view& token, std::string_view result) {
   }
   if (n == token.size()) {
     size_t dot = token.find('.');
-    return dot != std::string_view::npos && token.find('.', dot + 1) != std::string_view::npos
-               ? tkBlackMoveNumber
-               : tkMoveNumber;
+    return dot != std::string_view::npos && token.find('.', dot + 1) != std::string_view::npos ? tkBlackMoveNumber
+                                                                                               : tkMoveNumber;
   }
   token.remove_prefix(n);
   return TokenKind(token, result);
@@ -164,8 +165,7 @@ void ApplyMove(const TChessPosition& Prev, TChessPosition& Pos, const TBoardMove
       sq[3][7] = 11;
     }
   }
-  if (Move.EnPassant && Prev.EnPassantFile >= 0 && Prev.EnPassantRank >= 0 && unsigned(fr) < 8u)
-    sq[tf][fr] = 0;
+  if (Move.EnPassant && Prev.EnPassantFile >= 0 && Prev.EnPassantRank >= 0 && unsigned(fr) < 8u) sq[tf][fr] = 0;
   sq[tf][tr] = int8_t(Move.PromotionPiece > 0 ? Move.PromotionPiece : Move.Piece);
 
   if (Prev.WhiteToMove) {
@@ -463,8 +463,7 @@ bool TPGNPos::ParseSAN(std::string_view SAN, TBoardMove& Move, bool IsWhite) {
     return true;
   }
 
-  if (!s.empty() && s.find('=') == std::string::npos && PromotionCode(s.back()) > 0)
-    s.insert(s.size() - 1, 1, '=');
+  if (!s.empty() && s.find('=') == std::string::npos && PromotionCode(s.back()) > 0) s.insert(s.size() - 1, 1, '=');
   const size_t eq = s.find('=');
   if (eq != std::string::npos) {
     if (eq + 1 >= s.size()) return false;

@@ -25,9 +25,9 @@ class EIllegalMoveData : public std::runtime_error {
 
 // One move of the movetext, kept only while a game is being built.
 struct TMove {
-  int32_t Number = 0;     // counted from 1, raised after each Black move
-  bool IsWhite = false;   // alternates from the side to move of the first position
-  std::string_view SAN;   // the move token (a move-number prefix split off); a view into the game's movetext
+  int32_t Number = 0;    // counted from 1, raised after each Black move
+  bool IsWhite = false;  // alternates from the side to move of the first position
+  std::string_view SAN;  // the move token (a move-number prefix split off); a view into the game's movetext
   TMove* Prev = nullptr;
   TMove* Next = nullptr;
 };

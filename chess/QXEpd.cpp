@@ -151,15 +151,10 @@ size_t ParseFields(std::string_view text, TEPDRec& rec) {
   // Side to move.
   switch (at(i + 1)) {
     case 'w':
-    case 'W':
-      rec.WhiteToMove = true;
-      break;
+    case 'W': rec.WhiteToMove = true; break;
     case 'b':
-    case 'B':
-      rec.WhiteToMove = false;
-      break;
-    default:
-      Minor();
+    case 'B': rec.WhiteToMove = false; break;
+    default: Minor();
   }
   if (at(i + 2) != ' ') Minor();
   // Castling rights, up to the next blank.
@@ -612,8 +607,7 @@ bool TEPD::LoadFromFile(const std::string& FileName) {
     ReadRecords(std::string_view(data).substr(ByteOrderMark ? 3 : 0), *this);
   } catch (const EMajorEPDError&) {
     result = false;
-    BeepMessageDlg(FileName + " does not seem to\r\n be a valid EPD file.", platform::mtError,
-                   platform::mbOKOnly, 0);
+    BeepMessageDlg(FileName + " does not seem to\r\n be a valid EPD file.", platform::mtError, platform::mbOKOnly, 0);
   } catch (const platform::EInOutError& e) {
     result = false;
     BeepMessageDlg(platform::FileErrorText(e.ErrorCode), platform::mtError, platform::mbOKOnly, 0);

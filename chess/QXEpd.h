@@ -22,15 +22,15 @@ class EMajorEPDError : public std::runtime_error {
 
 // One EPD position. Text is bytes as in the file.
 struct TEPDRec {
-  uint8_t Squares[8][8] = {};   // piece codes 0..12, [file][rank]
-  bool Valid = false;           // no minor error was met while reading the record
+  uint8_t Squares[8][8] = {};  // piece codes 0..12, [file][rank]
+  bool Valid = false;          // no minor error was met while reading the record
   bool WhiteToMove = false;
   bool WhiteCastleShort = false;
   bool WhiteCastleLong = false;
   bool BlackCastleShort = false;
   bool BlackCastleLong = false;
-  bool EnPassant = false;       // an en passant capture is possible
-  uint8_t EnPassantFile = 0;    // the en passant field as read, 0..7
+  bool EnPassant = false;     // an en passant capture is possible
+  uint8_t EnPassantFile = 0;  // the en passant field as read, 0..7
   uint8_t EnPassantRank = 0;
   std::string EnPassantSquare;  // e.g. "d6" when EnPassant is set, else empty
   std::string BestMove;         // operand of "bm"

@@ -185,7 +185,7 @@ struct TagPrefix {
   size_t Len;
 };
 constexpr TagPrefix kTags[] = {
-    {"[EVENT ", 7}, {"[SITE ", 6},     {"[DATE ", 6},  {"[ROUND ", 7},  {"[WHITE ", 7}, {"[WHITEELO", 9},
+    {"[EVENT ", 7}, {"[SITE ", 6},    {"[DATE ", 6},   {"[ROUND ", 7}, {"[WHITE ", 7}, {"[WHITEELO", 9},
     {"[BLACK ", 7}, {"[BLACKELO", 9}, {"[RESULT ", 8}, {"[SETUP ", 7}, {"[FEN ", 5},   {"[ECO ", 5},
 };
 
@@ -351,7 +351,10 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
             case 7: rec->BlackElo = value; break;
             case 8: rec->Result = value; break;
             case 9: rec->SetUp = value == "1"; continue;  // nothing kept in the buffer
-            case 10: rec->FEN = value; rec->SetUp = true; break;
+            case 10:
+              rec->FEN = value;
+              rec->SetUp = true;
+              break;
             case 11: rec->ECO = value; break;
           }
           w += vlen;
@@ -401,8 +404,7 @@ bool TPGN::LoadFromFile(const std::string& FileName) {
     }
   } catch (const EPGNFileError&) {
     result = false;
-    BeepMessageDlg(FileName + " does not seem to\r\n be a valid PGN file.", platform::mtError,
-                   platform::mbOKOnly, 0);
+    BeepMessageDlg(FileName + " does not seem to\r\n be a valid PGN file.", platform::mtError, platform::mbOKOnly, 0);
   } catch (const platform::EInOutError& e) {
     result = false;
     BeepMessageDlg(platform::FileErrorText(e.ErrorCode), platform::mtError, platform::mbOKOnly, 0);

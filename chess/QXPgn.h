@@ -24,15 +24,15 @@ struct TPGNRec {
   std::string_view Site;
   std::string_view Date;
   std::string_view Round;
-  std::string_view Result;          // the replay ends the movetext at a token equal to it
+  std::string_view Result;  // the replay ends the movetext at a token equal to it
   std::string_view White;
   std::string_view WhiteElo = "?";
   std::string_view Black;
   std::string_view BlackElo = "?";
   std::string_view ECO;
-  bool SetUp = false;               // the game starts from its FEN position
+  bool SetUp = false;  // the game starts from its FEN position
   std::string_view FEN;
-  std::string_view MoveText;        // every movetext line, each followed by one blank, in file order
+  std::string_view MoveText;  // every movetext line, each followed by one blank, in file order
   TPGNRec* Next = nullptr;
   TPGNRec* Prev = nullptr;
 };
@@ -96,7 +96,7 @@ class TPGN {
   static constexpr size_t kFirstChunk = 256;
   TPGNRec* NewRecord();
 
-  pgn_detail::TBlock FText;                  // the file's bytes; the records' views point into it
-  std::vector<pgn_detail::TBlock> FChunks;   // the records: stable addresses, O(1) index
+  pgn_detail::TBlock FText;                 // the file's bytes; the records' views point into it
+  std::vector<pgn_detail::TBlock> FChunks;  // the records: stable addresses, O(1) index
   size_t FCount = 0;
 };

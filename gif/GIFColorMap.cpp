@@ -140,8 +140,8 @@ void TGIFColorMap::LoadFromStream(std::istream& stream, int n) {
     throw GIFException("Premature end of data");
   }
   for (int i = 0; i < n; ++i)
-    FEntries[size_t(i)] = TGIFColor{uint8_t(bytes[size_t(i) * 3]), uint8_t(bytes[size_t(i) * 3 + 1]),
-                                    uint8_t(bytes[size_t(i) * 3 + 2])};
+    FEntries[size_t(i)] =
+        TGIFColor{uint8_t(bytes[size_t(i) * 3]), uint8_t(bytes[size_t(i) * 3 + 1]), uint8_t(bytes[size_t(i) * 3 + 2])};
   FCount = n;
 }
 

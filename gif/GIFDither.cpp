@@ -7,9 +7,7 @@ namespace {
 
 uint8_t Clamp255(int32_t value) { return uint8_t(std::clamp<int32_t>(value, 0, 255)); }
 
-int Cell555(uint8_t red, uint8_t green, uint8_t blue) {
-  return (red >> 3) | ((green >> 3) << 5) | ((blue >> 3) << 10);
-}
+int Cell555(uint8_t red, uint8_t green, uint8_t blue) { return (red >> 3) | ((green >> 3) << 5) | ((blue >> 3) << 10); }
 
 }  // namespace
 

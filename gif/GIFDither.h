@@ -115,8 +115,8 @@ class TRowErrorDitherer : public TDitherEngine {
 class T5by3Ditherer : public TRowErrorDitherer {
  protected:
   T5by3Ditherer(int width, TColorLookup& lookup, int divisor) : TRowErrorDitherer(width, lookup, 3, 2, divisor) {}
-  virtual void SpreadError(std::vector<int32_t>& thisRow, std::vector<int32_t>& nextRow,
-                           std::vector<int32_t>& rowAfter, int32_t error) = 0;
+  virtual void SpreadError(std::vector<int32_t>& thisRow, std::vector<int32_t>& nextRow, std::vector<int32_t>& rowAfter,
+                           int32_t error) = 0;
   void Spread(std::vector<std::vector<int32_t>>& rows, int32_t error) override {
     SpreadError(rows[0], rows[1], rows[2], error);
   }

@@ -180,8 +180,7 @@ void TGIFSubImage::PaintFrameInto(TCanvas& canvas, const TRect& rect, bool tile,
     if (masked)
       MaskedStretchBlit(canvas, into.Left, into.Top, into.Width(), into.Height(), *bmp, 0, 0, bmp->Width(),
                         bmp->Height(), *FMask, 0, 0);
-    else
-      canvas.StretchDraw(into, *bmp);
+    else canvas.StretchDraw(into, *bmp);
   };
   if (!tile) {
     copy(rect);
@@ -206,7 +205,8 @@ void TGIFPicture::PlaceBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitma
   }
   if (Width() <= 0 || Height() <= 0) return;
   for (int y = rect.Top; y < rect.Bottom; y += Height())
-    for (int x = rect.Left; x < rect.Right; x += Width()) canvas.StretchDraw(TRect(x, y, x + Width(), y + Height()), bitmap);
+    for (int x = rect.Left; x < rect.Right; x += Width())
+      canvas.StretchDraw(TRect(x, y, x + Width(), y + Height()), bitmap);
 }
 
 TBitmap* TGIFPicture::MakeImageBitmap() {
@@ -323,8 +323,7 @@ void TGIFPicture::RenderOnCanvas(TCanvas& canvas, const TRect& rect) {
   PlaceBitmap(canvas, rect, *ImageBitmap());
 }
 
-TGIFPainter* TGIFPicture::StartPainter(TGIFPainter** reference, TCanvas* canvas, uint16_t options,
-                                       const TRect& rect) {
+TGIFPainter* TGIFPicture::StartPainter(TGIFPainter** reference, TCanvas* canvas, uint16_t options, const TRect& rect) {
   if (reference) *reference = nullptr;
   if (Empty() || rect.Width() <= 0 || rect.Height() <= 0) return nullptr;
   if (FFrames->ItemCount() == 1) options &= uint16_t(~(dwThreaded | dwAnimate));

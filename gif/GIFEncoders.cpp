@@ -42,8 +42,8 @@ void TGIFWriter::Finish() {
 
 // ---- encoder base ----
 
-void TGIFEncoder::EncodeImage(std::ostream& stream, int bits, int colorLimit, const uint8_t* pixels,
-                              bool interlaced, size_t height, size_t width) {
+void TGIFEncoder::EncodeImage(std::ostream& stream, int bits, int colorLimit, const uint8_t* pixels, bool interlaced,
+                              size_t height, size_t width) {
   FStream = &stream;
   FColorLimit = colorLimit;
   FPixels = pixels;
@@ -199,25 +199,18 @@ void TRLEEncoder::EmitRunWithTable(int64_t n) {
   const int code = int(FFirstFree + FTableRunLength - 2);
   for (int64_t i = 0; i < repeats; ++i) EmitPlain(code);
   if (rest > 0) {
-    if (FClearPending)
-      EmitRunAfterClear(rest);
-    else if (rest == 1)
-      EmitPlain(FRunPixel);
-    else
-      EmitPlain(int(FFirstFree + rest - 2));
+    if (FClearPending) EmitRunAfterClear(rest);
+    else if (rest == 1) EmitPlain(FRunPixel);
+    else EmitPlain(int(FFirstFree + rest - 2));
   }
   RestoreClearLimit();
 }
 
 void TRLEEncoder::EmitRun(int64_t n) {
-  if (n == 1)
-    EmitPlain(FRunPixel);
-  else if (FClearPending)
-    EmitRunAfterClear(n);
-  else if (FTableRunLength > 1 && FTableRunPixel == FRunPixel)
-    EmitRunWithTable(n);
-  else
-    EmitRunPlainOrClear(n);
+  if (n == 1) EmitPlain(FRunPixel);
+  else if (FClearPending) EmitRunAfterClear(n);
+  else if (FTableRunLength > 1 && FTableRunPixel == FRunPixel) EmitRunWithTable(n);
+  else EmitRunPlainOrClear(n);
 }
 
 void TRLEEncoder::EncodePixels() {
@@ -332,14 +325,11 @@ void TLZWEncoder::EncodePixels() {
   FHashTable.reset();
 }
 
-void EncodeGIFImageData(std::ostream& stream, TGIFEncoderKind kind, int bits, int colorLimit,
-                        const uint8_t* pixels, bool interlaced, size_t height, size_t width,
-                        const TGIFWarningHandler& warning) {
+void EncodeGIFImageData(std::ostream& stream, TGIFEncoderKind kind, int bits, int colorLimit, const uint8_t* pixels,
+                        bool interlaced, size_t height, size_t width, const TGIFWarningHandler& warning) {
   std::unique_ptr<TGIFEncoder> encoder;
-  if (kind == ekRLE)
-    encoder = std::make_unique<TRLEEncoder>();
-  else
-    encoder = std::make_unique<TLZWEncoder>();
+  if (kind == ekRLE) encoder = std::make_unique<TRLEEncoder>();
+  else encoder = std::make_unique<TLZWEncoder>();
   encoder->Warning = warning;
   encoder->EncodeImage(stream, bits, colorLimit, pixels, interlaced, height, width);
 }

@@ -55,10 +55,8 @@ class TGIFEncoder {
   virtual void EncodePixels() = 0;
   // Packs one code at the current size into the bit buffer and hands the full bytes to the writer.
   void PackCode(int code) {
-    if (FBitCount == 0)
-      FBitBuffer = uint32_t(code);
-    else
-      FBitBuffer = (uint32_t(code) << FBitCount) | (FBitBuffer & ((1u << FBitCount) - 1));
+    if (FBitCount == 0) FBitBuffer = uint32_t(code);
+    else FBitBuffer = (uint32_t(code) << FBitCount) | (FBitBuffer & ((1u << FBitCount) - 1));
     FBitCount += FCodeSize;
     while (FBitCount >= 8) {
       FWriter->WriteByte(uint8_t(FBitBuffer & 0xFF));
@@ -164,8 +162,7 @@ class THashTable {
 // a clear resets only the cells that were set since the last one.
 class TLZWCodeTable {
  public:
-  explicit TLZWCodeTable(int pixelBits)
-      : FPixelBits(pixelBits), FCells(new uint16_t[size_t(4096) << pixelBits]()) {
+  explicit TLZWCodeTable(int pixelBits) : FPixelBits(pixelBits), FCells(new uint16_t[size_t(4096) << pixelBits]()) {
     FUsed.reserve(4096);
   }
   uint32_t KeyOf(int prefix, int pixel) const { return (uint32_t(prefix) << FPixelBits) | uint32_t(pixel); }
@@ -223,6 +220,5 @@ class TLZWEncoder : public TGIFEncoder {
 };
 
 // Encodes pixels (width × height, row after row) as GIF image data with the chosen encoder.
-void EncodeGIFImageData(std::ostream& stream, TGIFEncoderKind kind, int bits, int colorLimit,
-                        const uint8_t* pixels, bool interlaced, size_t height, size_t width,
-                        const TGIFWarningHandler& warning = {});
+void EncodeGIFImageData(std::ostream& stream, TGIFEncoderKind kind, int bits, int colorLimit, const uint8_t* pixels,
+                        bool interlaced, size_t height, size_t width, const TGIFWarningHandler& warning = {});

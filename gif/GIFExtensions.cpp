@@ -80,17 +80,15 @@ class TGIFUnreadableAppExtension : public TGIFApplicationExtension {
 
 const TGIFExtensionClass TGIFGraphicControlExtension::ClassInfo = {"TGIFGraphicControlExtension", 0xF9,
                                                                    Make<TGIFGraphicControlExtension>, SameClass};
-const TGIFExtensionClass TGIFTextExtension::ClassInfo = {"TGIFTextExtension", 0x01, Make<TGIFTextExtension>,
-                                                         SameClass};
-const TGIFExtensionClass TGIFCommentExtension::ClassInfo = {"TGIFCommentExtension", 0xFE,
-                                                            Make<TGIFCommentExtension>, SameClass};
+const TGIFExtensionClass TGIFTextExtension::ClassInfo = {"TGIFTextExtension", 0x01, Make<TGIFTextExtension>, SameClass};
+const TGIFExtensionClass TGIFCommentExtension::ClassInfo = {"TGIFCommentExtension", 0xFE, Make<TGIFCommentExtension>,
+                                                            SameClass};
 const TGIFExtensionClass TGIFApplicationExtension::ClassInfo = {"TGIFApplicationExtension", 0xFF, nullptr,
                                                                 ResolveApplicationClass};
 const TGIFExtensionClass TGIFAppExtNSLoop::ClassInfo = {"TGIFAppExtNSLoop", 0xFF, Make<TGIFAppExtNSLoop>,
                                                         ResolveApplicationClass};
 const TGIFExtensionClass TGIFUnknownAppExtension::ClassInfo = {"TGIFUnknownAppExtension", 0xFF,
-                                                               Make<TGIFUnknownAppExtension>,
-                                                               ResolveApplicationClass};
+                                                               Make<TGIFUnknownAppExtension>, ResolveApplicationClass};
 
 void RegisterExtension(uint8_t label, const TGIFExtensionClass* cls) { ExtensionRegistry().push_back({cls, label}); }
 
@@ -352,12 +350,9 @@ void TGIFUnknownAppExtension::ReadAppData(std::istream& stream) {
 
 // ---- the list of one frame ----
 
-TGIFExtensionList::TGIFExtensionList(TGIFSubImage* frame)
-    : TGIFList(frame ? frame->Image() : nullptr), FFrame(frame) {}
+TGIFExtensionList::TGIFExtensionList(TGIFSubImage* frame) : TGIFList(frame ? frame->Image() : nullptr), FFrame(frame) {}
 
-TGIFExtension* TGIFExtensionList::Extension(size_t index) const {
-  return static_cast<TGIFExtension*>(ItemAt(index));
-}
+TGIFExtension* TGIFExtensionList::Extension(size_t index) const { return static_cast<TGIFExtension*>(ItemAt(index)); }
 
 void TGIFExtensionList::LoadFromStream(std::istream& stream, TGIFSubImage* frame) {
   uint8_t b = 0;

@@ -116,10 +116,8 @@ bool TGIFSubImage::ColorMapTransparent() const { return FGCE != nullptr && FGCE-
 uint8_t TGIFSubImage::ColorMapTransparentIndex() const { return FGCE ? FGCE->TransparentIndex() : 0; }
 
 void TGIFSubImage::SetColorMapTransparent(bool transparent) {
-  if (FGCE)
-    FGCE->SetTransparencyFlag(transparent);
-  else
-    FTransparent = transparent;
+  if (FGCE) FGCE->SetTransparencyFlag(transparent);
+  else FTransparent = transparent;
 }
 
 void TGIFSubImage::SetColorMapTransparentIndex(uint8_t index) {
@@ -133,10 +131,8 @@ void TGIFSubImage::Progress(TProgressStage stage, int percent, bool redraw, cons
 // ---- writing ----
 
 void TGIFSubImage::UpdateDescriptorFlags() {
-  if (FColorMap.Count() == 0)
-    FPacked &= 0x58;
-  else
-    FPacked = uint8_t((FColorMap.Sorted() ? 0xA0 : 0x80) | (LocalResolution() & 7));
+  if (FColorMap.Count() == 0) FPacked &= 0x58;
+  else FPacked = uint8_t((FColorMap.Sorted() ? 0xA0 : 0x80) | (LocalResolution() & 7));
 }
 
 void TGIFSubImage::SaveToStream(std::ostream& stream) {

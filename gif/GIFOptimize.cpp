@@ -20,8 +20,8 @@ int Disposal(const TGIFSubImage& frame) {
 }
 
 bool Intersect(const TRect& a, const TRect& b, TRect& out) {
-  out = TRect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-              std::min(a.Bottom, b.Bottom));
+  out =
+      TRect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom));
   return out.Left < out.Right && out.Top < out.Bottom;
 }
 
@@ -255,8 +255,7 @@ void TGIFPicture::OptimizeFrames(unsigned options, TGIFReduceMethod method) {
           TGIFExtension* ext = list.Extension(e);
           const bool loop = dynamic_cast<TGIFAppExtNSLoop*>(ext) != nullptr;
           const bool drop = dynamic_cast<TGIFCommentExtension*>(ext) || dynamic_cast<TGIFTextExtension*>(ext) ||
-                            dynamic_cast<TGIFUnknownAppExtension*>(ext) ||
-                            (loop && !(c == 0 && frameCount() > 1));
+                            dynamic_cast<TGIFUnknownAppExtension*>(ext) || (loop && !(c == 0 && frameCount() > 1));
           if (drop) list.DeleteItem(e);
         }
         const bool single = frameCount() == 1;

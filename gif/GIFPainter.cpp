@@ -57,10 +57,8 @@ bool TGIFEvent::IsSignalled() {
 
 bool TGIFEvent::WaitFor(int64_t ms) {
   std::unique_lock<std::mutex> l(m_);
-  if (ms < 0)
-    cv_.wait(l, [&] { return set_; });
-  else
-    cv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return set_; });
+  if (ms < 0) cv_.wait(l, [&] { return set_; });
+  else cv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return set_; });
   const bool was = set_;
   set_ = false;
   return was;
@@ -157,7 +155,8 @@ bool TGIFMainQueue::Call(TGIFPainter* painter, const std::function<void()>& call
     tasks_.push_back(task);
   }
   if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, [] { GIFProcessPainterCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { GIFProcessPainterCalls(); }, Qt::QueuedConnection);
   std::unique_lock<std::mutex> l(m_);
   done_.wait(l, [&] { return task->Done || task->Dropped || quitting_; });
   if (task->Error) std::rethrow_exception(task->Error);
@@ -219,10 +218,8 @@ void GIFProcessPainterCalls() {
       if (p->Threaded() && p->Finished()) finished.push_back(p);
   }
   for (TGIFPainter* p : finished) {
-    if (TGIFPicture* image = p->Image())
-      image->ReapPainter(p);
-    else
-      delete p;
+    if (TGIFPicture* image = p->Image()) image->ReapPainter(p);
+    else delete p;
   }
 }
 
@@ -247,12 +244,9 @@ TGIFPainter::TGIFPainter(TGIFPainter** reference, uint16_t options, const TRect&
   // Every threaded painter has its event, so Stop can end any wait (a negative speed waits as 0 does).
   if (Threaded()) FEvent = std::make_unique<TGIFEvent>();
 
-  if (image->PaintBackground != clNone)
-    FBackgroundColor = image->PaintBackground;
-  else if (image->GlobalColorMap().Count() > 0)
-    FBackgroundColor = image->BackgroundColor();
-  else
-    FBackgroundColor = clWindow;
+  if (image->PaintBackground != clNone) FBackgroundColor = image->PaintBackground;
+  else if (image->GlobalColorMap().Count() > 0) FBackgroundColor = image->BackgroundColor();
+  else FBackgroundColor = clWindow;
 
   bool restoreBackground = (FDrawOptions & dwClearEachPass) != 0, restorePrevious = false;
   for (size_t i = 0; i < image->Frames().ItemCount(); ++i) {
@@ -317,15 +311,14 @@ void TGIFPainter::Execute() {
   }
   FFinished = true;
   if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, [] { GIFProcessPainterCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { GIFProcessPainterCalls(); }, Qt::QueuedConnection);
 }
 
 void TGIFPainter::CallInContext(const std::function<void()>& call) {
   if (FTerminated) return;
-  if (Threaded())
-    TGIFMainQueue::Instance().Call(this, call);
-  else
-    call();
+  if (Threaded()) TGIFMainQueue::Instance().Call(this, call);
+  else call();
 }
 
 void TGIFPainter::Fire(const TGIFPainterEvent& event) {
@@ -369,8 +362,7 @@ void TGIFPainter::RunAnimation() {
       if (FPainted) Fire(OnNextPass);
       do {
         const size_t count = FImage->Frames().ItemCount();
-        if (!(FDrawOptions & dwAnimate) || ActiveImage < 0 || size_t(ActiveImage) >= count || FTerminated ||
-            FRestart)
+        if (!(FDrawOptions & dwAnimate) || ActiveImage < 0 || size_t(ActiveImage) >= count || FTerminated || FRestart)
           break;
         TGIFSubImage* frame = FImage->Frame(size_t(ActiveImage));
         if (frame->IsEmpty()) break;
@@ -415,8 +407,8 @@ void TGIFPainter::RunAnimation() {
             if (!loopSeen) {
               loopSeen = true;
               // Without end only on a thread of its own: an unthreaded painter would never return.
-              passes = ((loop->LoopCount == 0 || (FDrawOptions & dwRepeatForever)) && Threaded()) ? -1
-                                                                                                  : loop->LoopCount;
+              passes =
+                  ((loop->LoopCount == 0 || (FDrawOptions & dwRepeatForever)) && Threaded()) ? -1 : loop->LoopCount;
               firstFrame = ActiveImage;
             }
           } else if (auto* g = dynamic_cast<TGIFGraphicControlExtension*>(ext)) {
@@ -426,10 +418,8 @@ void TGIFPainter::RunAnimation() {
         }
         FDisposal = disposal;
         CallInContext([&] {
-          if (FBuffer)
-            PaintBuffered();
-          else
-            PaintDirect();
+          if (FBuffer) PaintBuffered();
+          else PaintDirect();
         });
         FPreviousDisposal = disposal;
         delay = 10;
@@ -491,8 +481,7 @@ void TGIFPainter::PaintBuffered() {
         FCanvas->CopyRect(FRect, FPreviousBuffer->Canvas(), whole);
       }
       break;
-    default:
-      return;
+    default: return;
   }
   FPainted = true;
 }
@@ -503,8 +492,8 @@ void TGIFPainter::RestoreBackground(TCanvas& target) {
   const int w = FRect.Width(), h = FRect.Height();
   const TRect whole(0, 0, w, h);
   std::vector<TRect> areas;
-  const bool tiled = (FDrawOptions & dwTile) && frame->Width() != FImage->Width() &&
-                     frame->Height() != FImage->Height();
+  const bool tiled =
+      (FDrawOptions & dwTile) && frame->Width() != FImage->Width() && frame->Height() != FImage->Height();
   if ((FDrawOptions & dwTile) && FImage->Width() > 0 && FImage->Height() > 0 &&
       ((FDrawOptions & dwTransparent) || tiled)) {
     for (int y = frame->Top(); y < h; y += FImage->Height())
@@ -514,8 +503,7 @@ void TGIFPainter::RestoreBackground(TCanvas& target) {
     areas.push_back(frame->FrameRectIn(whole));
   }
   for (const TRect& a : areas) {
-    if ((FDrawOptions & dwTransparent) && FBackground)
-      target.CopyRect(a, FBackground->Canvas(), a);
+    if ((FDrawOptions & dwTransparent) && FBackground) target.CopyRect(a, FBackground->Canvas(), a);
     else {
       target.Brush.Color = FBackgroundColor;
       target.Brush.Style = bsSolid;

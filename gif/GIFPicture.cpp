@@ -95,9 +95,7 @@ void TGIFHeader::Assign(const TGIFColorMap& source) {
   ColorMap.Assign(source);
 }
 
-TGIFVersionLevel TGIFHeader::RequiredVersion() const {
-  return (ColorMap.Sorted() || AspectRatio != 0) ? vl89a : vl87a;
-}
+TGIFVersionLevel TGIFHeader::RequiredVersion() const { return (ColorMap.Sorted() || AspectRatio != 0) ? vl89a : vl87a; }
 
 void TGIFHeader::UpdatePackedFields() {
   uint8_t p = 0;
@@ -108,10 +106,8 @@ void TGIFHeader::UpdatePackedFields() {
   }
   const int resolution = FImage ? FImage->MaxColorResolution() : ColorMap.IndexBits() - 1;
   p |= uint8_t((resolution << 4) & 0x70);
-  if (hasColors)
-    p |= uint8_t((ColorMap.IndexBits() - 1) & 7);
-  else
-    p |= uint8_t(((FImage ? FImage->MaxBitsPerPixel() : 0) - 1) & 7);
+  if (hasColors) p |= uint8_t((ColorMap.IndexBits() - 1) & 7);
+  else p |= uint8_t(((FImage ? FImage->MaxBitsPerPixel() : 0) - 1) & 7);
   Packed = p;
 }
 
@@ -265,8 +261,7 @@ TGIFVersionLevel TGIFPicture::FileVersion() const {
 
 int TGIFPicture::MaxColorResolution() const {
   int r = FHeader->ColorMap.IndexBits() - 1;
-  for (size_t i = 0; i < FFrames->ItemCount(); ++i)
-    r = std::max(r, FFrames->GetFrame(i)->ColorMap().IndexBits() - 1);
+  for (size_t i = 0; i < FFrames->ItemCount(); ++i) r = std::max(r, FFrames->GetFrame(i)->ColorMap().IndexBits() - 1);
   return r;
 }
 
@@ -317,7 +312,8 @@ void EncodeData(TGIFSubImage& frame, std::ostream& stream) {
   }
   const TGIFEncoderKind kind = image && image->EncoderKind == ekRLE ? ekRLE : ekLZW;
   TGIFWarningHandler warn;
-  if (image) warn = [image, &frame](int severity, const std::string& text) { image->ReportWarning(&frame, severity, text); };
+  if (image)
+    warn = [image, &frame](int severity, const std::string& text) { image->ReportWarning(&frame, severity, text); };
   EncodeGIFImageData(stream, kind, bits, colorLimit, frame.Data(), frame.Interlaced(), size_t(frame.Height()),
                      size_t(frame.Width()), warn);
 }

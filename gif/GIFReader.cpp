@@ -63,10 +63,8 @@ void TGIFHeader::LoadFromStream(std::istream& stream) {
   Packed = d[4];
   BackgroundIndex = d[5];
   AspectRatio = d[6];
-  if (Packed & 0x80)
-    ColorMap.LoadFromStream(stream, 1 << ((Packed & 7) + 1));
-  else
-    ColorMap.Reset();
+  if (Packed & 0x80) ColorMap.LoadFromStream(stream, 1 << ((Packed & 7) + 1));
+  else ColorMap.Reset();
 }
 
 void TGIFTrailer::LoadFromStream(std::istream& stream) {
@@ -148,8 +146,7 @@ void DecodeImageData(TGIFSubImage& frame, std::istream& stream) {
   frame.ReleasePixels();
   TGIFPicture* owner = frame.Image();
   size_t before = 0;
-  if (owner && owner->FramesLoading)
-    before = owner->PixelsRead;
+  if (owner && owner->FramesLoading) before = owner->PixelsRead;
   else if (owner)
     for (size_t i = 0; i < owner->Frames().ItemCount(); ++i) before += owner->Frame(i)->DataSize();
   if (pixels > GIFMaxReadPixels || before + pixels > GIFMaxReadTotalPixels) RaiseGIFError("Image too large");
@@ -163,6 +160,7 @@ void DecodeImageData(TGIFSubImage& frame, std::istream& stream) {
   if (data && fill != 0) std::memset(data, fill, frame.DataSize());
   TGIFPicture* image = frame.Image();
   TGIFWarningHandler warn;
-  if (image) warn = [image, &frame](int severity, const std::string& text) { image->ReportWarning(&frame, severity, text); };
+  if (image)
+    warn = [image, &frame](int severity, const std::string& text) { image->ReportWarning(&frame, severity, text); };
   DecodeGIFImageData(stream, data, size_t(frame.Width()), size_t(frame.Height()), frame.Interlaced(), warn);
 }

@@ -343,8 +343,8 @@ TGIFPalette BuildOctreePalette(TDIBReader& reader, int colors, int colorBits, bo
     quantizer.FillColorTable(table.data());
   }
   for (int i = 0; i < colors; ++i)
-    palette[size_t(start + i)] = TPaletteEntry{table[size_t(i)].rgbRed, table[size_t(i)].rgbGreen,
-                                               table[size_t(i)].rgbBlue, 0};
+    palette[size_t(start + i)] =
+        TPaletteEntry{table[size_t(i)].rgbRed, table[size_t(i)].rgbGreen, table[size_t(i)].rgbBlue, 0};
   return palette;
 }
 
@@ -356,9 +356,8 @@ TGIFPalette BuildBitmapOctreePalette(TBitmap& bitmap, int colors, int colorBits,
 // ---------------------------------------------------------------------------------------------------------------
 // Reduction
 
-std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TGIFReduceMethod reduceMethod,
-                                            TGIFDitherKind ditherKind, const TGIFPalette& customPalette,
-                                            int colorBits) {
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TGIFReduceMethod reduceMethod, TGIFDitherKind ditherKind,
+                                            const TGIFPalette& customPalette, int colorBits) {
   auto result = std::make_unique<TBitmap>();
   if (reduceMethod == rdNone) {
     *result = bitmap;

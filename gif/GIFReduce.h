@@ -12,27 +12,19 @@
 #include "platform/qt/Graphics.h"
 
 enum TGIFReduceMethod : uint8_t {
-  rdNone,           // a 24-bit copy
-  rdWindows20,      // the 20 colours of the system's default palette
-  rdHalftone,       // the halftone palette
-  rdWindowsGray,    // four greys 00, 80, C0, FF
-  rdMonochrome,     // black and white
-  rdGrayScale,      // 256 greys
-  rdWeb216,         // the 216 web colours
-  rdOctree,         // 2^ColorBits octree colours of the picture
-  rdOctreeSystem,   // 10 system colours, 236 octree colours, 10 system colours
-  rdCustomPalette   // the palette handed in
+  rdNone,          // a 24-bit copy
+  rdWindows20,     // the 20 colours of the system's default palette
+  rdHalftone,      // the halftone palette
+  rdWindowsGray,   // four greys 00, 80, C0, FF
+  rdMonochrome,    // black and white
+  rdGrayScale,     // 256 greys
+  rdWeb216,        // the 216 web colours
+  rdOctree,        // 2^ColorBits octree colours of the picture
+  rdOctreeSystem,  // 10 system colours, 236 octree colours, 10 system colours
+  rdCustomPalette  // the palette handed in
 };
 
-enum TGIFDitherKind : uint8_t {
-  dkNearest,
-  dkFloydSteinberg,
-  dkStucki,
-  dkSierra,
-  dkJaJuNi,
-  dkSteveArche,
-  dkBurkes
-};
+enum TGIFDitherKind : uint8_t { dkNearest, dkFloydSteinberg, dkStucki, dkSierra, dkJaJuNi, dkSteveArche, dkBurkes };
 
 // Palette makers.
 TGIFPalette MakeWebPalette();         // 216: red outer, green, blue inner, components 0, 51, .. 255; flags 0

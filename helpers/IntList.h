@@ -17,7 +17,8 @@ class TIntegerList {
   void SortAscending();
   void Clear() { items_.clear(); }
   void Delete(int index) {
-    if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+      throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     items_.erase(items_.begin() + index);
   }
 

@@ -29,21 +29,11 @@ int BeepMessageDlg(const std::string& msg, platform::TMsgDlgType dlgType, platfo
   if (sound.HasWaveDevice()) {
     unsigned beep = MB_OK;
     switch (dlgType) {
-      case mtWarning:
-        beep = MB_ICONEXCLAMATION;
-        break;
-      case mtError:
-        beep = MB_ICONHAND;
-        break;
-      case mtInformation:
-        beep = MB_ICONASTERISK;
-        break;
-      case mtConfirmation:
-        beep = MB_ICONQUESTION;
-        break;
-      case mtCustom:
-        beep = MB_OK;
-        break;
+      case mtWarning: beep = MB_ICONEXCLAMATION; break;
+      case mtError: beep = MB_ICONHAND; break;
+      case mtInformation: beep = MB_ICONASTERISK; break;
+      case mtConfirmation: beep = MB_ICONQUESTION; break;
+      case mtCustom: beep = MB_OK; break;
     }
     sound.MessageBeep(beep);
   }

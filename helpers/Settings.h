@@ -22,8 +22,7 @@ inline constexpr TIntSetting TipIndex{.Name = "TipIndex", .Minimum = 0, .Maximum
 inline constexpr TIntSetting JPGQuality{.Name = "JPG Quality", .Minimum = 1, .Maximum = 100, .Default = 81};
 // What a copy puts on the clipboard: 0 mono, 1 16-colour, 2 256-colour, 3 true colour, 4 EPD, 5 plain text,
 // 6 setup text.
-inline constexpr TIntSetting ClipboardFormat{
-    .Name = "Clipboard Format", .Minimum = 0, .Maximum = 6, .Default = 3};
+inline constexpr TIntSetting ClipboardFormat{.Name = "Clipboard Format", .Minimum = 0, .Maximum = 6, .Default = 3};
 // The speed of a piece's slide: each step waits Maximum - speed milliseconds, none at the Maximum.
 inline constexpr TIntSetting AnimationSpeed{.Name = "AnimationSpeed", .Minimum = 0, .Maximum = 50, .Default = 45};
 

@@ -378,11 +378,16 @@ std::string DesktopEntryText(const std::string& programPath) {
          "Name=Chess Dravik\n"
          "GenericName=Chess Diagram Editor\n"
          "Comment=Edit chess diagrams and browse PGN games and EPD positions\n"
-         "Exec=" + exec + "\n"
-         "Icon=" + kProgramIconName + "\n"
+         "Exec=" +
+         exec +
+         "\n"
+         "Icon=" +
+         kProgramIconName +
+         "\n"
          "Terminal=false\n"
          "Categories=Game;BoardGame;\n"
-         "MimeType=" + types + "\n";
+         "MimeType=" +
+         types + "\n";
 }
 
 std::string MimePackageText() {
@@ -577,8 +582,8 @@ std::vector<std::string> UserMimeappsFiles(const TXdgFolders& folders) {
     for (const auto& e : fs::directory_iterator(folder, ec)) {
       std::string name = e.path().filename().string();
       const std::string suffix = "-mimeapps.list";
-      bool list = name == "mimeapps.list" ||
-                  (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+      bool list = name == "mimeapps.list" || (name.size() > suffix.size() &&
+                                              name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
       if (list && e.is_regular_file(ec)) here.push_back(e.path().string());
     }
     std::sort(here.begin(), here.end());
@@ -715,9 +720,9 @@ void RemoveIcons(const std::string& iconsFolder) {
 }
 
 // What update-mime-database makes of the packages below a mime folder, beside the types' own files.
-constexpr const char* kMimeDatabaseFiles[] = {"XMLnamespaces", "aliases", "generic-icons", "globs", "globs2",
-                                              "icons",         "magic",   "mime.cache",    "subclasses", "treemagic",
-                                              "types",         "version"};
+constexpr const char* kMimeDatabaseFiles[] = {"XMLnamespaces", "aliases",   "generic-icons", "globs",
+                                              "globs2",        "icons",     "magic",         "mime.cache",
+                                              "subclasses",    "treemagic", "types",         "version"};
 
 // Whether the folder holds anything but the named files; a missing folder holds nothing.
 bool HoldsOtherThan(const fs::path& folder, const std::set<std::string>& names) {

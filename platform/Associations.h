@@ -49,8 +49,8 @@ std::string OpenCommand(const std::string& programPath);
 
 // ---- The desktop side ----
 struct TXdgFolders {
-  std::string DataHome;    // $XDG_DATA_HOME, or ~/.local/share
-  std::string ConfigHome;  // $XDG_CONFIG_HOME, or ~/.config
+  std::string DataHome;                 // $XDG_DATA_HOME, or ~/.local/share
+  std::string ConfigHome;               // $XDG_CONFIG_HOME, or ~/.config
   std::vector<std::string> DataDirs;    // $XDG_DATA_DIRS, or /usr/local/share and /usr/share
   std::vector<std::string> ConfigDirs;  // $XDG_CONFIG_DIRS, or /etc/xdg
   std::vector<std::string> Desktops;    // $XDG_CURRENT_DESKTOP in lower case: "gnome", "xfce"...

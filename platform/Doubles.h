@@ -23,9 +23,9 @@ class FakeMessages : public IMessageService {
     TMsgDlgButtons Buttons;
     int HelpCtx;
   };
-  std::vector<Call> Calls;          // every MessageDlg, in order
-  std::vector<std::string> Shown;   // every ShowMessage, in order
-  std::deque<int> Answers;          // answers to give, in order; when empty, DefaultAnswer
+  std::vector<Call> Calls;         // every MessageDlg, in order
+  std::vector<std::string> Shown;  // every ShowMessage, in order
+  std::deque<int> Answers;         // answers to give, in order; when empty, DefaultAnswer
   int DefaultAnswer = mrOk;
   std::function<void()> WhileShown;  // runs inside each MessageDlg, as the user does while its box is open
   int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override {
@@ -59,8 +59,8 @@ class FakeTiming : public ITimingService {
     Sleeps.push_back(ms);
     Now += ms;
   }
-  int Holds = 0;        // input holds now in force
-  int HeldPumps = 0;    // pumps that ran while input was held
+  int Holds = 0;      // input holds now in force
+  int HeldPumps = 0;  // pumps that ran while input was held
   void ProcessMessages() override {
     ++Pumps;
     if (Holds > 0) ++HeldPumps;
@@ -100,10 +100,10 @@ class FakePaths : public IPathService {
 class FakeClipboard : public IClipboardService {
  public:
   std::map<std::string, std::string> Content;
-  bool Refuse = false;  // SetFormats fails and leaves the clipboard empty
-  bool Unanswered = false;  // another program holds it and does not answer: reads give nothing
+  bool Refuse = false;                   // SetFormats fails and leaves the clipboard empty
+  bool Unanswered = false;               // another program holds it and does not answer: reads give nothing
   std::optional<std::string> Selection;  // the primary selection's text; none: the system has no such selection
-  bool HoldReads = false;  // ReadTextLater answers only when Answer is called
+  bool HoldReads = false;                // ReadTextLater answers only when Answer is called
   uint64_t Changes = 0;
   int Clears = 0;
   void Clear() override {

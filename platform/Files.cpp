@@ -29,44 +29,34 @@ namespace platform {
 
 int FileErrorCode(int e) {
   switch (e) {
-    case ENOENT:
-      return 2;
+    case ENOENT: return 2;
     case ENAMETOOLONG:
     case EINVAL:
     case ENOTDIR:
-    case EILSEQ:
-      return 3;
+    case EILSEQ: return 3;
     case EMFILE:
-    case ENFILE:
-      return 4;
+    case ENFILE: return 4;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EBUSY:
-      return 5;
+    case EBUSY: return 5;
     case ESRCH:
     case EINTR:
     case EIO:
       // These errno values would read as one of the codes above.
       return 1000 + e;
-    default:
-      return e;
+    default: return e;
   }
 }
 
 std::string FileErrorText(int code) {
   switch (code) {
-    case 2:
-      return "File not found!";
-    case 3:
-      return "Invalid file name!";
-    case 4:
-      return "Too many open files. Try again later.";
-    case 5:
-      return "Access to file denied. Try again later.";
-    default:
-      return "Unknown file error ocurred: " + std::to_string(code);
+    case 2: return "File not found!";
+    case 3: return "Invalid file name!";
+    case 4: return "Too many open files. Try again later.";
+    case 5: return "Access to file denied. Try again later.";
+    default: return "Unknown file error ocurred: " + std::to_string(code);
   }
 }
 
@@ -267,7 +257,8 @@ TTemporary ParseTemporary(const std::string& name, const std::string& base) {
     const std::string rest = middle.substr(0, dot);
     dot = rest.rfind('.');
     const std::string number = dot == std::string::npos ? rest : rest.substr(dot + 1);
-    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     t.Pid = pid_t(std::stol(number));
     if (!host) return dot == std::string::npos;
     if (dot == std::string::npos || dot == 0) return false;
@@ -305,9 +296,10 @@ bool EndedTemporary(int dir, const std::string& name, const TTemporary& t, const
     return false;
   const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st {}, named {};
-  bool ended = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-               ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  struct stat st {
+  }, named{};
+  bool ended =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   if (ended && t.Kind != TTemporaryKind::Locked) ended = now - st.st_mtime > 24 * 60 * 60;
   // Still the file under that name (not one renamed meanwhile and another made there).
   ended = ended && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
@@ -607,8 +599,7 @@ std::string HomeFolder() {
   std::vector<char> buf(16384);
   struct passwd pw {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir)
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir && *found->pw_dir)
     return found->pw_dir;
   return std::string();
 }
@@ -714,7 +705,8 @@ std::string MakeProcessFolder(const std::string& parent, const std::string& pref
   const std::string folder = buf.data();
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   int fd = dir < 0 ? -1 : ::openat(dir, kFolderLockNew, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::renameat(dir, kFolderLockNew, dir, kFolderLock) == 0;
+  bool locked =
+      fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::renameat(dir, kFolderLockNew, dir, kFolderLock) == 0;
   const int e = errno;
   if (!locked) {
     if (fd >= 0) ::close(fd);
@@ -753,7 +745,8 @@ bool RemoveProcessFolder(const std::string& folder) {
     if (DIR* inner = dup >= 0 ? ::fdopendir(dup) : nullptr) {
       while (dirent* f = ::readdir(inner)) {
         bool own = false;
-        for (const char* name : {".", "..", kFolderLock, kFolderLockNew}) own = own || std::strcmp(f->d_name, name) == 0;
+        for (const char* name : {".", "..", kFolderLock, kFolderLockNew})
+          own = own || std::strcmp(f->d_name, name) == 0;
         empty = empty && own;
       }
       ::closedir(inner);

@@ -90,7 +90,8 @@ TRect PlaceWindowFrame(const TPlacementRequest& q) {
       const TRect r = Bounds(Inside(x, w, area.Left, area.Right), Inside(y, h, area.Top, area.Bottom), w, h);
       const int64_t dx = r.Left - first.X, dy = r.Top - first.Y;
       const Score score{Overlap(r, q.KeepClear), Overlap(r, q.AlsoKeepClear), Depth(r, q.Avoid),
-                        -int64_t(s.X) * s.Y, Overlap(r, q.Avoid), rank, dx * dx + dy * dy};
+                        -int64_t(s.X) * s.Y,     Overlap(r, q.Avoid),         rank,
+                        dx * dx + dy * dy};
       if (!found || score < bestScore) {
         best = r;
         bestScore = score;

@@ -23,14 +23,14 @@ struct TFrameExtents {
 };
 
 struct TPlacementRequest {
-  TRect Screen;              // the screen's available area, in device pixels
-  TFrameExtents Frame;       // the frame the window gets, in device pixels
-  double Scale = 1.0;        // device pixels per window pixel
+  TRect Screen;         // the screen's available area, in device pixels
+  TFrameExtents Frame;  // the frame the window gets, in device pixels
+  double Scale = 1.0;   // device pixels per window pixel
   // The rest in window pixels (device pixels divided by the scale), as the program's windows report them.
-  std::vector<TPoint> Corners;  // where the frame's top-left corner is asked for, the most wanted first
-  int Width = 0, Height = 0;          // the client size asked for
-  int MinWidth = 0, MinHeight = 0;    // the smallest client size it may take; the asked size when it is fixed
-  std::vector<TRect> Avoid;  // frames of the windows the window must not meet
+  std::vector<TPoint> Corners;      // where the frame's top-left corner is asked for, the most wanted first
+  int Width = 0, Height = 0;        // the client size asked for
+  int MinWidth = 0, MinHeight = 0;  // the smallest client size it may take; the asked size when it is fixed
+  std::vector<TRect> Avoid;         // frames of the windows the window must not meet
   // Parts of those windows that it must not cover even where it has to meet them: the title bar by which a
   // window is moved, its buttons and check boxes.
   std::vector<TRect> KeepClear;

@@ -219,10 +219,8 @@ void WriteKey(std::string& out, const Key& k, const std::string& path, bool isRo
   if (!isRoot || !k.Values.empty()) {
     out += "\n[" + path + "]\n";
     for (const Value& v : k.Values) {
-      if (v.Name.empty())
-        out += '@';
-      else
-        AppendQuoted(out, v.Name);
+      if (v.Name.empty()) out += '@';
+      else AppendQuoted(out, v.Name);
       out += '=';
       switch (v.Type) {
         case TRegDataType::rdInteger: {
@@ -239,9 +237,7 @@ void WriteKey(std::string& out, const Key& k, const std::string& path, bool isRo
             out += kHex[uint8_t(v.Data[i]) & 15];
           }
           break;
-        default:
-          AppendQuoted(out, v.Data);
-          break;
+        default: AppendQuoted(out, v.Data); break;
       }
       out += '\n';
     }
@@ -281,20 +277,17 @@ class Parser {
       i_ = 0;
       SkipBlanks();
       if (i_ == line_.size() || line_[i_] == ';' || line_[i_] == '#') continue;
-      if (line_[i_] == '[')
-        key_ = Header(*tree);
-      else if (line_[i_] == '"' || line_[i_] == '@')
-        ValueLine();
-      else
-        Fail("a line must be a [key], a value or a comment");
+      if (line_[i_] == '[') key_ = Header(*tree);
+      else if (line_[i_] == '"' || line_[i_] == '@') ValueLine();
+      else Fail("a line must be a [key], a value or a comment");
     }
     return tree;
   }
 
  private:
   [[noreturn]] void Fail(const std::string& why) {
-    throw ERegistryException("The settings store \"" + path_ + "\" is damaged (line " +
-                             std::to_string(lineNo_) + "): " + why);
+    throw ERegistryException("The settings store \"" + path_ + "\" is damaged (line " + std::to_string(lineNo_) +
+                             "): " + why);
   }
   void SkipBlanks() {
     while (i_ < line_.size() && (line_[i_] == ' ' || line_[i_] == '\t')) ++i_;
@@ -334,14 +327,10 @@ class Parser {
       s = e + 1;
     }
     HKEY root;
-    if (SameName(names[0], "HKEY_LOCAL_MACHINE"))
-      root = HKEY_LOCAL_MACHINE;
-    else if (SameName(names[0], "HKEY_CURRENT_USER"))
-      root = HKEY_CURRENT_USER;
-    else if (SameName(names[0], "HKEY_CLASSES_ROOT"))
-      root = HKEY_CLASSES_ROOT;
-    else
-      Fail("unknown root \"" + names[0] + "\"");
+    if (SameName(names[0], "HKEY_LOCAL_MACHINE")) root = HKEY_LOCAL_MACHINE;
+    else if (SameName(names[0], "HKEY_CURRENT_USER")) root = HKEY_CURRENT_USER;
+    else if (SameName(names[0], "HKEY_CLASSES_ROOT")) root = HKEY_CLASSES_ROOT;
+    else Fail("unknown root \"" + names[0] + "\"");
     names.erase(names.begin());
     bool created = false;
     return FindOrCreate(tree, root, names, created);
@@ -387,10 +376,8 @@ class Parser {
   void ValueLine() {
     if (!key_) Fail("a value before the first [key] line");
     Value v;
-    if (line_[i_] == '@')
-      ++i_;
-    else
-      v.Name = Quoted();
+    if (line_[i_] == '@') ++i_;
+    else v.Name = Quoted();
     SkipBlanks();
     if (i_ >= line_.size() || line_[i_] != '=') Fail("'=' expected after the value name");
     ++i_;
@@ -984,10 +971,8 @@ bool StoreInUse(const std::string& path) {
   const int fd = ::open((path + ".in-use").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   bool inUse = false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-    ::flock(fd, LOCK_UN);
-  else
-    inUse = errno == EWOULDBLOCK;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::flock(fd, LOCK_UN);
+  else inUse = errno == EWOULDBLOCK;
   ::close(fd);
   return inUse;
 }

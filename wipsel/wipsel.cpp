@@ -83,17 +83,15 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is reported as a failed write
   const bool quiet = argc == 2 && std::strcmp(argv[1], "/q") == 0;
   try {
-    if (!WriteLines({kRule, "Chess Dravik clean up utility -- removes the editor's settings and file associations",
-                     kRule}))
+    if (!WriteLines(
+            {kRule, "Chess Dravik clean up utility -- removes the editor's settings and file associations", kRule}))
       return OutputFailed();
     switch (EditorsClosed(quiet)) {
-      case Answer::OutputFailed:
-        return OutputFailed();
+      case Answer::OutputFailed: return OutputFailed();
       case Answer::Stop:
         if (!WriteLines({kRule, "Nothing was removed.", kRule})) return OutputFailed();
         return 0;
-      case Answer::GoOn:
-        break;
+      case Answer::GoOn: break;
     }
     if (!WriteLines({"Removing all Chess Dravik registry entries....", ""})) return OutputFailed();
     DeleteKeyTree("Software\\Orvanex\\Chess Dravik\\2.20", platform::HKEY_LOCAL_MACHINE);

@@ -21,10 +21,8 @@ void TBvlImage::SetBackColor(TColor v) {
 }
 
 void TBvlImage::SetBitmap(const TBitmap* v) {
-  if (v && v != &FBitmap)
-    FBitmap = *v;
-  else if (!v)
-    FBitmap.Clear();
+  if (v && v != &FBitmap) FBitmap = *v;
+  else if (!v) FBitmap.Clear();
   Invalidate();
 }
 

@@ -123,7 +123,7 @@ class Cp1252Validator : public QValidator {
 
  private:
   QLabel* note_;
-  mutable QString leftOut_;    // what the note names
+  mutable QString leftOut_;       // what the note names
   mutable bool dropped_ = false;  // this change left something out
   bool edited_ = false;           // this change is the user's
 };

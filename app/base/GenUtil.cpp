@@ -124,8 +124,8 @@ std::string SquarePictureFolder() {
   std::string made = platform::MakeProcessFolder(dir, kSquarePictureFolderPrefix);
   if (made.empty()) {
     const int code = platform::FileErrorCode(errno);
-    throw platform::EInOutError(code, "Cannot create the folder for square picture copies in \"" + dir + "\": " +
-                                          platform::FileErrorText(code));
+    throw platform::EInOutError(code, "Cannot create the folder for square picture copies in \"" + dir +
+                                          "\": " + platform::FileErrorText(code));
   }
   // The copies named in the old folder are gone with it.
   for (std::string* copy : {&ProgramSettings.LightBackgroundFile, &ProgramSettings.DarkBackgroundFile})
@@ -212,7 +212,8 @@ bool StoredAs(TRegistry& reg, const char* prefix, int max, const std::vector<std
     const std::string name = prefix + std::to_string(n);
     if (size_t(n) > list.size()) {
       if (reg.ValueExists(name)) return false;
-    } else if (reg.GetDataType(name) != platform::TRegDataType::rdString || reg.ReadString(name) != list[size_t(n - 1)]) {
+    } else if (reg.GetDataType(name) != platform::TRegDataType::rdString ||
+               reg.ReadString(name) != list[size_t(n - 1)]) {
       return false;
     }
   }

@@ -19,11 +19,11 @@ extern std::string ApplicationTitle;  // "Chess Dravik 2.21"
 extern uint16_t ApplicationTag;       // 220
 
 // The main key of the settings store and its sub-keys.
-extern const char* const RegMainKey;       // "Software\Orvanex\Chess Dravik\2.20"
-extern const char* const RegHighLightKey;  // main key + "\HighLighting"
-extern const char* const RegBoardKey;      // main key + "\Board"
-extern const char* const RegViewerColsKey; // main key + "\ViewerCols"
-extern const char* const RegPGNLayoutKey;  // main key + "\PGN Layout"
+extern const char* const RegMainKey;        // "Software\Orvanex\Chess Dravik\2.20"
+extern const char* const RegHighLightKey;   // main key + "\HighLighting"
+extern const char* const RegBoardKey;       // main key + "\Board"
+extern const char* const RegViewerColsKey;  // main key + "\ViewerCols"
+extern const char* const RegPGNLayoutKey;   // main key + "\PGN Layout"
 
 // One group of settings: Key of the settings store (a path from HKEY_LOCAL_MACHINE, such as RegMainKey) opened
 // for reading and writing its values, and closed at the end of the scope. Create makes a missing key. Opened tells
@@ -60,7 +60,7 @@ struct TProgramSettings {
   bool ArchiveOpen = false;  // a PGN or EPD browser holds a loaded file
   std::string OpenPath;
   std::string SavePath;
-  std::string CurrentFile;   // full path of the diagram file; empty while untitled
+  std::string CurrentFile;  // full path of the diagram file; empty while untitled
   bool Modified = false;
   std::string BackGroundPath;
   std::string SaveZDGPath;
@@ -204,8 +204,8 @@ void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::stri
 // (0, H - 1) with only the footer, else by the coordinate edges (north or west (0, 0), east (W - 1, 0),
 // south (0, H - 1)); (-1, -1) without any of them.
 void FindTransparentPoint(const TqxChessBrd& board, const TBitmap& bitmap, TPoint& point);
-// Draws the whole bitmap into Rect as a plain copy, shrunk as the canvas's StretchMode says (the bitmap's transparency is not
-// used). The printer form stretches to Rect's size first and hands the printer exactly those pixels.
+// Draws the whole bitmap into Rect as a plain copy, shrunk as the canvas's StretchMode says (the bitmap's transparency
+// is not used). The printer form stretches to Rect's size first and hands the printer exactly those pixels.
 void StretchBitmapToCanvas(TCanvas& canvas, const TRect& rect, const TBitmap& bitmap);
 void StretchBitmapToCanvas(platform::IPrinterCanvas& canvas, const TRect& rect, const TBitmap& bitmap);
 

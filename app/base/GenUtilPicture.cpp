@@ -222,7 +222,8 @@ std::string GifBytes(const TqxChessBrd& board, TBitmap& bitmap, uint8_t colorInd
   // pixel's colour back, so a program that ignores transparency shows the band or strip as it is.
   if (gce && gce->TransparencyFlag()) {
     TGIFColorMap& map = frame->LocalColorMap().Count() > 0 ? frame->LocalColorMap() : gif.GlobalColorMap();
-    if (gce->TransparentIndex() < map.Count()) map[gce->TransparentIndex()] = TGIFColorMap::ColorToTriple(transparentColour);
+    if (gce->TransparentIndex() < map.Count())
+      map[gce->TransparentIndex()] = TGIFColorMap::ColorToTriple(transparentColour);
   }
   std::ostringstream out;
   gif.SaveToStream(out);
@@ -235,12 +236,8 @@ void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::stri
                       uint8_t colorIndex, bool transparent, const platform::TFileStamp& expected) {
   std::string bytes;
   switch (fileType) {
-    case ftGIF:
-      bytes = GifBytes(board, bitmap, colorIndex, transparent);
-      break;
-    case ftJPEG:
-      bytes = platform::EncodeJpeg(bitmap, ProgramSettings.JPGQuality);
-      break;
+    case ftGIF: bytes = GifBytes(board, bitmap, colorIndex, transparent); break;
+    case ftJPEG: bytes = platform::EncodeJpeg(bitmap, ProgramSettings.JPGQuality); break;
     case ftBMP: {
       static const TPixelFormat kDepths[] = {pf1bit, pf4bit, pf8bit, pf24bit};
       if (colorIndex > 3) return;
@@ -248,8 +245,7 @@ void SaveDiagramImage(const TqxChessBrd& board, TBitmap& bitmap, const std::stri
       bytes = bitmap.SaveToStream();
       break;
     }
-    default:
-      return;
+    default: return;
   }
   platform::WriteFileAtomic(fileName, bytes, 0666, expected);
 }

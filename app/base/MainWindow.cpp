@@ -24,8 +24,7 @@ TqxChessBrd& MainBoard() {
 }
 
 void CentreOver(QWidget& window, const QWidget& over) {
-  platform::PlaceWindow(window, {platform::CentredOver(window, over.frameGeometry())}, {},
-                        platform::TAvoidOnTop::No);
+  platform::PlaceWindow(window, {platform::CentredOver(window, over.frameGeometry())}, {}, platform::TAvoidOnTop::No);
 }
 
 void CentreOverMainWindow(QWidget& window, bool fitFirst) {

@@ -46,10 +46,8 @@ QValidator::State TTypedLength::validate(QString& input, int& pos) const {
   // No record field holds a control character (a Ctrl+Z even ends the file for its reader).
   MakeOneLine(input, pos);
   for (qsizetype i = 0; i < input.size();) {
-    if (refused_.contains(input[i]))
-      Drop(input, pos, i);
-    else
-      ++i;
+    if (refused_.contains(input[i])) Drop(input, pos, i);
+    else ++i;
   }
   // The limit counts characters, so a character beyond the 16-bit range is cut whole or kept whole.
   int excess = Characters(input) - allowed_;

@@ -33,10 +33,8 @@ void WriteSnapshot(const std::string& path, const std::string& data) {
   int err = fd < 0 ? errno : 0;
   for (size_t done = 0; err == 0 && done < data.size();) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n >= 0)
-      done += size_t(n);
-    else if (errno != EINTR)
-      err = errno;
+    if (n >= 0) done += size_t(n);
+    else if (errno != EINTR) err = errno;
   }
   if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
   if (err != 0)
@@ -72,8 +70,8 @@ std::string TUndoList::NewFileName() {
     const std::string made = platform::MakeProcessFolder(Folder, kFolderPrefix);
     if (made.empty()) {
       int code = platform::FileErrorCode(errno);
-      throw platform::EInOutError(code, "Cannot create the undo folder in \"" + Folder + "\": " +
-                                            platform::FileErrorText(code));
+      throw platform::EInOutError(
+          code, "Cannot create the undo folder in \"" + Folder + "\": " + platform::FileErrorText(code));
     }
     if (!PrivateFolder.empty()) {
       // The old folder is gone or no longer ours: its steps are forgotten, and nothing in it is touched.
@@ -133,10 +131,8 @@ void TUndoList::AddStep(TqxChessBrd& board, const THeaderFooterInfo& header, con
     platform::DeleteFile(path);
     throw;
   }
-  if (Current < Count())
-    DropRedoSteps();
-  else if (Current >= MaxSteps)
-    DeleteStep(1);
+  if (Current < Count()) DropRedoSteps();
+  else if (Current >= MaxSteps) DeleteStep(1);
   Files.push_back(path);
   ++Current;
 }

@@ -44,7 +44,7 @@ class TUndoList {
   const std::string& SnapshotFolder() const { return PrivateFolder; }
 
  private:
-  std::string NewFileName();  // reserves a new, exclusively created file; returns its full path
+  std::string NewFileName();   // reserves a new, exclusively created file; returns its full path
   void DeleteStep(int index);  // 1-based
   void DropRedoSteps();
   bool Load(int index, TqxChessBrd& board, THeaderFooterInfo& header, THeaderFooterInfo& footer);

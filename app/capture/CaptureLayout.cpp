@@ -65,8 +65,8 @@ int TCaptureLayout::NumberWidth(int minWidth, long long largestNumber) {
   return digits > minWidth ? digits : minWidth;
 }
 
-std::string TCaptureLayout::FileName(const std::string& folder, const std::string& base, long long number,
-                                     int width, const std::string& ext) {
+std::string TCaptureLayout::FileName(const std::string& folder, const std::string& base, long long number, int width,
+                                     const std::string& ext) {
   std::string digits = std::to_string(number);
   if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), '0');
   return folder + base + digits + ext;
@@ -84,7 +84,8 @@ std::set<std::string> TCaptureLayout::ExistingFiles(const std::string& folder, c
         std::strcmp(name + base.size() + size_t(width), ext.c_str()) != 0)
       continue;
     bool digits = true;
-    for (int i = 0; i < width && digits; ++i) digits = name[base.size() + size_t(i)] >= '0' && name[base.size() + size_t(i)] <= '9';
+    for (int i = 0; i < width && digits; ++i)
+      digits = name[base.size() + size_t(i)] >= '0' && name[base.size() + size_t(i)] <= '9';
     if (digits) found.insert(folder + name);
   }
   ::closedir(dir);

@@ -17,7 +17,7 @@ class TCaptureLayout {
   int DiagramWidth = 0, DiagramHeight = 0;  // w and h
   int PageWidth = 0, PageHeight = 0;
   int GapX = MinGapX, GapY = MinGapY;
-  int Across = 1, Down = 1;  // the most diagrams a row and a column take
+  int Across = 1, Down = 1;                   // the most diagrams a row and a column take
   int PageX = LeftMargin, PageY = TopMargin;  // where the next diagram of the current row goes
 
   // w := the board's width, h := its height plus the bands (each enabled band's text height + 4), both

@@ -163,8 +163,8 @@ class ShadingCombo : public QComboBox {
     if (currentIndex() < 0 || r.width() <= 0 || r.height() <= 0) return;
     TBitmap bmp(r.width(), r.height());
     bmp.Canvas().Font.Color = clWindowText;
-    DrawShadingItem(bmp.Canvas(), currentIndex(), TRect(0, 0, r.width(), r.height()),
-                    currentText().toStdString(), clWindow, clWindow, clBlack);
+    DrawShadingItem(bmp.Canvas(), currentIndex(), TRect(0, 0, r.width(), r.height()), currentText().toStdString(),
+                    clWindow, clWindow, clBlack);
     QPainter p(this);
     p.drawImage(r.topLeft(), bmp.ToQImage());
   }
@@ -304,8 +304,8 @@ TfrmBrdSettings::TfrmBrdSettings(IMainWindow& main) : QDialog(&main.Window()), M
   OpenPictureDialog1->setObjectName("OpenPictureDialog1");
   OpenPictureDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenPictureDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenPictureDialog1->setNameFilters({"Background Images (*.bmp *.jpg *.jpeg)", "Bitmap Images (*.bmp)",
-                                      "Jpeg Images (*.jpg *.jpeg)"});
+  OpenPictureDialog1->setNameFilters(
+      {"Background Images (*.bmp *.jpg *.jpeg)", "Bitmap Images (*.bmp)", "Jpeg Images (*.jpg *.jpeg)"});
   platform::SetDialogFolder(*OpenPictureDialog1, ProgramSettings.BackGroundPath);
 
   LoadSamplePictures();
@@ -322,8 +322,8 @@ void TfrmBrdSettings::BuildBordersPage() {
     gpbBorder[i] = Make<QGroupBox>(p, ("gpbBorder" + std::to_string(i)).c_str(), x, y, 192, 76);
     gpbBorder[i]->setTitle(QString::fromStdString(caption));
     gpbBorder[i]->setProperty("Tag", i);
-    ColorButton[i] = Make<TColorButton>(gpbBorder[i], ("ColorButton" + std::to_string(i)).c_str(), 100, 18, 60, 25,
-                                        40100);
+    ColorButton[i] =
+        Make<TColorButton>(gpbBorder[i], ("ColorButton" + std::to_string(i)).c_str(), 100, 18, 60, 25, 40100);
     Label(gpbBorder[i], "Border Color:", 10, 24, ColorButton[i]);
     udwBorderWidth[i] = UpDown(gpbBorder[i], ("udwBorderWidth" + std::to_string(i)).c_str(),
                                ("edtBorderWidth" + std::to_string(i)).c_str(), 100, 46, 1, 12, 1, 40110);
@@ -375,8 +375,8 @@ void TfrmBrdSettings::BuildHighlightingPage() {
     g->setTitle(QString::fromStdString("Setting " + std::to_string(i + 1) + ":"));
     cbtnHLColor[i] = Make<TColorButton>(g, ("cbtnHLColor" + std::to_string(i + 1)).c_str(), 110, 16, 60, 25, 39980);
     Label(g, "Highlight Color:", 10, 22, cbtnHLColor[i]);
-    chkHLMerge[i] = MakeText<QCheckBox>(g, ("chkHL" + std::to_string(i + 1) + "Merge").c_str(), "Merge with square",
-                                        10, 44, 170, 20, 39990);
+    chkHLMerge[i] = MakeText<QCheckBox>(g, ("chkHL" + std::to_string(i + 1) + "Merge").c_str(), "Merge with square", 10,
+                                        44, 170, 20, 39990);
     cbtnHLColor[i]->OnColorChange = [this](TColorButton*) { SetChanged(); };
     connect(chkHLMerge[i], &QCheckBox::toggled, this, [this]() { SetChanged(); });
   }
@@ -386,7 +386,8 @@ void TfrmBrdSettings::BuildHighlightingPage() {
   lblHLExamples->adjustSize();
   bvlHLExamples = Make<QFrame>(p, "bvlHLExamples", 8, 182, 396, 118);
   bvlHLExamples->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  for (int i = 0; i < 2; ++i) imgHLExample[i] = Make<TExampleImage>(p, i ? "imgHLExample2" : "imgHLExample1", 0, 0, 0, 0);
+  for (int i = 0; i < 2; ++i)
+    imgHLExample[i] = Make<TExampleImage>(p, i ? "imgHLExample2" : "imgHLExample1", 0, 0, 0, 0);
 }
 
 void TfrmBrdSettings::BuildMiscPage() {
@@ -401,7 +402,8 @@ void TfrmBrdSettings::BuildMiscPage() {
 
   gpbGridLine = Make<QGroupBox>(p, "gpbGridLine", 212, 8, 192, 80);
   gpbGridLine->setTitle("&Gridline Settings:");
-  udwGridLineWidth = UpDown(gpbGridLine, "udwGridLineWidth", "edtGridLineWidth", 110, 20, 0, MaxGridLineWidth, 1, 40130);
+  udwGridLineWidth =
+      UpDown(gpbGridLine, "udwGridLineWidth", "edtGridLineWidth", 110, 20, 0, MaxGridLineWidth, 1, 40130);
   Label(gpbGridLine, "Gridline Width:", 10, 24, udwGridLineWidth);
   cbtnGridLineColor = Make<TColorButton>(gpbGridLine, "cbtnGridLineColor", 110, 48, 60, 25, 40120);
   Label(gpbGridLine, "Gridline Color:", 10, 54, cbtnGridLineColor);
@@ -437,9 +439,8 @@ void TfrmBrdSettings::BuildSquaresPage() {
     const char *group, *caption, *shading, *shadingColor, *squareColor, *image, *change, *stretch, *preview;
     int hShading, hShadingColor, hSquareColor, hImage, hChange, hStretch;
   } sides[2] = {
-      {true, "gpbLightSquares", "&Light Squares:", "cmbLightShading", "cbtnLightShadingColor",
-       "cbtnLightSquareColor", "chkLSImage", "btnChangeLS", "chkStretchLight", "bviLightSquare", 40140, 40160, 40180,
-       40202, 40204, 40193},
+      {true, "gpbLightSquares", "&Light Squares:", "cmbLightShading", "cbtnLightShadingColor", "cbtnLightSquareColor",
+       "chkLSImage", "btnChangeLS", "chkStretchLight", "bviLightSquare", 40140, 40160, 40180, 40202, 40204, 40193},
       {false, "gpbDarkSquares", "Dar&k Squares:", "cmbDarkShading", "cbtnDarkShadingColor", "cbtnDarkSquareColor",
        "chkDSImage", "btnChangeDS", "chkStretchDark", "bviDarkSquare", 40150, 40170, 40190, 40206, 40208, 40196},
   };
@@ -581,7 +582,9 @@ void TfrmBrdSettings::SetControls() {
   ExampleFont = b.GetFont();
   ExampleFont.Charset = DEFAULT_CHARSET;
   DrawCoordinateExample();
-  (b.GetPieceStyle() == psHastings ? rbtHastings : b.GetPieceStyle() == psLinares ? rbtLinares : rbtSmart)
+  (b.GetPieceStyle() == psHastings  ? rbtHastings
+   : b.GetPieceStyle() == psLinares ? rbtLinares
+                                    : rbtSmart)
       ->setChecked(true);
   (b.GetView() == vwBlackUnder ? rbtBlackUnder : rbtWhiteUnder)->setChecked(true);
   cmbLightShading->setCurrentIndex(int(b.GetLightShading()));
@@ -959,4 +962,6 @@ void TfrmBrdSettings::btnDefaultClick() {
 
 void TfrmBrdSettings::btnCancelClick() { reject(); }
 
-void TfrmBrdSettings::btnHelpClick() { platform::Help().Context(platform::HelpContextFor(PageControl1->currentWidget())); }
+void TfrmBrdSettings::btnHelpClick() {
+  platform::Help().Context(platform::HelpContextFor(PageControl1->currentWidget()));
+}

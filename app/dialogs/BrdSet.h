@@ -89,8 +89,7 @@ class TfrmBrdSettings : public QDialog {
   QSpinBox* udwBorderWidth[6] = {};
   QPushButton *btnAdd = nullptr, *btnRemove = nullptr;
   // Coordinates page.
-  QCheckBox *chkNorth = nullptr, *chkWest = nullptr, *chkEast = nullptr, *chkSouth = nullptr,
-            *chkCapitals = nullptr;
+  QCheckBox *chkNorth = nullptr, *chkWest = nullptr, *chkEast = nullptr, *chkSouth = nullptr, *chkCapitals = nullptr;
   QPushButton* btnFontChange = nullptr;
   TColorButton *cbtnFontColor = nullptr, *cbtnBackColor = nullptr;
   QFrame* bvlFontExample = nullptr;

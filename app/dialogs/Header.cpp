@@ -26,9 +26,7 @@ bool HeaderChanged = false;
 // ---------------------------------------------------------------------------------------------------------
 // The example picture
 
-TExampleImage::TExampleImage(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TExampleImage::TExampleImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TExampleImage::SetBoundsAndPicture(int left, int top, int width, int height) {
   setGeometry(left, top, width, height);
@@ -172,8 +170,8 @@ void TfrmHeader::FormShow() {
     chkEnable->setText("&Enable Footers");
     lblHeaderText->setText("Footer &Text:");
     lblHeaderText->adjustSize();
-    for (QWidget* w : std::initializer_list<QWidget*>{chkEnable, edtHeaderText, cmbAlignment, Button1, btnDefaults,
-                                                      btnApply})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{chkEnable, edtHeaderText, cmbAlignment, Button1, btnDefaults, btnApply})
       platform::SetHelpContext(w, platform::HelpContextFor(w) + 1);
   }
   HeaderWorkingCopy = HeaderMode ? BoardSettings.Header : BoardSettings.Footer;

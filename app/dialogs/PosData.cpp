@@ -120,9 +120,9 @@ void TfrmPosData::Prepare(const TqxChessBrd& board) {
     QCheckBox* box;
     bool home;
   };
-  for (const Box& b : {Box{chkWhiteKingSide, whiteKing && at(7, 0) == 5}, Box{chkWhiteQueenSide, whiteKing && at(0, 0) == 5},
-                       Box{chkBlackKingSide, blackKing && at(7, 7) == 11},
-                       Box{chkBlackQueenSide, blackKing && at(0, 7) == 11}}) {
+  for (const Box& b :
+       {Box{chkWhiteKingSide, whiteKing && at(7, 0) == 5}, Box{chkWhiteQueenSide, whiteKing && at(0, 0) == 5},
+        Box{chkBlackKingSide, blackKing && at(7, 7) == 11}, Box{chkBlackQueenSide, blackKing && at(0, 7) == 11}}) {
     b.box->setChecked(b.home);
     b.box->setEnabled(b.home);
   }
@@ -146,8 +146,8 @@ std::string TfrmPosData::EPDLine(const TqxChessBrd& board) const {
     const char16_t f = text[0].toLower().unicode(), r = text[1].unicode();
     if (f >= u'a' && f <= u'h') {
       const int file = f - u'a';
-      const bool pawn = white ? r == u'6' && board.PieceAt(TPoint(file, 4)) == 12
-                              : r == u'3' && board.PieceAt(TPoint(file, 3)) == 6;
+      const bool pawn =
+          white ? r == u'6' && board.PieceAt(TPoint(file, 4)) == 12 : r == u'3' && board.PieceAt(TPoint(file, 3)) == 6;
       if (pawn) ep = {char(f), char(r)};
     }
   }

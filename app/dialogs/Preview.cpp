@@ -49,10 +49,8 @@ void ReportDiagramSent() {
   const std::string sent = file.empty() ? std::string("The diagram has been sent to the printer.")
                                         : "The diagram has been written to the file \"" + file + "\".";
   const std::string waiting = printer.Waiting();
-  if (waiting.empty())
-    BeepMessageDlg(sent, platform::mtInformation, platform::mbOKOnly, 0);
-  else
-    BeepMessageDlg(sent + "\r\n\r\n" + waiting, platform::mtWarning, platform::mbOKOnly, 0);
+  if (waiting.empty()) BeepMessageDlg(sent, platform::mtInformation, platform::mbOKOnly, 0);
+  else BeepMessageDlg(sent + "\r\n\r\n" + waiting, platform::mtWarning, platform::mbOKOnly, 0);
 }
 
 void ReportPrintWaiting() {
@@ -171,9 +169,8 @@ void TfrmPreview::FormShow() {
   } catch (const platform::EPrinter& e) {
     imgPreview->resize(10, 10);
     const std::string msg = e.what();
-    QTimer::singleShot(0, this, [msg] {
-      platform::Services::Messages().MessageDlg(msg, platform::mtError, platform::mbOKOnly, 0);
-    });
+    QTimer::singleShot(
+        0, this, [msg] { platform::Services::Messages().MessageDlg(msg, platform::mtError, platform::mbOKOnly, 0); });
   }
 }
 

@@ -13,8 +13,8 @@ class TfrmPromote : public QDialog {
   // The board draws the four glyphs.
   TfrmPromote(TqxChessBrd& board, QWidget* parent = nullptr);
 
-  int Piece = 2;           // on entry the queen code of the promoting side, on exit the chosen piece
-  bool Cancelled = true;   // false only when a piece button closed the dialog
+  int Piece = 2;          // on entry the queen code of the promoting side, on exit the chosen piece
+  bool Cancelled = true;  // false only when a piece button closed the dialog
 
   QGroupBox* grpPromote = nullptr;
   QToolButton* btnQueen = nullptr;

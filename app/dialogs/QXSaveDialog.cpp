@@ -29,8 +29,7 @@ bool TColorDepthRules::FillColorDepths(int filterIndex) {
       depths_.assign(DepthLabels, DepthLabels + 4);
       if (colorIndex_ > 3) colorIndex_ = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -57,8 +56,8 @@ TQXSaveDialog::TQXSaveDialog(QWidget* owner) : platform::TFileDialog(owner) {
   pnlColors = new QWidget(this);
   pnlColors->setObjectName("pnlColors");
   pnlColors->setFixedHeight(kStripHeight);
-  for (QWidget* w : {static_cast<QWidget*>(lblColors), static_cast<QWidget*>(cmbColors),
-                     static_cast<QWidget*>(chkTransparent)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(lblColors), static_cast<QWidget*>(cmbColors), static_cast<QWidget*>(chkTransparent)})
     w->setParent(pnlColors);
   if (auto* grid = qobject_cast<QGridLayout*>(layout()))
     grid->addWidget(pnlColors, grid->rowCount(), 0, 1, grid->columnCount());

@@ -26,37 +26,46 @@ namespace {
 const TTip kTips[TipCount] = {
     {2900, "Right clicking the chess board will show a popup menu for quick square/board editing."},
     {2650, "You can select squares by left clicking them with your mouse while holding down the CTRL key."},
-    {1730, "EPD/FEN and Setup text can be pasted into Chess Dravik; the position represented in the text will then "
-           "be set up on the board."},
+    {1730,
+     "EPD/FEN and Setup text can be pasted into Chess Dravik; the position represented in the text will then "
+     "be set up on the board."},
     {2010, "Chess diagrams can have multiple (0 to 6) borders in different colors."},
-    {1900, "Pressing a piece button on the pieces toolbar, while there are no squares selected, will cause Chess "
-           "Dravik to insert this piece on the board when left clicking a square."},
+    {1900,
+     "Pressing a piece button on the pieces toolbar, while there are no squares selected, will cause Chess "
+     "Dravik to insert this piece on the board when left clicking a square."},
     {1700, "Chess Dravik now allows you to undo/redo the most recent changes you made to your chess diagram."},
     {2110, "Individual squares can be highlighted with custom colors."},
     {3020, "The moves in the movelist window can be printed following three different layouts."},
     {40750, "It is possible to enter a custom position selection in the PGN AutoDravik."},
     {0, "Pressing SPACE will unselect all selected squares on the board."},
-    {2660, "Chess Dravik supports training diagrams; you can insert X and O like shaped pieces onto the board, "
-           "helping you to mark important squares on the chess board."},
-    {1360, "If you have trouble fitting Chess Dravik in your screen, you can reduce Chess Dravik's dimensions by "
-           "disabling the toolbars..."},
-    {3010, "It is possible to sort the games in a PGN file ascendingly or descendingly by clicking the column "
-           "headers in the game list."},
+    {2660,
+     "Chess Dravik supports training diagrams; you can insert X and O like shaped pieces onto the board, "
+     "helping you to mark important squares on the chess board."},
+    {1360,
+     "If you have trouble fitting Chess Dravik in your screen, you can reduce Chess Dravik's dimensions by "
+     "disabling the toolbars..."},
+    {3010,
+     "It is possible to sort the games in a PGN file ascendingly or descendingly by clicking the column "
+     "headers in the game list."},
     {2250, "It is possible to shade the chess board squares. Recommended for getting the best printing results."},
     {3000, "One can delete positions from an EPD file in the EPD viewer."},
     {2650, "One can copy pieces on the chess board by holding down the SHIFT key when making your moves."},
-    {0, "Chess files (epd, pgn and zdg files) can be dragged and dropped directly from Windows onto Chess Dravik's "
-        "chess board."},
+    {0,
+     "Chess files (epd, pgn and zdg files) can be dragged and dropped directly from Windows onto Chess Dravik's "
+     "chess board."},
     {2250, "You can use custom BMP or JPEG images as the square background."},
-    {2670, "Pieces can be inserted quickly in the selected squares by pressing the corresponding notation shortcut "
-           "character on your keyboard."},
+    {2670,
+     "Pieces can be inserted quickly in the selected squares by pressing the corresponding notation shortcut "
+     "character on your keyboard."},
     {1250, "Chess Dravik can save its diagrams as BMP, JPG or GIF images."},
     {2010, "One can customize just about anything of Chess Dravik's chess board."},
-    {3000, "It is possible to sort the positions in an EPD file ascendingly and descendingly by clicking the column "
-           "headers in the list."},
+    {3000,
+     "It is possible to sort the positions in an EPD file ascendingly and descendingly by clicking the column "
+     "headers in the list."},
     {0, "Chess Dravik looks best when you run Windows in small fonts mode."},
-    {3100, "It's not a very good idea to have your computer doing other things when printing with the autodravik - "
-           "Let Chess Dravik print undisturbed!"},
+    {3100,
+     "It's not a very good idea to have your computer doing other things when printing with the autodravik - "
+     "Let Chess Dravik print undisturbed!"},
     {0, nullptr},  // the home-page tip, made by TipText
 };
 
@@ -124,7 +133,11 @@ TTipForm::TTipForm(QWidget* parent) : QDialog(parent, Qt::Window | Qt::WindowSta
   btnPrevious = new QPushButton("&Previous", this);
   btnMoreHelp = new QPushButton("&Read More...", this);
   btnClose = new QPushButton("&OK", this);
-  struct B { QPushButton* b; const char* name; int ctx; };
+  struct B {
+    QPushButton* b;
+    const char* name;
+    int ctx;
+  };
   for (const B& b : {B{btnNext, "btnNext", 41200}, B{btnPrevious, "btnPrevious", 41210},
                      B{btnMoreHelp, "btnMoreHelp", 41220}, B{btnClose, "btnClose", 41230}}) {
     b.b->setObjectName(b.name);

@@ -17,13 +17,13 @@ class QSlider;
 struct TTrackBarSetting {
   const char* ObjectName;  // the dialog's object name
   const char* Title;
-  const char* Group;       // the group's caption
-  const char* ValueName;   // the value label's object name
+  const char* Group;      // the group's caption
+  const char* ValueName;  // the value label's object name
   int HelpContext;
-  TIntSetting Setting;     // the value's name in the store, the bar's range and the Defaults button's value
+  TIntSetting Setting;  // the value's name in the store, the bar's range and the Defaults button's value
   int PageStep, TickInterval;
-  int32_t* Field;          // the setting in the settings records
-  const char* Key;         // the store's key that holds it, opened only when it exists
+  int32_t* Field;                         // the setting in the settings records
+  const char* Key;                        // the store's key that holds it, opened only when it exists
   std::function<void(int)> Applied = {};  // what else takes a new value; may be empty
 };
 

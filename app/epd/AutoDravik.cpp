@@ -140,7 +140,7 @@ TfrmAutoDravik::TfrmAutoDravik(TfrmEPD& browser, QWidget* parent) : QDialog(pare
   pgcSettings->addTab(destPage, "Destination");
 
   // Headers and footers
-  auto bandPage = [&](const char* title, QWidget*& group, QRadioButton* (&radios)[5], QLineEdit*& edit,
+  auto bandPage = [&](const char* title, QWidget*& group, QRadioButton*(&radios)[5], QLineEdit*& edit,
                       const char* current, const char* prefix, const char* editName) {
     auto* page = new QWidget;
     auto* pl = new QVBoxLayout(page);
@@ -224,8 +224,12 @@ TfrmAutoDravik::TfrmAutoDravik(TfrmEPD& browser, QWidget* parent) : QDialog(pare
   edtHeaderText->setEnabled(false);
   edtFooterText->setEnabled(false);
 
-  connect(rbtFile, &QRadioButton::toggled, this, [this](bool on) { if (on) rbtFileClick(); });
-  connect(rbtPrinter, &QRadioButton::toggled, this, [this](bool on) { if (on) rbtPrinterClick(); });
+  connect(rbtFile, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) rbtFileClick();
+  });
+  connect(rbtPrinter, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) rbtPrinterClick();
+  });
   for (int i = 0; i < 5; ++i) {
     connect(rbtHeader[i], &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) i == 3 ? rbtHeader3Click() : rbtHeader0Click();
@@ -278,9 +282,7 @@ void TfrmAutoDravik::rbtHeader3Click() { edtHeaderText->setEnabled(true); }
 void TfrmAutoDravik::rbtFooter0Click() { edtFooterText->setEnabled(false); }
 void TfrmAutoDravik::rbtFooter3Click() { edtFooterText->setEnabled(true); }
 
-void TfrmAutoDravik::btnHelpClick() {
-  platform::Help().Context(PageTopic(pgcSettings->currentIndex()));
-}
+void TfrmAutoDravik::btnHelpClick() { platform::Help().Context(PageTopic(pgcSettings->currentIndex())); }
 
 void TfrmAutoDravik::mnuFilePtrSetupClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -327,10 +329,8 @@ void TfrmAutoDravik::SetCaptureTexts(const TEPDRec& rec, int headerChoice, int f
     if (choice == 1) {
       band.Text = rec.Id;
     } else if (choice == 2) {
-      if (!rec.BestMove.empty())
-        band.Text = (rec.WhiteToMove ? "W: " : "B: ") + rec.BestMove;
-      else
-        band.Text = rec.WhiteToMove ? "White to move" : "Black to move";
+      if (!rec.BestMove.empty()) band.Text = (rec.WhiteToMove ? "W: " : "B: ") + rec.BestMove;
+      else band.Text = rec.WhiteToMove ? "White to move" : "Black to move";
     }
   };
   text(headerChoice, BoardSettings.Header);
@@ -362,7 +362,7 @@ void TfrmAutoDravik::Run() {
   const QString headerText = Trimmed(edtHeaderText);
   const QString footerText = Trimmed(edtFooterText);
 
-  auto choice = [](QRadioButton* const (&radios)[5], const QString& custom, THeaderFooterInfo& band) {
+  auto choice = [](QRadioButton* const(&radios)[5], const QString& custom, THeaderFooterInfo& band) {
     for (int i = 0; i < 3; ++i)
       if (radios[i]->isChecked()) return i;
     if (radios[3]->isChecked() && !custom.isEmpty()) {
@@ -394,8 +394,8 @@ void TfrmAutoDravik::Run() {
                       "Eg. if you choose \"MYBMP.BMP\", the diagrams", "will be saved as:", "  - MYBMP001.BMP",
                       "  - MYBMP002.BMP", "  - MYBMP003.BMP etc.."})
               : Crlf({"Please select a filename for the diagrams that", "are to be saved.", "",
-                      "Eg. if you choose \"MyDiagram\", the diagrams", "will be saved as:",
-                      "  - MyDiagram001.zdg", "  - MyDiagram002.zdg", "  - MyDiagram003.zdg etc.."});
+                      "Eg. if you choose \"MyDiagram\", the diagrams", "will be saved as:", "  - MyDiagram001.zdg",
+                      "  - MyDiagram002.zdg", "  - MyDiagram003.zdg etc.."});
     if (BeepMessageDlg(text, platform::mtInformation, platform::mbOKCancel, 0) != platform::mrOk) return;
     if (!main) return;
     std::string name;
@@ -495,9 +495,7 @@ void TfrmAutoDravik::Run() {
       SetStatus("Setting up board...");
       Pump();
     };
-    auto fileName = [&] {
-      return TCaptureLayout::FileName(targetFolder, baseName, number, width, targetExt);
-    };
+    auto fileName = [&] { return TCaptureLayout::FileName(targetFolder, baseName, number, width, targetExt); };
 
     if (destination == 2) {
       while (remain()) {
@@ -544,8 +542,8 @@ void TfrmAutoDravik::Run() {
           printer->BeginDoc();
           jobOpen = true;
           Pump();
-          const TRect r = Bounds(TCaptureLayout::LeftMargin, TCaptureLayout::TopMargin, Layout.DiagramWidth,
-                                 Layout.DiagramHeight);
+          const TRect r =
+              Bounds(TCaptureLayout::LeftMargin, TCaptureLayout::TopMargin, Layout.DiagramWidth, Layout.DiagramHeight);
           SetStatus("Scaling diagram...");
           Pump();
           StretchBitmapToCanvas(printer->Canvas(), r, *bitmap);
@@ -564,10 +562,10 @@ void TfrmAutoDravik::Run() {
     mpbProgress->SetValue(0);
     SetStatus(CaptureCancelled ? "Aborted." : "Done.");
   } catch (const EDiagramTooLarge&) {
-    BeepMessageDlg(Crlf({"Diagram will not fit on the paper!", "",
-                         "Please select a larger paper size for your printer ",
-                         "or reduce the scaling factor applied to the diagrams."}),
-                   platform::mtWarning, platform::mbOKOnly, 0);
+    BeepMessageDlg(
+        Crlf({"Diagram will not fit on the paper!", "", "Please select a larger paper size for your printer ",
+              "or reduce the scaling factor applied to the diagrams."}),
+        platform::mtWarning, platform::mbOKOnly, 0);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (jobOpen) {

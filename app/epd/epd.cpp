@@ -720,9 +720,9 @@ bool TfrmEPD::FormClose() {
   HourGlass busy;
   if (Modified) {
     if (EPD.RecordCount() > 0) {
-      const int answer = BeepMessageDlg(
-          "You have made some changes to the EPD file.\r\nDo you want to save these changes?",
-          platform::mtConfirmation, platform::mbYesNoCancel, 0);
+      const int answer =
+          BeepMessageDlg("You have made some changes to the EPD file.\r\nDo you want to save these changes?",
+                         platform::mtConfirmation, platform::mbYesNoCancel, 0);
       if (answer == platform::mrCancel) return false;
       if (answer == platform::mrYes) {
         try {
@@ -740,9 +740,9 @@ bool TfrmEPD::FormClose() {
         }
       }
     } else {
-      const int answer = BeepMessageDlg(
-          "You have deleted all positions from the \r\nEPD archive. Do you want to delete the file?",
-          platform::mtConfirmation, platform::mbYesNoCancel, 0);
+      const int answer =
+          BeepMessageDlg("You have deleted all positions from the \r\nEPD archive. Do you want to delete the file?",
+                         platform::mtConfirmation, platform::mbYesNoCancel, 0);
       if (answer == platform::mrCancel) return false;
       // A file that another program has written since it was read is deleted only when the user says so; one
       // that is gone already (deleted or renamed) needs no deleting.
@@ -751,9 +751,10 @@ bool TfrmEPD::FormClose() {
       const bool theirs = EPD.FileStamp.Known && !gone && !(now == EPD.FileStamp);
       const bool remove =
           answer == platform::mrYes &&
-          (!theirs || BeepMessageDlg(ShownPath + "\r\nThe file has been changed by another program since it was opened." +
-                                         "\r\n\r\nDo you want to delete it all the same?",
-                                     platform::mtWarning, platform::mbYesNo, 0) == platform::mrYes);
+          (!theirs ||
+           BeepMessageDlg(ShownPath + "\r\nThe file has been changed by another program since it was opened." +
+                              "\r\n\r\nDo you want to delete it all the same?",
+                          platform::mtWarning, platform::mbYesNo, 0) == platform::mrYes);
       if (remove) {
         if (!gone && !platform::DeleteFile(ShownPath)) {
           const int err = errno;
@@ -797,9 +798,8 @@ bool TfrmEPD::SaveListTo(const std::string& path, const platform::TFileStamp& ex
   if (!platform::Dialogs().ExecFile(dialog, files, filter) || files.empty()) return false;
   const std::string file = ForceExtension(".EPD", files.front());
   const platform::TFileStamp seen = platform::StampFile(file);
-  if (platform::FileExists(file) &&
-      BeepMessageDlg(file + "\r\nThis file already exists.\r\n\r\nReplace existing file?", platform::mtWarning,
-                     platform::mbYesNo, 0) != platform::mrYes)
+  if (platform::FileExists(file) && BeepMessageDlg(file + "\r\nThis file already exists.\r\n\r\nReplace existing file?",
+                                                   platform::mtWarning, platform::mbYesNo, 0) != platform::mrYes)
     return false;
   return SaveListTo(file, seen);
 }

@@ -62,9 +62,9 @@ class TEPDListModel : public QAbstractTableModel {
     TEPDRec* Rec;
     int Number;
   };
-  std::vector<Item> items_;     // file order
-  std::vector<char> checked_;   // by item
-  std::vector<int> order_;      // row -> item
+  std::vector<Item> items_;    // file order
+  std::vector<char> checked_;  // by item
+  std::vector<int> order_;     // row -> item
   int checkedCount_ = 0;
 };
 
@@ -84,8 +84,7 @@ class TfrmEPD : public QWidget {
   // just before, After what it holds now. The record joins the list (so the window's own save keeps it), and
   // when the file was as this window last read or wrote it, the window takes the file as it is now: the
   // editor's own line is no other program's change.
-  void RecordAppended(const std::string& line, const platform::TFileStamp& before,
-                      const platform::TFileStamp& after);
+  void RecordAppended(const std::string& line, const platform::TFileStamp& before, const platform::TFileStamp& after);
 
   // ---- Published methods ----
   void ClearGameData();
@@ -122,8 +121,8 @@ class TfrmEPD : public QWidget {
   TEPDListModel* Model = nullptr;
   QTreeView* lvwEPD = nullptr;
   QGroupBox* gpbGameInfo = nullptr;
-  QLabel* lblInvalid = nullptr;   // shown for a record that is not valid
-  QWidget* pnlFields = nullptr;   // the fields, disabled for a record that is not valid
+  QLabel* lblInvalid = nullptr;  // shown for a record that is not valid
+  QWidget* pnlFields = nullptr;  // the fields, disabled for a record that is not valid
   QLineEdit* edtGameInfo = nullptr;
   QCheckBox* chkWhiteToMove = nullptr;
   QCheckBox *chkWhiteKS = nullptr, *chkWhiteQS = nullptr, *chkBlackKS = nullptr, *chkBlackQS = nullptr;
@@ -145,8 +144,8 @@ class TfrmEPD : public QWidget {
   TEPDRec* ShownRecord = nullptr;  // the record last put on the board; nullptr when none
   std::string ShownPath;           // the file the window was shown with; saved to and deleted on close
   std::string CaptureHeader, CaptureFooter;
-  int PanelTag = 0;                // 1 while the panel is being filled
-  bool Capturing = false;          // the capture dialog is open
+  int PanelTag = 0;        // 1 while the panel is being filled
+  bool Capturing = false;  // the capture dialog is open
 
  protected:
   void showEvent(QShowEvent* e) override;

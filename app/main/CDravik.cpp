@@ -96,15 +96,14 @@ QIcon ToolGlyph(const char* name) {
     p.setBrush(QColor(20, 90, 170));
     p.setPen(Qt::NoPen);
     QPolygonF head;
-    if (left)
-      head << QPointF(1, 6) << QPointF(6, 2) << QPointF(6, 10);
-    else
-      head << QPointF(15, 6) << QPointF(10, 2) << QPointF(10, 10);
+    if (left) head << QPointF(1, 6) << QPointF(6, 2) << QPointF(6, 10);
+    else head << QPointF(15, 6) << QPointF(10, 2) << QPointF(10, 10);
     p.drawPolygon(head);
   };
   auto board = [&]() {
     for (int r = 0; r < 4; ++r)
-      for (int f = 0; f < 4; ++f) p.fillRect(2 + f * 3, 2 + r * 3, 3, 3, (r + f) % 2 ? QColor(120, 120, 120) : Qt::white);
+      for (int f = 0; f < 4; ++f)
+        p.fillRect(2 + f * 3, 2 + r * 3, 3, 3, (r + f) % 2 ? QColor(120, 120, 120) : Qt::white);
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(1.5, 1.5, 12, 12));
   };
@@ -197,8 +196,9 @@ struct TFittedSize {
 TFittedSize FittedSize;
 
 // Applies the stored bounds so that the window can be reached: inside the available area of its screen, with
-// room for the frame; the settings take the bounds applied, the size as chosen where the screen cut it. The stored corner is the frame's, as x() and y() report it, so it is given to the
-// window as its frame position: a window manager then puts the title bar there, not the client.
+// room for the frame; the settings take the bounds applied, the size as chosen where the screen cut it. The stored
+// corner is the frame's, as x() and y() report it, so it is given to the window as its frame position: a window manager
+// then puts the title bar there, not the client.
 void PlaceWindow(QWidget& w, TProgramSettings& ps) {
   const TWindowBounds b = FitOnScreen(w, {ps.Left, ps.Top, ps.Width, ps.Height});
   FittedSize = {ps.Width, ps.Height, b.Width < ps.Width ? b.Width : -1, b.Height < ps.Height ? b.Height : -1};
@@ -375,8 +375,8 @@ void TfrmCDravik::BuildComponents() {
   setStatusBar(StatusBar1);
 
   // The status bar shows the title again once the pointer moves over an empty part of the window.
-  for (QWidget* w : {static_cast<QWidget*>(area), pnlToolbar, pnlFakeCoolBar, static_cast<QWidget*>(boardView),
-                     central}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(area), pnlToolbar, pnlFakeCoolBar, static_cast<QWidget*>(boardView), central}) {
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
@@ -404,8 +404,7 @@ void TfrmCDravik::BuildComponents() {
     return d;
   });
   SaveDlgZDG.SetMaker([makeDialog]() {
-    QFileDialog* d =
-        makeDialog("SaveDlgZDG", "Chess Dravik Diagram (*.zdg);;All Files (*)", QFileDialog::AcceptSave);
+    QFileDialog* d = makeDialog("SaveDlgZDG", "Chess Dravik Diagram (*.zdg);;All Files (*)", QFileDialog::AcceptSave);
     d->setOption(QFileDialog::DontConfirmOverwrite);
     return d;
   });
@@ -436,8 +435,7 @@ void TfrmCDravik::BuildToolbars() {
   const ButtonDef defs[] = {
       {&spbNew, "spbNew", "new", "New Diagram|Start editing a new diagram", 0, &TfrmCDravik::mnuFileNewClick},
       {&spbOpenFile, "spbOpenFile", "open", "Open a File|Open a chess file", 0, &TfrmCDravik::mnuFileOpenClick},
-      {&spbSaveEPD, "spbSaveEPD", "save", "Save Diagram|Save current chess diagram", 0,
-       &TfrmCDravik::mnuFileSaveClick},
+      {&spbSaveEPD, "spbSaveEPD", "save", "Save Diagram|Save current chess diagram", 0, &TfrmCDravik::mnuFileSaveClick},
       {&spbSaveImg, "spbSaveImg", "image", "Save Diagram as Image|Save current diagram as an image", 0,
        &TfrmCDravik::spbSaveImgClick},
       {&spbCut, "spbCut", "cut", "Cut Diagram to Clipboard|Copy current diagram to the clipboard and clear board", 1,
@@ -462,8 +460,8 @@ void TfrmCDravik::BuildToolbars() {
        &TfrmCDravik::mnuBrdSwitchClick},
       {&spbHeader, "spbHeader", "header", "Customize Header|Configure the diagram header", 4,
        &TfrmCDravik::mnuConfigHeaderClick},
-      {&spbCustomize, "spbCustomize", "board",
-       "Customize Board|Change one or more of the many board layout settings", 4, &TfrmCDravik::mnuConfigBoardClick},
+      {&spbCustomize, "spbCustomize", "board", "Customize Board|Change one or more of the many board layout settings",
+       4, &TfrmCDravik::mnuConfigBoardClick},
       {&spbFooter, "spbFooter", "footer", "Customize Footer|Configure the diagram footer", 4,
        &TfrmCDravik::mnuConfigFooterClick},
   };
@@ -573,9 +571,8 @@ void TfrmCDravik::BuildBoardItems(QMenu* menu, BoardItems& it, bool popup) {
     std::string hint = "Highlight with the colour of option " + std::to_string(i + 1);
     it.HLSettings[i] = AddItem(it.HL, n(suffix.c_str()), caption.c_str(), hint.c_str());
     const int preset = i + 1;
-    connect(it.HLSettings[i], &QAction::triggered, this, [this, preset, popup]() {
-      popup ? popHLSettingClick(preset) : mnuBrdHLSettingClick(preset);
-    });
+    connect(it.HLSettings[i], &QAction::triggered, this,
+            [this, preset, popup]() { popup ? popHLSettingClick(preset) : mnuBrdHLSettingClick(preset); });
   }
   it.HL->addSeparator();
   it.HLCustomColor = AddItem(it.HL, n("HLCustomColor"), "&Custom Color...", "Highlight with a colour of your choice");
@@ -585,9 +582,9 @@ void TfrmCDravik::BuildBoardItems(QMenu* menu, BoardItems& it, bool popup) {
   static const char* const pieceNames[6] = {"king", "queen", "bishop", "knight", "rook", "pawn"};
   for (int side = 0; side < 2; ++side) {
     const char* colour = side == 0 ? "white" : "black";
-    QMenu* sub = AddSub(menu, n(side == 0 ? "InsertWhite" : "InsertBlack"), side == 0 ? "Insert &White" : "Insert &Black",
-                        side == 0 ? "Insert a white piece on the selected squares"
-                                  : "Insert a black piece on the selected squares");
+    QMenu* sub = AddSub(
+        menu, n(side == 0 ? "InsertWhite" : "InsertBlack"), side == 0 ? "Insert &White" : "Insert &Black",
+        side == 0 ? "Insert a white piece on the selected squares" : "Insert a black piece on the selected squares");
     (side == 0 ? it.InsertWhite : it.InsertBlack) = sub;
     auto add = [&](const std::string& suffix, const char* caption, const std::string& hint, int tag) {
       QAction* a = AddItem(sub, n(suffix.c_str()), caption, hint.c_str());
@@ -626,8 +623,8 @@ void TfrmCDravik::BuildBoardItems(QMenu* menu, BoardItems& it, bool popup) {
     connect(popUnselect, &QAction::triggered, this, [this]() { popSelectClick(); });
   }
   it.SelAll = AddItem(menu, n("SelAll"), "Select &All", "Select all squares");
-  it.UnselAll = AddItem(menu, n(popup ? "UnAll" : "UnselAll"), popup ? "U&nselect All" : "&Unselect All",
-                        "Unselect all squares");
+  it.UnselAll =
+      AddItem(menu, n(popup ? "UnAll" : "UnselAll"), popup ? "U&nselect All" : "&Unselect All", "Unselect all squares");
 
   auto on = [this](QAction* a, auto f) { connect(a, &QAction::triggered, this, f); };
   if (popup) {
@@ -674,10 +671,10 @@ void TfrmCDravik::BuildMenus() {
   mnuFileSaveImg = AddItem(mnuFile, "mnuFileSaveImg", "Save as &Image...", "Save current diagram as an image",
                            QKeySequence("Ctrl+I"));
   mnuFile->addSeparator();
-  mnuFilePrintSetup = AddItem(mnuFile, "mnuFilePrintSetup", "Printer Set&up...",
-                              "Select a printer and configure some of its settings");
-  mnuFilePreview = AddItem(mnuFile, "mnuFilePreview", "Print Pre&view...",
-                           "Preview how your diagrams will look when printed");
+  mnuFilePrintSetup =
+      AddItem(mnuFile, "mnuFilePrintSetup", "Printer Set&up...", "Select a printer and configure some of its settings");
+  mnuFilePreview =
+      AddItem(mnuFile, "mnuFilePreview", "Print Pre&view...", "Preview how your diagrams will look when printed");
   mnuFilePrint = AddItem(mnuFile, "mnuFilePrint", "&Print", "Print the current diagram", QKeySequence("Ctrl+P"));
   mnuFile->addSeparator();
   mnuFileExit = AddItem(mnuFile, "mnuFileExit", "E&xit", "Quit Chess Dravik");
@@ -702,11 +699,11 @@ void TfrmCDravik::BuildMenus() {
   mnuEdit->addSeparator();
   mnuEditCut = AddItem(mnuEdit, "mnuEditCut", "Cu&t", "Copy current diagram to the clipboard and clear board",
                        QKeySequence("Ctrl+X"));
-  mnuEditCopy = AddItem(mnuEdit, "mnuEditCopy", "&Copy", "Copy current diagram to the clipboard",
-                        QKeySequence("Ctrl+C"));
-  mnuEditPaste = AddItem(mnuEdit, "mnuEditPaste", "&Paste",
-                         "Paste text from the clipboard and translate it into a diagram (if possible)",
-                         QKeySequence("Ctrl+V"));
+  mnuEditCopy =
+      AddItem(mnuEdit, "mnuEditCopy", "&Copy", "Copy current diagram to the clipboard", QKeySequence("Ctrl+C"));
+  mnuEditPaste =
+      AddItem(mnuEdit, "mnuEditPaste", "&Paste",
+              "Paste text from the clipboard and translate it into a diagram (if possible)", QKeySequence("Ctrl+V"));
   mnuEdit->addSeparator();
   mnuEditClipFormat = AddSub(mnuEdit, "mnuEditClipFormat", "C&lipboard Format",
                              "Choose the format in which diagrams are copied to the clipboard");
@@ -749,8 +746,8 @@ void TfrmCDravik::BuildMenus() {
   mnuOptionsAnimate = AddItem(mnuOptions, "mnuOptionsAnimate", "Animate &Moves",
                               "Toggle the animate moves setting (used in the PGN viewer)");
   mnuOptionsAnimate->setCheckable(true);
-  mnuOptionsAnimSpeed = AddItem(mnuOptions, "mnuOptionsAnimSpeed", "&Animation Speed...",
-                                "Set speed for move animation in PGN viewer");
+  mnuOptionsAnimSpeed =
+      AddItem(mnuOptions, "mnuOptionsAnimSpeed", "&Animation Speed...", "Set speed for move animation in PGN viewer");
   mnuOptions->addSeparator();
   mnuOptionsJPG = AddItem(mnuOptions, "mnuOptionsJPG", "JPG &Quality...", "Set the quality of JPEG images");
   mnuOptions->addSeparator();
@@ -770,8 +767,8 @@ void TfrmCDravik::BuildMenus() {
       on(a, [this, i]() { ImageScalingClick(i); });
     }
   }
-  mnuOptionsPrintScale = AddSub(mnuOptions, "mnuOptionsPrintScale", "&Print Scaling",
-                                "Set the size of printed diagrams");
+  mnuOptionsPrintScale =
+      AddSub(mnuOptions, "mnuOptionsPrintScale", "&Print Scaling", "Set the size of printed diagrams");
   {
     const int pcts[12] = {100, 125, 150, 175, 200, 225, 250, 275, 300, 400, 500, 600};
     auto* group = new QActionGroup(this);
@@ -813,12 +810,12 @@ void TfrmCDravik::BuildMenus() {
 
   mnuConfig = bar->addMenu("&Configure");
   mnuConfig->setObjectName("mnuConfig");
-  mnuConfigHeader = AddItem(mnuConfig, "mnuConfigHeader", "&Header...", "Configure the diagram header",
-                            QKeySequence("Ctrl+H"));
+  mnuConfigHeader =
+      AddItem(mnuConfig, "mnuConfigHeader", "&Header...", "Configure the diagram header", QKeySequence("Ctrl+H"));
   mnuConfigBoard = AddItem(mnuConfig, "mnuConfigBoard", "&Board...",
                            "Change one or more of the many board layout settings", QKeySequence("Ctrl+B"));
-  mnuConfigFooter = AddItem(mnuConfig, "mnuConfigFooter", "&Footer...", "Configure the diagram footer",
-                            QKeySequence("Ctrl+F"));
+  mnuConfigFooter =
+      AddItem(mnuConfig, "mnuConfigFooter", "&Footer...", "Configure the diagram footer", QKeySequence("Ctrl+F"));
   on(mnuConfigHeader, [this]() { mnuConfigHeaderClick(); });
   on(mnuConfigBoard, [this]() { mnuConfigBoardClick(); });
   on(mnuConfigFooter, [this]() { mnuConfigFooterClick(); });
@@ -826,15 +823,16 @@ void TfrmCDravik::BuildMenus() {
   mnuHelp = bar->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
   mnuHelpContents = AddItem(mnuHelp, "mnuHelpContents", "&Contents", "Show the contents of Chess Dravik's help file");
-  mnuHelpSearch = AddItem(mnuHelp, "mnuHelpSearch", "&Search for Help on...",
-                          "Search for a specific topic in the help file index");
+  mnuHelpSearch =
+      AddItem(mnuHelp, "mnuHelpSearch", "&Search for Help on...", "Search for a specific topic in the help file index");
   mnuHelpHelp = AddItem(mnuHelp, "mnuHelpHelp", "&How to Use Help", "Beginners guide on how to work with help files");
   mnuHelp->addSeparator();
   mnuHelpQuickStart = AddItem(mnuHelp, "mnuHelpQuickStart", "&Quick Start Information",
                               "Some need to know topics for working with Chess Dravik");
   TipoftheDay1 = AddItem(mnuHelp, "TipoftheDay1", "&Tip of the Day...", "Show tip of the day window");
   mnuHelp->addSeparator();
-  mnuHelpHomepage = AddItem(mnuHelp, "mnuHelpHomepage", "Chess Dravik Home &Page", "Visit Chess Dravik's home page at ");
+  mnuHelpHomepage =
+      AddItem(mnuHelp, "mnuHelpHomepage", "Chess Dravik Home &Page", "Visit Chess Dravik's home page at ");
   mnuHelpHomepage->setStatusTip(mnuHelpHomepage->statusTip() + QString::fromStdString(ProgramSettings.HomePageURL));
   mnuHelpEmail = AddItem(mnuHelp, "mnuHelpEmail", "Send us &Email",
                          "Contact the software author for support, bug reports or just for praising them :-)");
@@ -851,8 +849,8 @@ void TfrmCDravik::BuildMenus() {
 
   popBoard = new QMenu(this);
   popBoard->setObjectName("popBoard");
-  popConfigure = AddItem(popBoard, "popConfigure", "&Configure...",
-                         "Change one or more of the many board layout settings");
+  popConfigure =
+      AddItem(popBoard, "popConfigure", "&Configure...", "Change one or more of the many board layout settings");
   on(popConfigure, [this]() { mnuConfigBoardClick(); });
   popBoard->addSeparator();
   BuildBoardItems(popBoard, Pop, true);
@@ -1100,14 +1098,18 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
   if (pumping_ > 0) {
     switch (e->type()) {
       // Releases pass: they end what a press began (the mouse grab of the press that placed a piece).
-      case QEvent::KeyPress: case QEvent::ShortcutOverride: case QEvent::Shortcut:
-      case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel: case QEvent::ContextMenu: case QEvent::Drop: case QEvent::DragEnter:
-      case QEvent::DragMove: case QEvent::TouchBegin:
-        e->ignore();
-        return true;
-      default:
-        break;
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::Drop:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::TouchBegin: e->ignore(); return true;
+      default: break;
     }
   }
   // The board pop-up opens on its own, so the hints of its items stop at the menu: bring them to the bar.
@@ -1122,8 +1124,7 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
     auto* w = qobject_cast<QWidget*>(watched);
     const bool ours = (w && w->window() == this) || (windowHandle() && watched == windowHandle());
-    if (ours && !mnuFile->isVisible() && !mnuEdit->isVisible() && !mnuOptions->isVisible() &&
-        !mnuBrd->isVisible()) {
+    if (ours && !mnuFile->isVisible() && !mnuEdit->isVisible() && !mnuOptions->isVisible() && !mnuBrd->isVisible()) {
       mnuFileClick();
       mnuEditClick();
       mnuOptionsClick();
@@ -1163,16 +1164,15 @@ bool TfrmCDravik::eventFilter(QObject* watched, QEvent* e) {
     }
     return false;
   }
-  if (e->type() == QEvent::Show &&
-      (watched == OpenDialog1.IfBuilt() || watched == SaveDialog2.IfBuilt() || watched == SaveDlgZDG.IfBuilt() ||
-       watched == QXSaveDialog1.IfBuilt())) {
+  if (e->type() == QEvent::Show && (watched == OpenDialog1.IfBuilt() || watched == SaveDialog2.IfBuilt() ||
+                                    watched == SaveDlgZDG.IfBuilt() || watched == QXSaveDialog1.IfBuilt())) {
     if (frmPGN && frmPGN->isVisible()) frmPGN->StopAutoPlay();
     return false;
   }
   // Only the bare surfaces bring the title back: a button under the pointer keeps showing its hint.
   if (e->type() == QEvent::MouseMove &&
-      (watched == this || watched == centralWidget() || watched == scbMainArea->widget() ||
-       watched == pnlToolbar || watched == pnlFakeCoolBar || watched == boardView))
+      (watched == this || watched == centralWidget() || watched == scbMainArea->widget() || watched == pnlToolbar ||
+       watched == pnlFakeCoolBar || watched == boardView))
     StatusPanels[0]->setText(QString::fromStdString(ApplicationTitle));
   return false;
 }
@@ -1274,10 +1274,8 @@ void TfrmCDravik::mnuBrdClick() {
   Brd.UnselAll->setEnabled(selected);
   Brd.SelAll->setEnabled(count < 64);
   int piece = 0;  // 0: no item is disabled
-  if (count >= 2)
-    piece = b.FocusedSamePiece() ? b.FocusedPiece() : 0;
-  else if (count == 1)
-    piece = FirstFocusedPiece();
+  if (count >= 2) piece = b.FocusedSamePiece() ? b.FocusedPiece() : 0;
+  else if (count == 1) piece = FirstFocusedPiece();
   EnableInsertItems(Brd.InsertWhite, piece);
   EnableInsertItems(Brd.InsertBlack, piece);
   CheckStyle(Brd, b.GetPieceStyle());

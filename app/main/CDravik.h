@@ -200,7 +200,7 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
 
   // ---- Components ----
   std::unique_ptr<TqxChessBrd> qxChessBrd1;  // the document
-  TBoardWidget* boardView = nullptr;           // the widget that shows qxChessBrd1
+  TBoardWidget* boardView = nullptr;         // the widget that shows qxChessBrd1
   QFrame* Bevel1 = nullptr;
   QWidget* pnlToolbar = nullptr;
   QWidget* pnlFakeCoolBar = nullptr;
@@ -209,10 +209,9 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanels[4] = {};
   QToolButton *spbNew = nullptr, *spbOpenFile = nullptr, *spbSaveEPD = nullptr, *spbSaveImg = nullptr,
-              *spbCut = nullptr, *spbClipboard = nullptr, *spbPaste = nullptr, *spbUndo = nullptr,
-              *spbRedo = nullptr, *spbPrint = nullptr, *spbPreview = nullptr, *spbStartPos = nullptr,
-              *spbClearBoard = nullptr, *spbFlipBoard = nullptr, *spbHeader = nullptr, *spbCustomize = nullptr,
-              *spbFooter = nullptr;
+              *spbCut = nullptr, *spbClipboard = nullptr, *spbPaste = nullptr, *spbUndo = nullptr, *spbRedo = nullptr,
+              *spbPrint = nullptr, *spbPreview = nullptr, *spbStartPos = nullptr, *spbClearBoard = nullptr,
+              *spbFlipBoard = nullptr, *spbHeader = nullptr, *spbCustomize = nullptr, *spbFooter = nullptr;
   QToolButton* SpeedButtons[12] = {};  // SpeedButton1 .. SpeedButton12, tags 1..12
   QTimer* tmrButtonsEnable = nullptr;
   // The shared dialogs, each built on its first use (OpenDialog1->..., *QXSaveDialog1).
@@ -228,8 +227,8 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   QMenu *mnuFileReopen = nullptr, *mnuEditClipFormat = nullptr, *mnuOptionsImageScale = nullptr,
         *mnuOptionsPrintScale = nullptr, *mnuOptionsToolbars = nullptr;
   QAction *mnuFileNew = nullptr, *mnuFileOpen = nullptr, *mnuFileSave = nullptr, *mnuFileSaveAs = nullptr,
-          *mnuFileSaveEPD = nullptr, *mnuFileSaveImg = nullptr, *mnuFilePrintSetup = nullptr,
-          *mnuFilePreview = nullptr, *mnuFilePrint = nullptr, *mnuFileExit = nullptr;
+          *mnuFileSaveEPD = nullptr, *mnuFileSaveImg = nullptr, *mnuFilePrintSetup = nullptr, *mnuFilePreview = nullptr,
+          *mnuFilePrint = nullptr, *mnuFileExit = nullptr;
   QAction *mnuEditUndo = nullptr, *mnuEditRedo = nullptr, *mnuEditCut = nullptr, *mnuEditCopy = nullptr,
           *mnuEditPaste = nullptr, *mnuEditEmpty = nullptr;
   QAction* mnuEditClipFormats[7] = {};  // Bmp1, Bmp4, Bmp8, BmpT, EPD, Plain, Setup (format 0..6)
@@ -240,16 +239,15 @@ class TfrmCDravik : public QMainWindow, public IMainWindow {
   // One set of board items for the Board menu (index 0) and one for the pop-up (index 1).
   struct BoardItems {
     QAction *Defect = nullptr, *Delete = nullptr, *HLClear = nullptr, *HLMerge = nullptr, *HLUnmerge = nullptr,
-            *HLCustomColor = nullptr, *Clear = nullptr, *Switch = nullptr, *StartPos = nullptr,
-            *Smart = nullptr, *Hastings = nullptr, *Linares = nullptr, *SelAll = nullptr, *UnselAll = nullptr;
+            *HLCustomColor = nullptr, *Clear = nullptr, *Switch = nullptr, *StartPos = nullptr, *Smart = nullptr,
+            *Hastings = nullptr, *Linares = nullptr, *SelAll = nullptr, *UnselAll = nullptr;
     QAction* HLSettings[4] = {};
     QMenu *HL = nullptr, *InsertWhite = nullptr, *InsertBlack = nullptr, *Style = nullptr;
   } Brd, Pop;
   QAction *popConfigure = nullptr, *popSelect = nullptr, *popUnselect = nullptr;
   QAction *mnuConfigHeader = nullptr, *mnuConfigBoard = nullptr, *mnuConfigFooter = nullptr;
-  QAction *mnuHelpContents = nullptr, *mnuHelpSearch = nullptr, *mnuHelpHelp = nullptr,
-          *mnuHelpQuickStart = nullptr, *TipoftheDay1 = nullptr, *mnuHelpHomepage = nullptr,
-          *mnuHelpEmail = nullptr, *mnuHelpAbout = nullptr;
+  QAction *mnuHelpContents = nullptr, *mnuHelpSearch = nullptr, *mnuHelpHelp = nullptr, *mnuHelpQuickStart = nullptr,
+          *TipoftheDay1 = nullptr, *mnuHelpHomepage = nullptr, *mnuHelpEmail = nullptr, *mnuHelpAbout = nullptr;
 
   // ---- Fields ----
   TUndoList* UndoList = nullptr;

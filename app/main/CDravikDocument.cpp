@@ -112,10 +112,10 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
   const std::string ext = UpperAscii(platform::ExtractFileExt(path));
   if (!RegularFileExists(path)) {
     Ask(path + "\r\n" +
-            (IsFolder(path) ? "is a folder, not a file."
-                            : platform::IsSpecialFile(path) ? "is not a regular file." : "does not exist."),
-        platform::mtInformation,
-        platform::mbOKOnly);
+            (IsFolder(path)                  ? "is a folder, not a file."
+             : platform::IsSpecialFile(path) ? "is not a regular file."
+                                             : "does not exist."),
+        platform::mtInformation, platform::mbOKOnly);
     RemoveRecentFile(path, false);
     RemoveRecentFile(path, true);
     return;
@@ -137,10 +137,8 @@ void TfrmCDravik::OpenChessFile(const std::string& path) {
     AddUndoStep();
     return;
   }
-  if (ext == ".EPD")
-    OpenEPDFile();
-  else
-    OpenPGNFile();
+  if (ext == ".EPD") OpenEPDFile();
+  else OpenPGNFile();
 }
 
 void TfrmCDravik::OpenEPDFile() { OpenArchiveFile(false); }
@@ -162,10 +160,8 @@ void TfrmCDravik::OpenArchiveFile(bool pgn) {
     RemoveRecentFile(path, pgn);
     RemoveRecentFile(path, !pgn);
     AddRecentFile(path, pgn ? kPGNList : kEPDList);
-    if (pgn)
-      frmPGN->show();
-    else
-      frmEPD->show();
+    if (pgn) frmPGN->show();
+    else frmEPD->show();
     return;
   }
   RemoveRecentFile(path, pgn);
@@ -254,9 +250,9 @@ void TfrmCDravik::DropFileTarget1Drop(const std::vector<std::string>& files) {
     return;
   }
   const bool epd = frmEPD && frmEPD->isVisible();
-  BeepMessageDlg("Cannot open:\r\n" + files.front() + ".\r\n\r\nPlease close the " + (epd ? "EPD " : "PGN ") +
-                     "window first.",
-                 platform::mtInformation, platform::mbOKOnly, 0);
+  BeepMessageDlg(
+      "Cannot open:\r\n" + files.front() + ".\r\n\r\nPlease close the " + (epd ? "EPD " : "PGN ") + "window first.",
+      platform::mtInformation, platform::mbOKOnly, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -300,9 +296,9 @@ bool TfrmCDravik::SaveDiagramAs(const std::string& path, bool answered) {
   // The open file is checked against what this editor read or wrote; another file against what the user
   // agrees to replace (or its absence), stamped before the question. Once the user has answered for the open
   // file that another program changed it, it is another file too: nobody is asked twice in one save.
-  const platform::TFileStamp seen =
-      !answered && SameFile(file, ProgramSettings.CurrentFile) && CurrentFileStamp.Known ? CurrentFileStamp
-                                                                                        : platform::StampFile(file);
+  const platform::TFileStamp seen = !answered && SameFile(file, ProgramSettings.CurrentFile) && CurrentFileStamp.Known
+                                        ? CurrentFileStamp
+                                        : platform::StampFile(file);
   if (platform::FileExists(file) &&
       Ask(file + "\r\n" + "This file already exists." + "\r\n\r\n" + "Replace existing file?", platform::mtWarning,
           platform::mbYesNo) != platform::mrYes)

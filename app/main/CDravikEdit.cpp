@@ -216,10 +216,8 @@ void TfrmCDravik::popHLCustomColorClick() {
   HourGlass wait;
   TColor color;
   if (!ChooseColor(*ColorDialog1, color)) return;
-  if (PopupFocused)
-    qxChessBrd1->HighlightFocused(color, false, true);
-  else
-    qxChessBrd1->HighlightSquare(color, false, true, PopupSquare);
+  if (PopupFocused) qxChessBrd1->HighlightFocused(color, false, true);
+  else qxChessBrd1->HighlightSquare(color, false, true, PopupSquare);
   EditEnding();
 }
 
@@ -281,8 +279,7 @@ void TfrmCDravik::FormKeyPress(QChar key) {
   static const int kCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const char16_t c = key.unicode();
   int code = -1;
-  if (c == u'\b')
-    code = 0;
+  if (c == u'\b') code = 0;
   else if (c != u' ')
     for (int i = 0; i < 16; ++i)
       if (c == char16_t(kPieces[i])) code = kCodes[i];

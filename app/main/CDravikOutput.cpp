@@ -58,13 +58,13 @@ void TfrmCDravik::spbSaveImgClick() {
   const int colorIndex = dialog.ColorIndex();
   switch (type) {
     case 1:
-      if (colorIndex >= 0 && colorIndex <= 2) SaveDiagramImage(*qxChessBrd1, picture, file, ftGIF, uint8_t(colorIndex), dialog.Transparent());
+      if (colorIndex >= 0 && colorIndex <= 2)
+        SaveDiagramImage(*qxChessBrd1, picture, file, ftGIF, uint8_t(colorIndex), dialog.Transparent());
       break;
-    case 2:
-      SaveDiagramImage(*qxChessBrd1, picture, file, ftJPEG, 3, dialog.Transparent());
-      break;
+    case 2: SaveDiagramImage(*qxChessBrd1, picture, file, ftJPEG, 3, dialog.Transparent()); break;
     default:
-      if (colorIndex >= 0 && colorIndex <= 3) SaveDiagramImage(*qxChessBrd1, picture, file, ftBMP, uint8_t(colorIndex), dialog.Transparent());
+      if (colorIndex >= 0 && colorIndex <= 3)
+        SaveDiagramImage(*qxChessBrd1, picture, file, ftBMP, uint8_t(colorIndex), dialog.Transparent());
       break;
   }
 }

@@ -237,10 +237,27 @@ void FreeApplicationWindows() {
 
 TCommandLine SplitCommandLine(const std::vector<std::string>& argv) {
   // The toolkit's options that take the next argument as their value.
-  static const char* const kWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                           "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                           "style", "stylesheet", "display", "geometry", "title", "name",
-                                           "visual", "font", "bg", "fg", "btn", "im", "dialogs"};
+  static const char* const kWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "qwindowgeometry",
+                                           "qwindowicon",
+                                           "qwindowtitle",
+                                           "session",
+                                           "style",
+                                           "stylesheet",
+                                           "display",
+                                           "geometry",
+                                           "title",
+                                           "name",
+                                           "visual",
+                                           "font",
+                                           "bg",
+                                           "fg",
+                                           "btn",
+                                           "im",
+                                           "dialogs"};
   TCommandLine line;
   if (argv.empty()) return line;
   line.Toolkit.push_back(argv[0]);

@@ -168,10 +168,8 @@ void TStringGrid::SetCurrentCell(int col, int row) {
 }
 
 void TStringGrid::SetColWidth(int col, int w) {
-  if (col == 0)
-    verticalHeader()->setFixedWidth(std::max(w, 0));
-  else if (col < ColCount())
-    horizontalHeader()->resizeSection(col - 1, std::max(w, 0));
+  if (col == 0) verticalHeader()->setFixedWidth(std::max(w, 0));
+  else if (col < ColCount()) horizontalHeader()->resizeSection(col - 1, std::max(w, 0));
 }
 
 int TStringGrid::ClientWidth() const {
@@ -289,8 +287,9 @@ void TfrmMoveList::FormShow() {
   const QRect p = platform::FrameOf(*pgn_);
   const QSize me = platform::FrameSizeOf(*this);
   const int top = p.top() + (p.height() - me.height()) / 2;
-  platform::PlaceWindow(*this, {QPoint(p.left() + p.width(), top), QPoint(p.left() - me.width(), top),
-                                QPoint(p.left() + (p.width() - me.width()) / 2, top)},
+  platform::PlaceWindow(*this,
+                        {QPoint(p.left() + p.width(), top), QPoint(p.left() - me.width(), top),
+                         QPoint(p.left() + (p.width() - me.width()) / 2, top)},
                         {p}, platform::TAvoidOnTop::Yes,
                         minimumSize().expandedTo(minimumSizeHint()).expandedTo(QSize(kDesignSize.width(), 0)),
                         platform::PartsToKeepClear(*pgn_));

@@ -59,9 +59,9 @@ class TMoveGridModel : public QAbstractTableModel {
   static constexpr int32_t kNoNumber = INT32_MIN;
   int rows_ = 0;
   bool filling_ = false;
-  std::string bytes_;            // the move cells' bytes, one after the other
-  std::vector<uint32_t> ends_;   // end of each move cell in bytes_
-  std::vector<int32_t> numbers_; // per row; kNoNumber for an empty heading
+  std::string bytes_;             // the move cells' bytes, one after the other
+  std::vector<uint32_t> ends_;    // end of each move cell in bytes_
+  std::vector<int32_t> numbers_;  // per row; kNoNumber for an empty heading
   QString headings_[2];
 };
 

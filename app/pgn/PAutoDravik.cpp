@@ -50,10 +50,11 @@ using platform::ExtractFilePath;
 
 namespace {
 
-const char* const kItemCaptions[10] = {"Event", "Site", "Date", "Move Data", "ECO",
+const char* const kItemCaptions[10] = {"Event", "Site",  "Date",   "Move Data", "ECO",
                                        "White", "Black", "Result", "Elo White", "Elo Black"};
 // The boxes' object names after "chkH" or "chkF".
-const char* const kItemNames[10] = {"Event", "Site", "Date", "Move", "ECO", "White", "Black", "Result", "WhiteElo", "BlackElo"};
+const char* const kItemNames[10] = {"Event", "Site",  "Date",   "Move",     "ECO",
+                                    "White", "Black", "Result", "WhiteElo", "BlackElo"};
 const int kHeaderContexts[10] = {40790, 40800, 40810, 40820, 40825, 40830, 40840, 40850, 40835, 40845};
 const int kFooterContexts[10] = {40870, 40880, 40890, 40900, 40905, 40910, 40920, 40930, 40915, 40925};
 
@@ -253,33 +254,57 @@ void TfrmPAutoDravik::BuildComponents() {
   Timer1->setObjectName("Timer1");
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-  const std::pair<QObject*, const char*> names[] = {
-      {rbtFile, "rbtFile"}, {rbtImageFile, "rbtImageFile"}, {rbtChessFile, "rbtChessFile"},
-      {rbtPrinter, "rbtPrinter"}, {chkMultDiagrams, "chkMultDiagrams"}, {chkNewPage, "chkNewPage"},
-      {rbtEntire, "rbtEntire"}, {rbtCustom, "rbtCustom"}, {rbtFixedPos, "rbtFixedPos"},
-      {edtPositionsStart, "edtPositionsStart"}, {edtPositionsEnd, "edtPositionsEnd"}, {CheckBox1, "CheckBox1"},
-      {chkFenStart, "chkFenStart"}, {chkFenFinal, "chkFenFinal"}, {chkShowHeaders, "chkShowHeaders"},
-      {chkShowFooters, "chkShowFooters"}, {btnHExample, "btnHExample"}, {btnHFont, "btnHFont"},
-      {btnFExample, "btnFExample"}, {btnFFont, "btnFFont"}, {btnHelp, "btnHelp"}, {btnCancel, "btnCancel"},
-      {btnStart, "btnStart"}, {lblGame, "lblGame"}, {lblPos, "lblPos"}, {lblPosition, "lblPosition"},
-      {lblStatus, "lblStatus"}, {mpbProgress, "mpbProgress"}};
+  const std::pair<QObject*, const char*> names[] = {{rbtFile, "rbtFile"},
+                                                    {rbtImageFile, "rbtImageFile"},
+                                                    {rbtChessFile, "rbtChessFile"},
+                                                    {rbtPrinter, "rbtPrinter"},
+                                                    {chkMultDiagrams, "chkMultDiagrams"},
+                                                    {chkNewPage, "chkNewPage"},
+                                                    {rbtEntire, "rbtEntire"},
+                                                    {rbtCustom, "rbtCustom"},
+                                                    {rbtFixedPos, "rbtFixedPos"},
+                                                    {edtPositionsStart, "edtPositionsStart"},
+                                                    {edtPositionsEnd, "edtPositionsEnd"},
+                                                    {CheckBox1, "CheckBox1"},
+                                                    {chkFenStart, "chkFenStart"},
+                                                    {chkFenFinal, "chkFenFinal"},
+                                                    {chkShowHeaders, "chkShowHeaders"},
+                                                    {chkShowFooters, "chkShowFooters"},
+                                                    {btnHExample, "btnHExample"},
+                                                    {btnHFont, "btnHFont"},
+                                                    {btnFExample, "btnFExample"},
+                                                    {btnFFont, "btnFFont"},
+                                                    {btnHelp, "btnHelp"},
+                                                    {btnCancel, "btnCancel"},
+                                                    {btnStart, "btnStart"},
+                                                    {lblGame, "lblGame"},
+                                                    {lblPos, "lblPos"},
+                                                    {lblPosition, "lblPosition"},
+                                                    {lblStatus, "lblStatus"},
+                                                    {mpbProgress, "mpbProgress"}};
   for (auto& [o, n] : names) o->setObjectName(n);
   const std::pair<QWidget*, int> contexts[] = {
-      {rbtFile, 40700}, {rbtImageFile, 40703}, {rbtChessFile, 40706}, {rbtPrinter, 40710},
-      {chkMultDiagrams, 40720}, {chkNewPage, 40730}, {rbtEntire, 40740}, {rbtCustom, 40750},
-      {edtPositionsStart, 40753}, {edtPositionsEnd, 40757}, {rbtFixedPos, 40770}, {CheckBox1, 40773},
-      {chkFenStart, 40776}, {chkFenFinal, 40776}, {chkShowHeaders, 40780}, {chkShowFooters, 40860},
-      {btnHExample, 40940}, {btnFExample, 40950}, {btnHFont, 40960}, {btnFFont, 40970}, {btnHelp, 40975},
-      {btnCancel, 40990}, {btnStart, 40980}};
+      {rbtFile, 40700},           {rbtImageFile, 40703},    {rbtChessFile, 40706},   {rbtPrinter, 40710},
+      {chkMultDiagrams, 40720},   {chkNewPage, 40730},      {rbtEntire, 40740},      {rbtCustom, 40750},
+      {edtPositionsStart, 40753}, {edtPositionsEnd, 40757}, {rbtFixedPos, 40770},    {CheckBox1, 40773},
+      {chkFenStart, 40776},       {chkFenFinal, 40776},     {chkShowHeaders, 40780}, {chkShowFooters, 40860},
+      {btnHExample, 40940},       {btnFExample, 40950},     {btnHFont, 40960},       {btnFFont, 40970},
+      {btnHelp, 40975},           {btnCancel, 40990},       {btnStart, 40980}};
   for (auto& [w, c] : contexts) platform::SetHelpContext(w, c);
   platform::SetHelpContext(this, 3200);
 
   connect(rbtFile, &QRadioButton::toggled, this, [this] { rbtFileClick(); });
   connect(rbtPrinter, &QRadioButton::toggled, this, [this] { rbtPrinterClick(); });
   connect(chkMultDiagrams, &QCheckBox::toggled, this, [this] { chkMultDiagramsClick(); });
-  connect(rbtEntire, &QRadioButton::toggled, this, [this](bool on) { if (on) rbtEntireClick(); });
-  connect(rbtCustom, &QRadioButton::toggled, this, [this](bool on) { if (on) rbtCustomClick(); });
-  connect(rbtFixedPos, &QRadioButton::toggled, this, [this](bool on) { if (on) rbtFixedPosClick(); });
+  connect(rbtEntire, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) rbtEntireClick();
+  });
+  connect(rbtCustom, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) rbtCustomClick();
+  });
+  connect(rbtFixedPos, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) rbtFixedPosClick();
+  });
   connect(edtPositionsStart, &QLineEdit::textChanged, this, [this] { edtPositionsStartChange(); });
   connect(edtPositionsEnd, &QLineEdit::textChanged, this, [this] { edtPositionsStartChange(); });
   edtPositionsStart->installEventFilter(this);
@@ -365,9 +390,8 @@ void TfrmPAutoDravik::rbtCustomClick() {
 
 void TfrmPAutoDravik::edtPositionsStartChange() {
   std::vector<std::string> items;
-  const bool valid =
-      TPositionSelection::ValidateSelection(edtPositionsStart->text().toStdString(), items) ||
-      TPositionSelection::ValidateSelection(edtPositionsEnd->text().toStdString(), items);
+  const bool valid = TPositionSelection::ValidateSelection(edtPositionsStart->text().toStdString(), items) ||
+                     TPositionSelection::ValidateSelection(edtPositionsEnd->text().toStdString(), items);
   if (rbtCustom->isChecked()) btnStart->setEnabled(valid && !running_);
 }
 
@@ -404,8 +428,8 @@ void TfrmPAutoDravik::chkShowFootersClick() {
 
 TCaptureItems TfrmPAutoDravik::Items(QCheckBox* const boxes[10]) const {
   TCaptureItems i;
-  bool* flags[10] = {&i.Event, &i.Site, &i.Date, &i.Move, &i.ECO, &i.White, &i.Black, &i.Result, &i.WhiteElo,
-                     &i.BlackElo};
+  bool* flags[10] = {&i.Event, &i.Site,  &i.Date,   &i.Move,     &i.ECO,
+                     &i.White, &i.Black, &i.Result, &i.WhiteElo, &i.BlackElo};
   for (int k = 0; k < 10; ++k) *flags[k] = boxes[k]->isChecked();
   return i;
 }
@@ -443,16 +467,14 @@ bool TfrmPAutoDravik::BandSettingsChanged() const {
 }
 
 void TfrmPAutoDravik::DisableSettings() {
-  for (QWidget* w : {static_cast<QWidget*>(gpbTo), static_cast<QWidget*>(gpbOptions),
-                     static_cast<QWidget*>(gpbHeader), static_cast<QWidget*>(gpbFooter),
-                     static_cast<QWidget*>(btnStart)})
+  for (QWidget* w : {static_cast<QWidget*>(gpbTo), static_cast<QWidget*>(gpbOptions), static_cast<QWidget*>(gpbHeader),
+                     static_cast<QWidget*>(gpbFooter), static_cast<QWidget*>(btnStart)})
     w->setEnabled(false);
 }
 
 void TfrmPAutoDravik::EnableSettings() {
-  for (QWidget* w : {static_cast<QWidget*>(gpbTo), static_cast<QWidget*>(gpbOptions),
-                     static_cast<QWidget*>(gpbHeader), static_cast<QWidget*>(gpbFooter),
-                     static_cast<QWidget*>(btnStart)})
+  for (QWidget* w : {static_cast<QWidget*>(gpbTo), static_cast<QWidget*>(gpbOptions), static_cast<QWidget*>(gpbHeader),
+                     static_cast<QWidget*>(gpbFooter), static_cast<QWidget*>(btnStart)})
     w->setEnabled(true);
 }
 
@@ -595,10 +617,11 @@ void TfrmPAutoDravik::btnStartClick() {
     auto& printer = platform::Printer();
     const int pw = printer.PageWidth(), ph = printer.PageHeight();
     if (!layout_.Fits(pw, ph)) {
-      BeepMessageDlg("The diagram(s) will not fit on your paper!!\r\n\r\n"
-                     "Please select a larger paper size for your printer \r\n"
-                     "or reduce the scaling factor applied to the diagrams.",
-                     platform::mtWarning, platform::mbOKOnly, 0);
+      BeepMessageDlg(
+          "The diagram(s) will not fit on your paper!!\r\n\r\n"
+          "Please select a larger paper size for your printer \r\n"
+          "or reduce the scaling factor applied to the diagrams.",
+          platform::mtWarning, platform::mbOKOnly, 0);
       return;
     }
     layout_.SetPage(pw, ph);
@@ -692,8 +715,8 @@ void TfrmPAutoDravik::ShowCaptureProgress() {
     }
     lblPosition->setText(QString("%1 / %2").arg(k).arg(K));
   }
-  mpbProgress->SetValue(CaptureProgressValue(mpbProgress->GetMinValue(), mpbProgress->GetMaxValue(), GameNumber,
-                                             CheckedCount, k, K));
+  mpbProgress->SetValue(
+      CaptureProgressValue(mpbProgress->GetMinValue(), mpbProgress->GetMaxValue(), GameNumber, CheckedCount, k, K));
   Messages();
 }
 
@@ -755,7 +778,8 @@ void TfrmPAutoDravik::SinglePrint(TBitmap& bitmap) {
   printer.BeginDoc();
   Messages();
   const TRect rect(TCaptureLayout::LeftMargin, TCaptureLayout::TopMargin,
-                   TCaptureLayout::LeftMargin + layout_.DiagramWidth, TCaptureLayout::TopMargin + layout_.DiagramHeight);
+                   TCaptureLayout::LeftMargin + layout_.DiagramWidth,
+                   TCaptureLayout::TopMargin + layout_.DiagramHeight);
   SetStatus("Scaling diagram...");
   Messages();
   StretchBitmapToCanvas(printer.Canvas(), rect, bitmap);
@@ -821,10 +845,8 @@ void TfrmPAutoDravik::Timer1Timer() {
         ShowCaptureProgress();
         SetUpCaptureBoard();
         SaveCurrent(bitmap);
-        if (AtLastPosition())
-          left = NextGame();
-        else
-          Advance();
+        if (AtLastPosition()) left = NextGame();
+        else Advance();
         break;
       }
     } else if (mode != TCaptureMode::Fixed) {
@@ -933,10 +955,8 @@ void TfrmPAutoDravik::Timer1Timer() {
         printer.EndDoc();
       }
     }
-    if (left)
-      RestartTimer();
-    else
-      FinishRun();
+    if (left) RestartTimer();
+    else FinishRun();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (printer.Printing()) printer.Abort();

@@ -142,9 +142,9 @@ class TfrmPAutoDravik : public QDialog {
   std::string TargetFolder, BaseName, TargetExt;
   uint8_t ImageKind = 0, ImageColors = 3;
   bool ImageTransparent = false;
-  bool running_ = false;     // between Start and the end of the run
-  bool inTick_ = false;      // a tick is working
-  bool closePending_ = false;  // a close asked for during a tick
+  bool running_ = false;          // between Start and the end of the run
+  bool inTick_ = false;           // a tick is working
+  bool closePending_ = false;     // a close asked for during a tick
   platform::TPrintRun printRun_;  // a run to the printer: its jobs printed to a file make one file
 };
 

@@ -81,10 +81,8 @@ std::vector<TSelectionRange> Merge(std::vector<TSelectionRange> r) {
   std::vector<TSelectionRange> out;
   for (const TSelectionRange& x : r) {
     if (x.From > x.To) continue;
-    if (!out.empty() && x.From <= out.back().To + 1)
-      out.back().To = std::max(out.back().To, x.To);
-    else
-      out.push_back(x);
+    if (!out.empty() && x.From <= out.back().To + 1) out.back().To = std::max(out.back().To, x.To);
+    else out.push_back(x);
   }
   return out;
 }
@@ -97,8 +95,8 @@ int64_t CoveredCount(const std::vector<TSelectionRange>& merged) {
 }
 
 bool InRanges(const std::vector<TSelectionRange>& ranges, int64_t v) {
-  auto it = std::upper_bound(ranges.begin(), ranges.end(), v,
-                             [](int64_t x, const TSelectionRange& r) { return x < r.From; });
+  auto it =
+      std::upper_bound(ranges.begin(), ranges.end(), v, [](int64_t x, const TSelectionRange& r) { return x < r.From; });
   return it != ranges.begin() && v <= std::prev(it)->To;
 }
 
@@ -170,8 +168,7 @@ std::string BuildCaptureText(const TCaptureItems& items, const TCaptureTags& tag
   if (items.White && items.Black) {
     if (items.WhiteElo && items.BlackElo)
       add(b(tags.White) + " (" + b(tags.WhiteElo) + ") - " + b(tags.Black) + " (" + b(tags.BlackElo) + ")");
-    else
-      add(b(tags.White) + " - " + b(tags.Black));
+    else add(b(tags.White) + " - " + b(tags.Black));
   } else if (items.White) {
     add(b(tags.White) + (items.WhiteElo ? " (" + b(tags.WhiteElo) + ")" : std::string()));
   } else if (items.Black) {

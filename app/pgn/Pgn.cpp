@@ -85,20 +85,34 @@ QIcon NavGlyph(int kind) {
   p.setBrush(QColor(0, 0, 128));
   auto tri = [&](int x, bool right) {
     QPolygon poly;
-    if (right)
-      poly << QPoint(x, 3) << QPoint(x + 6, 8) << QPoint(x, 13);
-    else
-      poly << QPoint(x + 6, 3) << QPoint(x, 8) << QPoint(x + 6, 13);
+    if (right) poly << QPoint(x, 3) << QPoint(x + 6, 8) << QPoint(x, 13);
+    else poly << QPoint(x + 6, 3) << QPoint(x, 8) << QPoint(x + 6, 13);
     p.drawPolygon(poly);
   };
   switch (kind) {
-    case 0: p.drawRect(3, 3, 2, 10); tri(6, false); break;           // start
-    case 1: tri(2, false); tri(8, false); break;                     // fast back
-    case 2: tri(5, false); break;                                    // back
-    case 3: tri(5, true); break;                                     // forward
-    case 4: tri(2, true); tri(8, true); break;                       // fast forward
-    case 5: tri(4, true); p.drawRect(11, 3, 2, 10); break;           // end
-    case 6: p.setBrush(QColor(0, 128, 0)); tri(3, true); tri(9, true); break;  // autoplay
+    case 0:
+      p.drawRect(3, 3, 2, 10);
+      tri(6, false);
+      break;  // start
+    case 1:
+      tri(2, false);
+      tri(8, false);
+      break;                       // fast back
+    case 2: tri(5, false); break;  // back
+    case 3: tri(5, true); break;   // forward
+    case 4:
+      tri(2, true);
+      tri(8, true);
+      break;  // fast forward
+    case 5:
+      tri(4, true);
+      p.drawRect(11, 3, 2, 10);
+      break;  // end
+    case 6:
+      p.setBrush(QColor(0, 128, 0));
+      tri(3, true);
+      tri(9, true);
+      break;  // autoplay
     default: break;
   }
   return QIcon(pm);
@@ -225,10 +239,8 @@ void TPGNListModel::Sort(int column, bool ascending) {
   games.reserve(before.size());
   for (const QModelIndex& i : before) games.push_back(order_[i.row()]);
   if (column == 1) {
-    if (ascending)
-      std::stable_sort(order_.begin(), order_.end(), [](int32_t a, int32_t b) { return a < b; });
-    else
-      std::stable_sort(order_.begin(), order_.end(), [](int32_t a, int32_t b) { return a > b; });
+    if (ascending) std::stable_sort(order_.begin(), order_.end(), [](int32_t a, int32_t b) { return a < b; });
+    else std::stable_sort(order_.begin(), order_.end(), [](int32_t a, int32_t b) { return a > b; });
   } else {
     // Each game's text starts as a 16-byte key (lower-cased, zero-padded) kept beside its index, so most
     // comparisons read no record text; only equal keys compare the texts themselves.
@@ -259,8 +271,7 @@ void TPGNListModel::Sort(int column, bool ascending) {
     };
     if (ascending)
       std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return cmp(a, b) < 0; });
-    else
-      std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return cmp(a, b) > 0; });
+    else std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return cmp(a, b) > 0; });
     for (size_t r = 0; r < keys.size(); ++r) order_[r] = keys[r].Game;
   }
   for (size_t r = 0; r < order_.size(); ++r) rowOf_[order_[r]] = int32_t(r);
@@ -271,9 +282,7 @@ void TPGNListModel::Sort(int column, bool ascending) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool TPGNListModel::Checked(int row) const {
-  return row >= 0 && row < int(order_.size()) && checks_[order_[row]];
-}
+bool TPGNListModel::Checked(int row) const { return row >= 0 && row < int(order_.size()) && checks_[order_[row]]; }
 
 void TPGNListModel::SetChecked(int row, bool on) {
   if (row < 0 || row >= int(order_.size())) return;
@@ -362,9 +371,12 @@ void TfrmPGN::BuildComponents() {
     QToolButton** button;
     const char* name;
     const char* hint;
-  } navs[] = {{&spbStart, "spbStart", "Starting Position"}, {&spbFBack, "spbFBack", "Fast Backward"},
-              {&spbBack, "spbBack", "Previous"},            {&spbForward, "spbForward", "Next"},
-              {&spbFForward, "spbFForward", "Fast Forward"}, {&spbEnd, "spbEnd", "Final Position"}};
+  } navs[] = {{&spbStart, "spbStart", "Starting Position"},
+              {&spbFBack, "spbFBack", "Fast Backward"},
+              {&spbBack, "spbBack", "Previous"},
+              {&spbForward, "spbForward", "Next"},
+              {&spbFForward, "spbFForward", "Fast Forward"},
+              {&spbEnd, "spbEnd", "Final Position"}};
   int kind = 0;
   for (const Nav& n : navs) {
     auto* b = new QToolButton(top);
@@ -658,10 +670,8 @@ TPGNRec* TfrmPGN::ListGame(int index) const { return Model->Game(index); }
 void TfrmPGN::lvwPGNColumnClick(int column) {
   if (column <= 0) return;
   bool ascending;
-  if (column != SortColumn || !SortAscending)
-    ascending = true;
-  else
-    ascending = false;
+  if (column != SortColumn || !SortAscending) ascending = true;
+  else ascending = false;
   SortAscending = ascending;
   SortColumn = column;
   Model->Sort(column, ascending);
@@ -854,10 +864,8 @@ void TfrmPGN::Navigate(const std::function<bool()>& step, bool stopAtEnd) {
     bool wasActive, stopAtEnd;
     ~Finish() {
       if (!self) return;
-      if (stopAtEnd)
-        self->StopAutoPlay();
-      else if (wasActive && !self->boardGone_)
-        self->Timer1->start();
+      if (stopAtEnd) self->StopAutoPlay();
+      else if (wasActive && !self->boardGone_) self->Timer1->start();
       self->RunPendingCloses();
     }
   } finish{self, wasActive, stopAtEnd};
@@ -935,10 +943,8 @@ void TfrmPGN::StopAutoPlay() {
 }
 
 void TfrmPGN::spbAutoMoveClick() {
-  if (spbAutoMove->isChecked())
-    Timer1->start();
-  else
-    Timer1->stop();
+  if (spbAutoMove->isChecked()) Timer1->start();
+  else Timer1->stop();
 }
 
 void TfrmPGN::tbTimerChange() {

@@ -64,9 +64,9 @@ class TPGNListModel : public QAbstractTableModel {
 
  private:
   TPGN& pgn_;
-  std::vector<int32_t> order_;  // row -> game index
-  std::vector<int32_t> rowOf_;  // game index -> row
-  std::vector<uint8_t> checks_; // per game index
+  std::vector<int32_t> order_;   // row -> game index
+  std::vector<int32_t> rowOf_;   // game index -> row
+  std::vector<uint8_t> checks_;  // per game index
   int checkedCount_ = 0;
 };
 

@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   const Mode modes[] = {{"2 colours", rdMonochrome, dkNearest, 8},
                         {"16 colours", rdOctree, dkFloydSteinberg, 4},
                         {"256 colours", rdOctree, dkFloydSteinberg, 8}};
-  std::printf("%-12s %6s %12s %12s %12s %12s %12s %12s %12s\n", "mode", "colors", "reduce ms", "rle ms",
-              "rle bytes", "lzw ms", "lzw bytes", "giflib ms", "giflib bytes");
+  std::printf("%-12s %6s %12s %12s %12s %12s %12s %12s %12s\n", "mode", "colors", "reduce ms", "rle ms", "rle bytes",
+              "lzw ms", "lzw bytes", "giflib ms", "giflib bytes");
   bool lzwFaster = true;
   for (const auto& m : modes) {
     std::vector<double> reduceT, rleT, lzwT, gifT;

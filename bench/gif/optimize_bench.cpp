@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   // One full frame per position.
   TGIFPicture original;
   int frames = 0;
-  for (pos.FirstPosition();; ) {
+  for (pos.FirstPosition();;) {
     for (int f = 0; f < 8; ++f)
       for (int r = 0; r < 8; ++r) board.SetPiece(f, r, pos.CurrentPos->Squares[f][r]);
     board.RenderBoard();
@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
   if (!reference.empty())
     std::printf("gifsicle -O3: %zu bytes; ours / gifsicle = %.3f\n", reference.size(),
                 double(optimised.size()) / double(reference.size()));
-  else
-    std::printf("gifsicle not found\n");
+  else std::printf("gifsicle not found\n");
   return 0;
 }

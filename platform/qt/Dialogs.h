@@ -67,9 +67,9 @@ QString DialogNameText(QFileDialog& dialog);
 void SetDialogNameText(QFileDialog& dialog, const QString& text);
 // The file a confirmed dialog holds, as bytes: the listed file marked under the name shown (the file of that
 // name, or the one file of the folder that reads so); else the proposed name while it stands as proposed;
-// else the name as typed, '"' and all, in the dialog's folder unless it is absolute. A typed name that starts with '~' is
-// the home folder's (or "~user"'s) unless the dialog's folder holds it as it stands: one reading of '~',
-// Qt's, whatever else the name holds. Empty when the name field is.
+// else the name as typed, '"' and all, in the dialog's folder unless it is absolute. A typed name that starts with '~'
+// is the home folder's (or "~user"'s) unless the dialog's folder holds it as it stands: one reading of '~', Qt's,
+// whatever else the name holds. Empty when the name field is.
 std::vector<std::string> ChosenFiles(QFileDialog& dialog);
 // What Enter or a double-click on a file does to a dialog: true when it closes on Files (ChosenFiles). A
 // folder marked in the list, or named, is entered instead, and an open dialog says so of a file that is not

@@ -121,8 +121,10 @@ class TDroppedData : public QMimeData {
  protected:
   QVariant retrieveData(const QString& mime, QMetaType type) const override {
     const bool text = mime == "text/plain" || mime == "text/plain;charset=utf-8";
-    const char* read = text ? "text/plain" : mime == "text/uri-list" ? "text/uri-list"
-                                          : mime == "application/x-color" ? "application/x-color" : nullptr;
+    const char* read = text                            ? "text/plain"
+                       : mime == "text/uri-list"       ? "text/uri-list"
+                       : mime == "application/x-color" ? "application/x-color"
+                                                       : nullptr;
     if (!read || unanswered_) return {};
     if (text ? !(formats_.contains("text/plain") || formats_.contains("text/plain;charset=utf-8") ||
                  formats_.contains("UTF8_STRING"))

@@ -46,11 +46,18 @@ struct Reader {
   void Need(size_t pos, size_t n) const {
     if (pos > size || n > size - pos) throw EInvalidGraphic(kInvalidBitmap);
   }
-  uint32_t U8(size_t pos) const { Need(pos, 1); return data[pos]; }
-  uint32_t U16(size_t pos) const { Need(pos, 2); return data[pos] | (uint32_t(data[pos + 1]) << 8); }
+  uint32_t U8(size_t pos) const {
+    Need(pos, 1);
+    return data[pos];
+  }
+  uint32_t U16(size_t pos) const {
+    Need(pos, 2);
+    return data[pos] | (uint32_t(data[pos + 1]) << 8);
+  }
   uint32_t U32(size_t pos) const {
     Need(pos, 4);
-    return data[pos] | (uint32_t(data[pos + 1]) << 8) | (uint32_t(data[pos + 2]) << 16) | (uint32_t(data[pos + 3]) << 24);
+    return data[pos] | (uint32_t(data[pos + 1]) << 8) | (uint32_t(data[pos + 2]) << 16) |
+           (uint32_t(data[pos + 3]) << 24);
   }
   int32_t S32(size_t pos) const { return int32_t(U32(pos)); }
 };
@@ -116,7 +123,7 @@ int BitsPerPixel(TPixelFormat pf) {
 }
 
 std::vector<TColor> TBitmap::DefaultPalette(TPixelFormat pf) {
-  static const TColor kVga[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy,   clPurple, clTeal, clSilver,
+  static const TColor kVga[16] = {clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clSilver,
                                   clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
   switch (pf) {
     case pf1bit: return {clBlack, clWhite};
@@ -153,8 +160,14 @@ TBitmap::TBitmap(int width, int height, TPixelFormat pf) : canvas_(new TCanvas(t
 }
 
 TBitmap::TBitmap(const TBitmap& other)
-    : width_(other.width_), height_(other.height_), pf_(other.pf_), rowBytes_(other.rowBytes_), bits_(other.bits_),
-      palette_(other.palette_), transparent_(other.transparent_), transparentColor_(other.transparentColor_),
+    : width_(other.width_),
+      height_(other.height_),
+      pf_(other.pf_),
+      rowBytes_(other.rowBytes_),
+      bits_(other.bits_),
+      palette_(other.palette_),
+      transparent_(other.transparent_),
+      transparentColor_(other.transparentColor_),
       canvas_(new TCanvas(this)) {
   if (!bits_.empty()) TellPixelBuffer(bits_.size());
   canvas_->Pen = other.canvas_->Pen;
@@ -325,7 +338,8 @@ void TBitmap::SetPixelIndex(int x, int y, int index) {
   switch (pf_) {
     case pf1bit: {
       uint8_t bit = uint8_t(0x80 >> (x & 7));
-      if (index & 1) row[x >> 3] |= bit; else row[x >> 3] &= uint8_t(~bit);
+      if (index & 1) row[x >> 3] |= bit;
+      else row[x >> 3] &= uint8_t(~bit);
       break;
     }
     case pf4bit:
@@ -360,12 +374,17 @@ void TBitmap::RawSet(int x, int y, TColor c) {
   switch (pf_) {
     case pf24bit: {
       uint8_t* p = row + size_t(x) * 3;
-      p[0] = GetBValue(c); p[1] = GetGValue(c); p[2] = GetRValue(c);
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
       break;
     }
     case pf32bit: {
       uint8_t* p = row + size_t(x) * 4;
-      p[0] = GetBValue(c); p[1] = GetGValue(c); p[2] = GetRValue(c); p[3] = 0;
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+      p[3] = 0;
       break;
     }
     default: SetPixelIndex(x, y, NearestIndex(c)); break;
@@ -453,7 +472,8 @@ void TBitmap::ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitma
     case 1: pf = pf1bit; break;
     case 4: pf = pf4bit; break;
     case 8: pf = pf8bit; break;
-    case 16: case 24: pf = pf24bit; break;
+    case 16:
+    case 24: pf = pf24bit; break;
     case 32: pf = pf32bit; break;
     default: throw EInvalidGraphic(kInvalidBitmap);
   }
@@ -461,7 +481,9 @@ void TBitmap::ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitma
             (compression == 3 && (bpp == 16 || bpp == 32));
   if (!ok || ((compression == 1 || compression == 2) && topDown)) throw EInvalidGraphic(kInvalidBitmap);
   if (bpp == 16 && compression == 0) {
-    masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
   }
 
   size_t pixelPos = offBits;
@@ -543,13 +565,15 @@ void TBitmap::ReadBmp(std::string_view bytes, const TPictureBound& bound, TBitma
       if (bpp == 16) {
         for (int x = 0; x < w; ++x) {
           uint32_t v = src[2 * x] | (uint32_t(src[2 * x + 1]) << 8);
-          result.RawSet(x, y, RGB(MaskedComponent(v, masks[0]), MaskedComponent(v, masks[1]), MaskedComponent(v, masks[2])));
+          result.RawSet(x, y,
+                        RGB(MaskedComponent(v, masks[0]), MaskedComponent(v, masks[1]), MaskedComponent(v, masks[2])));
         }
       } else if (bpp == 32 && compression == 3) {
         for (int x = 0; x < w; ++x) {
           uint32_t v = src[4 * x] | (uint32_t(src[4 * x + 1]) << 8) | (uint32_t(src[4 * x + 2]) << 16) |
                        (uint32_t(src[4 * x + 3]) << 24);
-          result.RawSet(x, y, RGB(MaskedComponent(v, masks[0]), MaskedComponent(v, masks[1]), MaskedComponent(v, masks[2])));
+          result.RawSet(x, y,
+                        RGB(MaskedComponent(v, masks[0]), MaskedComponent(v, masks[1]), MaskedComponent(v, masks[2])));
         }
       } else {
         std::memcpy(result.bits_.data() + size_t(y) * result.rowBytes_, src, srcRow);
@@ -633,7 +657,8 @@ void TBitmap::FromQImage(const QImage& image) {
   palette_.clear();
   for (int y = 0; y < height_; ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < width_; ++x) RawSet(x, y, RGB(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x]))));
+    for (int x = 0; x < width_; ++x)
+      RawSet(x, y, RGB(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x]))));
   }
 }
 
@@ -694,7 +719,8 @@ std::vector<TStretchSpan> StretchSpans(int source, int dest) {
   for (int i = 0; i < dest; ++i) {
     if (source > dest) {
       // The source pixels j with j × dest / source = i, rounded down.
-      spans[size_t(i)] = {int((int64_t(i) * source + dest - 1) / dest), int((int64_t(i + 1) * source + dest - 1) / dest)};
+      spans[size_t(i)] = {int((int64_t(i) * source + dest - 1) / dest),
+                          int((int64_t(i + 1) * source + dest - 1) / dest)};
     } else {
       const int j = int(int64_t(i) * source / dest);
       spans[size_t(i)] = {j, j + 1};
@@ -724,8 +750,7 @@ TColor RasterOp(TCopyMode mode, TColor s, TColor d) {
 // width × height) onto dest: put(x, y, colour) with the AND of the colours of the source pixels that fall onto
 // the target pixel, pixel(sx, sy) reading one of them.
 template <class Pixel, class Put>
-void CombinedWalk(const TRect& clip, const TRect& dest, const TRect& src, int width, int height, Pixel pixel,
-                  Put put) {
+void CombinedWalk(const TRect& clip, const TRect& dest, const TRect& src, int width, int height, Pixel pixel, Put put) {
   const std::vector<TStretchSpan> columns = StretchSpans(src.Width(), dest.Width()),
                                   rows = StretchSpans(src.Height(), dest.Height());
   const auto clamped = [](TStretchSpan span, int offset, int size) {
@@ -774,8 +799,7 @@ std::vector<std::vector<TShare>> AreaShares(int source, int dest) {
 // As CombinedWalk, with the weighted average of the source pixels (HALFTONE) in place of their AND. Source
 // pixels outside the bitmap do not count; a target pixel that none of them reaches is left.
 template <class Pixel, class Put>
-void AveragedWalk(const TRect& clip, const TRect& dest, const TRect& src, int width, int height, Pixel pixel,
-                  Put put) {
+void AveragedWalk(const TRect& clip, const TRect& dest, const TRect& src, int width, int height, Pixel pixel, Put put) {
   const auto columns = AreaShares(src.Width(), dest.Width()), rows = AreaShares(src.Height(), dest.Height());
   for (int y = clip.Top; y < clip.Bottom; ++y) {
     const std::vector<TShare>& ys = rows[size_t(y - dest.Top)];
@@ -878,24 +902,28 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   TRect all(0, 0, src.Width(), src.Height());
   if (src.Transparent()) {
     TColor key = src.TransparentColor();
-    Blit(*bitmap_, dest, src, all, TShrink::Nearest, false, [key](TColor c) { return c == key; },
-         [](TColor s, TColor) { return s; });
+    Blit(
+        *bitmap_, dest, src, all, TShrink::Nearest, false, [key](TColor c) { return c == key; },
+        [](TColor s, TColor) { return s; });
   } else {
-    Blit(*bitmap_, dest, src, all, ShrinkOf(StretchMode), true, [](TColor) { return false; },
-         [](TColor s, TColor) { return s; });
+    Blit(
+        *bitmap_, dest, src, all, ShrinkOf(StretchMode), true, [](TColor) { return false; },
+        [](TColor s, TColor) { return s; });
   }
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
   TCopyMode mode = CopyMode;
-  Blit(*bitmap_, dest, *source.bitmap_, src, ShrinkOf(StretchMode), mode == SRCCOPY, [](TColor) { return false; },
-       [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
+  Blit(
+      *bitmap_, dest, *source.bitmap_, src, ShrinkOf(StretchMode), mode == SRCCOPY, [](TColor) { return false; },
+      [mode](TColor s, TColor d) { return RasterOp(mode, s, d); });
 }
 
 void TCanvas::BrushCopy(const TRect& dest, const TBitmap& src, const TRect& srcRect, TColor key) {
   TColor k = ColorToRGB(key), b = ColorToRGB(Brush.Color);
-  Blit(*bitmap_, dest, src, srcRect, TShrink::Nearest, false, [](TColor) { return false; },
-       [k, b](TColor s, TColor) { return s == k ? b : s; });
+  Blit(
+      *bitmap_, dest, src, srcRect, TShrink::Nearest, false, [](TColor) { return false; },
+      [k, b](TColor s, TColor) { return s == k ? b : s; });
 }
 
 TColor TCanvas::Pixels(int x, int y) const { return bitmap_->GetPixel(x, y); }
@@ -916,8 +944,14 @@ void TCanvas::LineTo(int x1, int y1) {
     for (int oy = 0; oy < w; ++oy)
       for (int ox = 0; ox < w; ++ox) bitmap_->SetPixel(x0 - w / 2 + ox, y0 - w / 2 + oy, Pen.Color);
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
   }
 }
 
@@ -983,7 +1017,8 @@ void TCanvas::DrawText(const TRect& clip, int x, int y, const std::string& text,
     const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(yy));
     for (int xx = 0; xx < area.Width(); ++xx)
       if (line[xx] != old[xx])
-        bitmap_->RawSet(area.Left + xx, area.Top + yy, RGB(uint8_t(qRed(line[xx])), uint8_t(qGreen(line[xx])), uint8_t(qBlue(line[xx]))));
+        bitmap_->RawSet(area.Left + xx, area.Top + yy,
+                        RGB(uint8_t(qRed(line[xx])), uint8_t(qGreen(line[xx])), uint8_t(qBlue(line[xx]))));
   }
 }
 

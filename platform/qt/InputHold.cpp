@@ -191,8 +191,8 @@ class InputHoldFilter : public QObject {
 
  private:
   struct Frame {
-    QWindow* Level;    // the window in front when the hold began
-    bool Delivering;   // what delivering_ was then
+    QWindow* Level;   // the window in front when the hold began
+    bool Delivering;  // what delivering_ was then
   };
   struct Held {
     QPointer<QWindow> Target;
@@ -215,7 +215,8 @@ class InputHoldFilter : public QObject {
   void ScheduleReplay() {
     if (replayAsked_) return;
     replayAsked_ = true;
-    QMetaObject::invokeMethod(this, [this] { Replay(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Replay(); }, Qt::QueuedConnection);
   }
 
   // Hands the held input of the windows in front on, in order, while no hold is in force for them.

@@ -182,8 +182,8 @@ void Run(const std::string& bytes, const Request& req, TBitmap& result, TJpegSiz
   std::memset(&cinfo, 0, sizeof cinfo);
   unsigned char* row = nullptr;
   const char* failure = nullptr;
-  const Outcome outcome = Decode(reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size(),
-                                 err, cinfo, req, result, row, failure);
+  const Outcome outcome = Decode(reinterpret_cast<const unsigned char*>(bytes.data()), (unsigned long)bytes.size(), err,
+                                 cinfo, req, result, row, failure);
   if (size) *size = {int(cinfo.image_width), int(cinfo.image_height)};
   jpeg_destroy_decompress(&cinfo);
   delete[] row;

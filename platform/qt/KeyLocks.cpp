@@ -17,7 +17,7 @@ bool XkbLockState(void* display, bool& caps, bool& num) {
 #if DRAVIK_HAVE_X11
   auto* d = static_cast<Display*>(display);
   if (!d) return false;
-  XkbStateRec state {};
+  XkbStateRec state{};
   if (XkbGetState(d, XkbUseCoreKbd, &state) != Success) return false;
   const unsigned numMask = XkbKeysymToModifiers(d, XK_Num_Lock);
   caps = (state.locked_mods & LockMask) != 0;

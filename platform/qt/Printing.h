@@ -30,7 +30,7 @@ class IPrinterCanvas {
   TFont Font;  // Size in points: text is as large as that many points at the printer's resolution
   TPen Pen;
   TBrush Brush;
-  virtual int TextWidth(const std::string& text) = 0;   // UTF-8, so a printed text keeps every letter
+  virtual int TextWidth(const std::string& text) = 0;  // UTF-8, so a printed text keeps every letter
   virtual int TextHeight(const std::string& text) = 0;
   // Text with its top-left at (x, y); the cell is filled with the brush first unless bsClear.
   virtual void TextOut(int x, int y, const std::string& text) = 0;

@@ -134,7 +134,9 @@ class QtClipboard : public IClipboardService {
   uint64_t ChangeCount() override { return changes_; }
 
  private:
-  static QClipboard* Board() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
+  static QClipboard* Board() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+  }
   static std::chrono::milliseconds Bound() { return std::chrono::milliseconds(kClipboardReadBoundMs); }
   // This program holds the clipboard (a question to no one else).
   bool Ours() const {

@@ -161,7 +161,7 @@ std::string TildeExpanded(const std::string& name) {
   const std::string rest = slash == std::string::npos ? std::string() : name.substr(slash);
   if (first == "~") return HomeFolder() + rest;
   std::vector<char> buffer(16384);
-  passwd entry {};
+  passwd entry{};
   passwd* found = nullptr;
   if (::getpwnam_r(first.c_str() + 1, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return name;
   return std::string(found->pw_dir) + rest;
@@ -281,8 +281,7 @@ std::vector<std::string> ChosenFiles(QFileDialog& dialog) {
   const std::string picked = PickedFile(dialog, text);
   if (!picked.empty()) return {picked};
   const QByteArray nameBytes = dialog.property(kNameBytes).toByteArray();
-  if (!nameBytes.isEmpty() && text == FromPath(nameBytes.toStdString()))
-    return {Join(folder, nameBytes.toStdString())};
+  if (!nameBytes.isEmpty() && text == FromPath(nameBytes.toStdString())) return {Join(folder, nameBytes.toStdString())};
   return {TypedPath(folder, text)};
 }
 
@@ -309,7 +308,8 @@ bool TakeChosenFiles(QFileDialog& dialog, std::vector<std::string>& files) {
     }
     return false;
   }
-  const bool mustExist = dialog.fileMode() == QFileDialog::ExistingFile || dialog.fileMode() == QFileDialog::ExistingFiles;
+  const bool mustExist =
+      dialog.fileMode() == QFileDialog::ExistingFile || dialog.fileMode() == QFileDialog::ExistingFiles;
   if (mustExist && !FileExists(file)) {
     const size_t slash = file.rfind('/');
     Services::Messages().MessageDlg(file.substr(slash == std::string::npos ? 0 : slash + 1) +

@@ -38,10 +38,10 @@ class FakeDialogs : public IDialogService {
     bool Ok = false;
     TFont Font;
   };
-  std::deque<FileAnswer> Files;    // answers in order; when none is left, Cancel
+  std::deque<FileAnswer> Files;  // answers in order; when none is left, Cancel
   std::deque<ColorAnswer> Colors;
   std::deque<FontAnswer> Fonts;
-  std::vector<std::string> Asked;  // the object name of every dialog run ("font" for the font dialog)
+  std::vector<std::string> Asked;            // the object name of every dialog run ("font" for the font dialog)
   std::function<void(QFileDialog&)> OnFile;  // runs before answering, e.g. to look at the dialog's state
   // What each file dialog run showed: its folder, '/' and the text of its name field (UTF-8).
   std::vector<std::string> Shown;
@@ -106,15 +106,15 @@ class FakePrinter : public IPrinter {
   bool Present = true;
   std::string Name = "Fake printer";
   int Width = 2400, Height = 3300, Dpi = 300;
-  std::string FailBeginDoc;          // non-empty: BeginDoc throws EPrinter with this text
-  std::string RefuseJobs;            // non-empty: the spooler refuses every job, EndDoc throws this text
-  bool SetupAnswer = false;          // what the setup dialog answers
+  std::string FailBeginDoc;  // non-empty: BeginDoc throws EPrinter with this text
+  std::string RefuseJobs;    // non-empty: the spooler refuses every job, EndDoc throws this text
+  bool SetupAnswer = false;  // what the setup dialog answers
   int SetupRuns = 0;
-  std::string Hold;                  // non-empty: every ended job waits, and Waiting says this
-  std::string Replace;               // what FileToReplace answers
-  std::string File;                  // non-empty: Print to File, into this file (WrittenFile names it)
+  std::string Hold;     // non-empty: every ended job waits, and Waiting says this
+  std::string Replace;  // what FileToReplace answers
+  std::string File;     // non-empty: Print to File, into this file (WrittenFile names it)
   std::vector<Job> Jobs;
-  int Runs = 0;                      // runs begun
+  int Runs = 0;  // runs begun
   bool InRun = false;
 
   bool HasPrinter() override { return Present; }

@@ -61,9 +61,9 @@ struct Heading {
 };
 
 std::vector<Heading> Headings(const QString& html) {
-  static const QRegularExpression re("<h([12])[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</h\\1>",
-                                     QRegularExpression::DotMatchesEverythingOption |
-                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression re(
+      "<h([12])[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</h\\1>",
+      QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
   std::vector<Heading> r;
   for (auto it = re.globalMatch(html); it.hasNext();) {
     auto m = it.next();
@@ -118,12 +118,12 @@ std::map<int, QString> ReadHelpContexts(const QString& folder) {
 }
 
 std::vector<HelpIndexEntry> ReadHelpIndex(const QString& folder) {
-  static const QRegularExpression term("<dt[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</dt>",
-                                       QRegularExpression::DotMatchesEverythingOption |
-                                           QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression boldTerm("<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>\\s*<b>(.*?)</b>",
-                                           QRegularExpression::DotMatchesEverythingOption |
-                                               QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression term(
+      "<dt[^>]*>\\s*<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>(.*?)</dt>",
+      QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression boldTerm(
+      "<a\\s+name=\"([^\"]+)\"\\s*>\\s*</a>\\s*<b>(.*?)</b>",
+      QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
   // An entry as it is found, with the page and the section it stands in, for telling look-alikes apart.
   struct Found {
     qsizetype At;
@@ -254,9 +254,8 @@ THelpWindow::THelpWindow(const QString& folder, QWidget* parent) : QWidget(paren
   connect(ContentsTree, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { ShowTarget(item->data(0, Qt::UserRole).toString()); });
   // The contents mark where the page shown is, whichever way it came there (a context, a link, Back, Forward).
-  connect(Browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
-    MarkInContents(QFileInfo(url.toLocalFile()).fileName(), url.fragment());
-  });
+  connect(Browser, &QTextBrowser::sourceChanged, this,
+          [this](const QUrl& url) { MarkInContents(QFileInfo(url.toLocalFile()).fileName(), url.fragment()); });
   connect(IndexFilter, &QLineEdit::textChanged, this, &THelpWindow::FilterIndex);
   connect(IndexFilter, &QLineEdit::returnPressed, this, [this]() {
     for (int i = 0; i < IndexList->count(); ++i)
@@ -496,9 +495,7 @@ void QtHelp::Quit() {
   delete w;
 }
 
-bool QtUrls::OpenUrl(const std::string& url) {
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-}
+bool QtUrls::OpenUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
 
 // ---------------------------------------------------------------------------------------------------------
 // F1
@@ -523,8 +520,6 @@ class HelpKeyFilter : public QObject {
 
 }  // namespace
 
-void InstallHelpKey() {
-  InstallApplicationFilterOnce<HelpKeyFilter>();
-}
+void InstallHelpKey() { InstallApplicationFilterOnce<HelpKeyFilter>(); }
 
 }  // namespace platform

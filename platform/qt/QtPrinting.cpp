@@ -244,7 +244,9 @@ void SetJob(QPrinter& p, const TJobSettings& j) {
   if (j.Options.isValid() && p.printEngine()) p.printEngine()->setProperty(kCupsOptions, j.Options);
 }
 
-bool PrintsToFile(QPrinter& dev) { return dev.outputFormat() == QPrinter::PdfFormat && !dev.outputFileName().isEmpty(); }
+bool PrintsToFile(QPrinter& dev) {
+  return dev.outputFormat() == QPrinter::PdfFormat && !dev.outputFileName().isEmpty();
+}
 
 // The printer's own choice: where it prints (a queue or a file), the paper and the colour.
 void CopyChoice(QPrinter& from, QPrinter& to) {
@@ -275,8 +277,8 @@ void CopyChoice(QPrinter& from, QPrinter& to) {
 // keeps the paper (KeepPaper).
 class DialogOnTop : public QObject {
  public:
-  DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption, QString file, QString proposal,
-              QString queue, QPageSize paper)
+  DialogOnTop(QDialog& dialog, QWidget* parent, const char* okCaption, QString file, QString proposal, QString queue,
+              QPageSize paper)
       : dialog_(dialog),
         ok_(okCaption),
         file_(std::move(file)),
@@ -310,7 +312,8 @@ class DialogOnTop : public QObject {
       if (!shown_) OpenOnChoice();
       shown_ = true;
       // The dialog may name its button again as it is shown: the caption is set once more after that.
-      QMetaObject::invokeMethod(this, [this] { Caption(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Caption(); }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -322,8 +325,7 @@ class DialogOnTop : public QObject {
     if (!sizes) return;
     properties.setProperty(kPaperShown, true);
     QPrinter* dev = qobject_cast<QPrintDialog*>(&dialog_) ? static_cast<QPrintDialog&>(dialog_).printer() : nullptr;
-    if (queue_.isEmpty() || !paper_.isValid() || !dev || PrintsToFile(*dev) || dev->printerName() != queue_)
-      return;
+    if (queue_.isEmpty() || !paper_.isValid() || !dev || PrintsToFile(*dev) || dev->printerName() != queue_) return;
     auto choose = [sizes, paper = paper_] {
       for (int i = 0; i < sizes->count(); ++i) {
         const QVariant data = sizes->itemData(i);
@@ -359,8 +361,8 @@ class DialogOnTop : public QObject {
   QDialog& dialog_;
   const char* ok_;
   QString file_, proposal_;
-  QString queue_;     // the printer's queue; empty when it prints to a file
-  QPageSize paper_;   // the printer's paper
+  QString queue_;    // the printer's queue; empty when it prints to a file
+  QPageSize paper_;  // the printer's paper
   bool shown_ = false;
 };
 
@@ -659,9 +661,9 @@ class QtPrinter : public IPrinter {
     // one as though it were the printer's, so the user is told first.
     const QString queue = PrintsToFile(dev) ? QString() : dev.printerName();
     if (!queue.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(queue))
-      Services::Messages().MessageDlg("The printer \"" + queue.toStdString() +
-                                          "\" is no longer there.\r\n\r\nChoose the printer to print on.",
-                                      mtWarning, mbOKOnly, 0);
+      Services::Messages().MessageDlg(
+          "The printer \"" + queue.toStdString() + "\" is no longer there.\r\n\r\nChoose the printer to print on.",
+          mtWarning, mbOKOnly, 0);
     const QString file = PrintsToFile(dev) ? dev.outputFileName() : QString();
     const std::string folder = !lastFolder_.empty() ? lastFolder_ : HomeFolder();
     DialogOnTop onTop(dialog, parent, okCaption, file, FromPath(IncludeTrailingSlash(folder) + "print.pdf"), queue,
@@ -762,27 +764,27 @@ class QtPrinter : public IPrinter {
     job_ = TJobSettings();
   }
 
-  std::unique_ptr<QPrinter> printer_;   // the printer the dialogs show and set up
+  std::unique_ptr<QPrinter> printer_;  // the printer the dialogs show and set up
   QtPrinterCanvas canvas_;
   // The running job.
-  std::deque<TPageSteps> pages_;        // its printed pages as drawn
-  std::unique_ptr<TPdfOut> out_;        // the file it goes to, unless it is part of a run's file
-  bool kept_ = false;                   // out_ is a numbered file of the PDF folder that the job wrote
-  std::string queue_;                   // UTF-8, as the spooler names it; empty: not for a queue
-  TPrintTarget target_;                 // the file that Print to File writes, for a job outside a run
+  std::deque<TPageSteps> pages_;  // its printed pages as drawn
+  std::unique_ptr<TPdfOut> out_;  // the file it goes to, unless it is part of a run's file
+  bool kept_ = false;             // out_ is a numbered file of the PDF folder that the job wrote
+  std::string queue_;             // UTF-8, as the spooler names it; empty: not for a queue
+  TPrintTarget target_;           // the file that Print to File writes, for a job outside a run
   TJobSettings job_;
-  QPageRanges ranges_;                  // the pages the running job prints; empty: all
+  QPageRanges ranges_;  // the pages the running job prints; empty: all
   int page_ = 0;
   // The run.
   bool inRun_ = false;
-  std::unique_ptr<TPdfOut> runOut_;     // every page of the run's jobs for Print to File
+  std::unique_ptr<TPdfOut> runOut_;  // every page of the run's jobs for Print to File
   TPrintTarget runTarget_;
   // What stays from job to job.
-  std::optional<TJobSettings> nextJob_; // what the print dialog set for the next job
+  std::optional<TJobSettings> nextJob_;  // what the print dialog set for the next job
   std::string waiting_;
-  std::string written_;                 // the file that Print to File wrote for the last job or run
-  std::string confirmed_;               // the file that a dialog's confirmation lets the next job write over
-  std::string lastFolder_;              // where Print to File last wrote or was chosen
+  std::string written_;     // the file that Print to File wrote for the last job or run
+  std::string confirmed_;   // the file that a dialog's confirmation lets the next job write over
+  std::string lastFolder_;  // where Print to File last wrote or was chosen
   std::string title_;
   std::string pdf_;
   bool chosen_ = false;  // a dialog chose where to print

@@ -87,14 +87,22 @@ class QtMessages : public IMessageService {
     // The text names files, tags and records: shown as it stands, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(FromGameText(msg));
-    struct B { TMsgDlgBtn btn; const char* text; int result; QMessageBox::ButtonRole role; };
-    static const B kButtons[] = {
-        {mbYes, "&Yes", mrYes, QMessageBox::YesRole},       {mbNo, "&No", mrNo, QMessageBox::NoRole},
-        {mbOK, "OK", mrOk, QMessageBox::AcceptRole},         {mbCancel, "Cancel", mrCancel, QMessageBox::RejectRole},
-        {mbAbort, "&Abort", mrAbort, QMessageBox::RejectRole}, {mbRetry, "&Retry", mrRetry, QMessageBox::AcceptRole},
-        {mbIgnore, "&Ignore", mrIgnore, QMessageBox::AcceptRole}, {mbAll, "&All", mrAll, QMessageBox::YesRole},
-        {mbNoToAll, "N&o to All", mrNoToAll, QMessageBox::NoRole},
-        {mbYesToAll, "Yes to &All", mrYesToAll, QMessageBox::YesRole}};
+    struct B {
+      TMsgDlgBtn btn;
+      const char* text;
+      int result;
+      QMessageBox::ButtonRole role;
+    };
+    static const B kButtons[] = {{mbYes, "&Yes", mrYes, QMessageBox::YesRole},
+                                 {mbNo, "&No", mrNo, QMessageBox::NoRole},
+                                 {mbOK, "OK", mrOk, QMessageBox::AcceptRole},
+                                 {mbCancel, "Cancel", mrCancel, QMessageBox::RejectRole},
+                                 {mbAbort, "&Abort", mrAbort, QMessageBox::RejectRole},
+                                 {mbRetry, "&Retry", mrRetry, QMessageBox::AcceptRole},
+                                 {mbIgnore, "&Ignore", mrIgnore, QMessageBox::AcceptRole},
+                                 {mbAll, "&All", mrAll, QMessageBox::YesRole},
+                                 {mbNoToAll, "N&o to All", mrNoToAll, QMessageBox::NoRole},
+                                 {mbYesToAll, "Yes to &All", mrYesToAll, QMessageBox::YesRole}};
     std::map<QAbstractButton*, int> results;
     QPushButton* first = nullptr;
     for (const B& b : kButtons) {
@@ -214,8 +222,6 @@ void KeepAboveWindowsOnTop(QWidget& dialog, QWidget* opener) {
   if (NeedsToStayOnTop(dialog, opener)) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
-void KeepModalWindowsAboveWindowsOnTop() {
-  InstallApplicationFilterOnce<ModalWindowsAboveOnTop>();
-}
+void KeepModalWindowsAboveWindowsOnTop() { InstallApplicationFilterOnce<ModalWindowsAboveOnTop>(); }
 
 }  // namespace platform

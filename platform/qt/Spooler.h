@@ -33,7 +33,7 @@ class ISpooler {
   // Submits the PDF file as one job under the title. A job the spooler refuses, or one that it aborts or
   // cancels at once, throws EPrinter with the spooler's reason; one that waits says why.
   virtual TSpoolJob Submit(const std::string& queue, const std::string& title, const std::string& file,
-                     const TSpoolOptions& options) = 0;
+                           const TSpoolOptions& options) = 0;
 };
 
 template <>

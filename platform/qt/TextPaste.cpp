@@ -110,7 +110,8 @@ class TextPasteFilter : public QObject {
         QLineEdit* edit = FieldOf(watched);
         if (!edit || edit->isReadOnly()) return false;
         // Ctrl+Shift+Insert pastes the primary selection, as in Qt's own fields on X11.
-        const bool selection = k->key() == Qt::Key_Insert && k->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+        const bool selection = k->key() == Qt::Key_Insert &&
+                               k->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
                                Service<IClipboardService>::Get().HasSelection();
         PasteInto(edit, selection);
         return true;

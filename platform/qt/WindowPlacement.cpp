@@ -87,8 +87,8 @@ QMargins FrameMarginsFor(const QWidget& w) {
   QMargins borrowed;
   int borrowedLikeness = -1;
   for (QWidget* other : QApplication::topLevelWidgets()) {
-    if (other == &w || !other->isVisible() || other->windowType() == Qt::Popup ||
-        other->windowType() == Qt::ToolTip || other->windowType() == Qt::SplashScreen)
+    if (other == &w || !other->isVisible() || other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip ||
+        other->windowType() == Qt::SplashScreen)
       continue;
     anyShown = anyShown || other->windowHandle();
     const QMargins m = KnownMargins(*other);
@@ -262,8 +262,7 @@ QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QR
       // Where it must meet one, it leaves that window's title bar and buttons clear too, after those asked.
       q.Avoid.push_back(ToTRect(FrameOf(*other)));
       for (const QRect& k : PartsToKeepClear(*other))
-        if (std::find(keepClear.begin(), keepClear.end(), k) == keepClear.end())
-          q.AlsoKeepClear.push_back(ToTRect(k));
+        if (std::find(keepClear.begin(), keepClear.end(), k) == keepClear.end()) q.AlsoKeepClear.push_back(ToTRect(k));
     }
   for (const QRect& k : keepClear)
     if (k.isValid()) q.KeepClear.push_back(ToTRect(k));
@@ -287,8 +286,8 @@ QRect Place(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QR
 
 }  // namespace
 
-QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid, TAvoidOnTop avoidOnTop,
-                  QSize least, const std::vector<QRect>& keepClear) {
+QRect PlaceWindow(QWidget& w, const std::vector<QPoint>& corners, const std::vector<QRect>& avoid,
+                  TAvoidOnTop avoidOnTop, QSize least, const std::vector<QRect>& keepClear) {
   return Place(w, corners, avoid, avoidOnTop, least, keepClear, false);
 }
 

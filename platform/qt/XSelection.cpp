@@ -47,7 +47,7 @@ struct TRequest {
   uint64_t Generation = 0;
   std::string Mime;
   bool Primary = false;
-  std::string Selection;  // a selection by name, in place of CLIPBOARD or PRIMARY
+  std::string Selection;             // a selection by name, in place of CLIPBOARD or PRIMARY
   uint32_t Time = XCB_CURRENT_TIME;  // the time the selection's data is asked for at (a drop's own)
   Clock::time_point Deadline;
   TXSelectionReader::TDone Done;
@@ -75,7 +75,7 @@ struct TXSelectionReader::State {
   xcb_window_t Window = 0;
   bool Ready = false;  // connected, the window and the atoms made (by the worker, before it takes any request)
   std::atomic<bool> Failed{false};  // it could not connect: nothing is asked of it
-  int Wake = -1;  // an eventfd that ends every wait when the reader closes
+  int Wake = -1;                    // an eventfd that ends every wait when the reader closes
   xcb_atom_t Clipboard = 0, TargetsAtom = 0, Incr = 0, Utf8 = 0;
   xcb_atom_t Properties[16] = {};
   unsigned NextProperty = 0;
@@ -182,8 +182,7 @@ struct TXSelectionReader::State {
     }
     auto oldest = Unanswered.end();
     for (auto it = Unanswered.begin(); it != Unanswered.end(); ++it)
-      if (it->second.Selection == n->selection &&
-          (it->second.Target == n->target || n->target == XCB_ATOM_NONE) &&
+      if (it->second.Selection == n->selection && (it->second.Target == n->target || n->target == XCB_ATOM_NONE) &&
           (oldest == Unanswered.end() || it->second.Until < oldest->second.Until))
         oldest = it;
     if (oldest != Unanswered.end()) Unanswered.erase(oldest);
@@ -499,8 +498,9 @@ struct TXSelectionReader::State {
   std::optional<std::string> RunRead(const TRequest& r) {
     // A read that waited behind others past its deadline asks nothing: its caller has gone on.
     if (Clock::now() >= r.Deadline) return std::nullopt;
-    const xcb_atom_t selection =
-        !r.Selection.empty() ? Intern(r.Selection) : r.Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : Clipboard;
+    const xcb_atom_t selection = !r.Selection.empty() ? Intern(r.Selection)
+                                 : r.Primary          ? xcb_atom_t(XCB_ATOM_PRIMARY)
+                                                      : Clipboard;
     if (selection == XCB_ATOM_NONE) return std::nullopt;
     const xcb_window_t owner = OwnerOf(selection);
     if (owner == XCB_WINDOW_NONE) return std::string();
@@ -635,8 +635,7 @@ std::shared_ptr<TRequest> NewRead(const std::string& mime, std::chrono::millisec
 }  // namespace
 
 
-void TXSelectionReader::ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary,
-                                  TDone done) {
+void TXSelectionReader::ReadLater(const std::string& mime, std::chrono::milliseconds bound, bool primary, TDone done) {
   state_->QueueRead(NewRead(mime, bound, primary, std::move(done)));
 }
 

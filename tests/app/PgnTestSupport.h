@@ -21,9 +21,9 @@ namespace pgntest {
 inline std::string Game(const std::string& tags, const std::string& moves) { return tags + "\n" + moves + "\n\n"; }
 
 inline std::string Tags(const std::string& white, const std::string& black, const std::string& result,
-                 const std::string& extra = "") {
-  return "[Event \"Ev\"]\n[Site \"Si\"]\n[Date \"2001.01.01\"]\n[Round \"1\"]\n[White \"" + white +
-         "\"]\n[Black \"" + black + "\"]\n[Result \"" + result + "\"]\n" + extra;
+                        const std::string& extra = "") {
+  return "[Event \"Ev\"]\n[Site \"Si\"]\n[Date \"2001.01.01\"]\n[Round \"1\"]\n[White \"" + white + "\"]\n[Black \"" +
+         black + "\"]\n[Result \"" + result + "\"]\n" + extra;
 }
 
 class PgnBrowserTest : public apptest::AppTest {
@@ -55,8 +55,8 @@ class PgnBrowserTest : public apptest::AppTest {
   }
   static std::string Nav() {
     std::string s;
-    for (QToolButton* b : {frmPGN->spbStart, frmPGN->spbFBack, frmPGN->spbBack, frmPGN->spbForward,
-                           frmPGN->spbFForward, frmPGN->spbEnd})
+    for (QToolButton* b :
+         {frmPGN->spbStart, frmPGN->spbFBack, frmPGN->spbBack, frmPGN->spbForward, frmPGN->spbFForward, frmPGN->spbEnd})
       s += b->isEnabled() ? '1' : '0';
     return s;
   }

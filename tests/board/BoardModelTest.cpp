@@ -87,11 +87,24 @@ TEST(BoardModel, PropertyWritesRepaintExactlyWhereTheyShould) {
        [](TqxChessBrd& b) { b.SetLightShadingColor(clRed); }, 1, 0},
       {"DarkSquareAutoFit without picture", none, [](TqxChessBrd& b) { b.SetDarkSquareAutoFit(true); }, 0, 0},
       {"LightSquareAutoFit without picture", none, [](TqxChessBrd& b) { b.SetLightSquareAutoFit(true); }, 0, 0},
-      {"DarkSquareAutoFit with picture", [](TqxChessBrd& b) { TBitmap p(4, 4); b.SetDarkSquareBitmap(&p); },
+      {"DarkSquareAutoFit with picture",
+       [](TqxChessBrd& b) {
+         TBitmap p(4, 4);
+         b.SetDarkSquareBitmap(&p);
+       },
        [](TqxChessBrd& b) { b.SetDarkSquareAutoFit(true); }, 1, 0},
-      {"LightSquareAutoFit with picture", [](TqxChessBrd& b) { TBitmap p(4, 4); b.SetLightSquareBitmap(&p); },
+      {"LightSquareAutoFit with picture",
+       [](TqxChessBrd& b) {
+         TBitmap p(4, 4);
+         b.SetLightSquareBitmap(&p);
+       },
        [](TqxChessBrd& b) { b.SetLightSquareAutoFit(true); }, 1, 0},
-      {"DarkSquareBitmap set", none, [](TqxChessBrd& b) { TBitmap p(3, 5); b.SetDarkSquareBitmap(&p); }, 1, 0},
+      {"DarkSquareBitmap set", none,
+       [](TqxChessBrd& b) {
+         TBitmap p(3, 5);
+         b.SetDarkSquareBitmap(&p);
+       },
+       1, 0},
       {"DarkSquareBitmap emptied again", none, [](TqxChessBrd& b) { b.SetDarkSquareBitmap(nullptr); }, 1, 0},
       {"LightSquareBitmap emptied again", none, [](TqxChessBrd& b) { b.SetLightSquareBitmap(nullptr); }, 1, 0},
       {"GridLineColor without grid", none, [](TqxChessBrd& b) { b.SetGridLineColor(clRed); }, 0, 0},
@@ -101,11 +114,13 @@ TEST(BoardModel, PropertyWritesRepaintExactlyWhereTheyShould) {
       {"PieceStyle", none, [](TqxChessBrd& b) { b.SetPieceStyle(psLinares); }, 1, 1},
       {"SquareSize", none, [](TqxChessBrd& b) { b.SetSquareSize(40); }, 1, 0},
       {"View", none, [](TqxChessBrd& b) { b.SetView(vwBlackUnder); }, 1, 0},
-      {"Font", none, [](TqxChessBrd& b) {
+      {"Font", none,
+       [](TqxChessBrd& b) {
          TBoardFont f = b.GetFont();
          f.Name = "Arial";
          b.SetFont(f);
-       }, 1, 0},
+       },
+       1, 0},
       {"Animate", none, [](TqxChessBrd& b) { b.SetAnimate(true); }, 0, 0},
       {"AnimationSpeed", none, [](TqxChessBrd& b) { b.SetAnimationSpeed(10); }, 0, 0},
       {"Move", none, [](TqxChessBrd& b) { b.SetMove(false); }, 0, 0},

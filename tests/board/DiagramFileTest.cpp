@@ -100,7 +100,8 @@ TEST(DiagramFile, RoundTrips) {
          f.Style = fsItalic | fsUnderline | fsStrikeOut;
          b.SetFont(f);
        }},
-      {"several rings", [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
+      {"several rings",
+       [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
          b.GetBorder().Clear();
          b.GetBorder().Add({1, clRed, clRed});
          b.GetBorder().Add({3, clBlue, clGreen});
@@ -117,27 +118,32 @@ TEST(DiagramFile, RoundTrips) {
          b.SetPiece(5, 5, pcBlackDot);
          b.Squares[1][1].Rect = TRect(-5, 7, 100000, -2);
        }},
-      {"square pictures", [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
+      {"square pictures",
+       [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
          TBitmap light = Picture(pf24bit, 5, 3);
          TBitmap dark = Picture(pf8bit, 7, 9);
          b.SetLightSquareBitmap(&light);
          b.SetDarkSquareBitmap(&dark);
          b.SetDarkSquareAutoFit(true);
        }},
-      {"4- and 32-bit pictures", [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
+      {"4- and 32-bit pictures",
+       [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
          TBitmap light = Picture(pf4bit, 3, 7);
          TBitmap dark = Picture(pf32bit, 40, 40);
          b.SetLightSquareBitmap(&light);
          b.SetDarkSquareBitmap(&dark);
          b.SetLightSquareAutoFit(true);
        }},
-      {"only a dark picture", [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
+      {"only a dark picture",
+       [](TqxChessBrd& b, THeaderFooterInfo&, THeaderFooterInfo&) {
          TBitmap dark = Picture(pf1bit, 9, 2);
          b.SetDarkSquareBitmap(&dark);
        }},
       {"Windows-1252 header and footer text",
        [](TqxChessBrd&, THeaderFooterInfo& h, THeaderFooterInfo& f) {
-         h.Text = "Caf\xE9 \x80 \x93Sch\xE4" "ch\x94 \xFF";
+         h.Text =
+             "Caf\xE9 \x80 \x93Sch\xE4"
+             "ch\x94 \xFF";
          h.Font.Name = "Times \xC9";
          f.Enabled = true;
          f.Text = std::string(255, '\xE9');
@@ -145,7 +151,8 @@ TEST(DiagramFile, RoundTrips) {
          f.Color = 0x00ABCDEF;
          f.Font = TCFont{clNavy, "Courier", 9, 15};
        }},
-      {"at the limits", [](TqxChessBrd& b, THeaderFooterInfo& h, THeaderFooterInfo&) {
+      {"at the limits",
+       [](TqxChessBrd& b, THeaderFooterInfo& h, THeaderFooterInfo&) {
          b.GetBorder().Clear();
          b.GetBorder().Add({MaxBorderWidth - 5, clRed, clBlue});
          b.GetBorder().Add({0, clGreen, clGreen});
@@ -161,7 +168,8 @@ TEST(DiagramFile, RoundTrips) {
          h.Alignment = 2;
          h.Font.Style = 15;
        }},
-      {"small square and thin grid", [](TqxChessBrd& b, THeaderFooterInfo& h, THeaderFooterInfo&) {
+      {"small square and thin grid",
+       [](TqxChessBrd& b, THeaderFooterInfo& h, THeaderFooterInfo&) {
          b.SetSquareSize(MinSquareSize);
          b.SetGridLineWidth(1);
          TBoardFont f = b.GetFont();
@@ -312,25 +320,22 @@ TEST(DiagramFile, ReaderAcceptsPartialAndLaterFiles) {
          EXPECT_EQ(b.GetSquareSize(), 36);
          EXPECT_EQ(b.GetCoordenateOrientation(), 12);
        }},
-      {"piece style 7 is the first set", B({6, 2, 6, 7}), [](const TqxChessBrd& b) {
-         EXPECT_EQ(b.GetPieceStyle(), psSmartReg);
-       }},
+      {"piece style 7 is the first set", B({6, 2, 6, 7}),
+       [](const TqxChessBrd& b) { EXPECT_EQ(b.GetPieceStyle(), psSmartReg); }},
       {"piece style 2", B({6, 2}), [](const TqxChessBrd& b) { EXPECT_EQ(b.GetPieceStyle(), psLinares); }},
       {"square size 50", B({15, 50}), [](const TqxChessBrd& b) { EXPECT_EQ(b.GetSquareSize(), 50); }},
       {"square size 33 is ignored", B({15, 33}), [](const TqxChessBrd& b) { EXPECT_EQ(b.GetSquareSize(), 36); }},
       {"square size 0 is ignored", B({15, 0}), [](const TqxChessBrd& b) { EXPECT_EQ(b.GetSquareSize(), 36); }},
-      {"orientation 9 is North and South", B({40, 9}), [](const TqxChessBrd& b) {
-         EXPECT_EQ(b.GetCoordenateOrientation(), CoordBit(North) | CoordBit(South));
-       }},
-      {"orientation 6 is West and East", B({40, 6}), [](const TqxChessBrd& b) {
-         EXPECT_EQ(b.GetCoordenateOrientation(), CoordBit(West) | CoordBit(East));
-       }},
-      {"unknown tag after version 220 is one byte", Version(220) + B({99, 7, 1}), [](const TqxChessBrd& b) {
+      {"orientation 9 is North and South", B({40, 9}),
+       [](const TqxChessBrd& b) { EXPECT_EQ(b.GetCoordenateOrientation(), CoordBit(North) | CoordBit(South)); }},
+      {"orientation 6 is West and East", B({40, 6}),
+       [](const TqxChessBrd& b) { EXPECT_EQ(b.GetCoordenateOrientation(), CoordBit(West) | CoordBit(East)); }},
+      {"unknown tag after version 220 is one byte", Version(220) + B({99, 7, 1}),
+       [](const TqxChessBrd& b) {
          EXPECT_EQ(b.GetView(), vwBlackUnder);  // 99 alone is skipped, then tag 7 with value 1
        }},
-      {"font name up to its first zero", B({43}) + Field("Arial"), [](const TqxChessBrd& b) {
-         EXPECT_EQ(b.GetFont().Name, "Arial");
-       }},
+      {"font name up to its first zero", B({43}) + Field("Arial"),
+       [](const TqxChessBrd& b) { EXPECT_EQ(b.GetFont().Name, "Arial"); }},
       {"rings are appended outward", B({50}) + Le32(1) + Le32(2) + Le32(3) + B({50}) + Le32(4) + Le32(5) + Le32(6),
        [](const TqxChessBrd& b) {
          ASSERT_EQ(b.GetBorder().GetCount(), 2);
@@ -339,7 +344,8 @@ TEST(DiagramFile, ReaderAcceptsPartialAndLaterFiles) {
          EXPECT_EQ(r, (TBorderInfo{4, 5, 6}));
        }},
       {"an empty file", "", [](const TqxChessBrd& b) { EXPECT_EQ(b.GetBorder().GetCount(), 0); }},
-      {"as many rings as a border holds", Rings(MaxBorderRings, 0), [](const TqxChessBrd& b) {
+      {"as many rings as a border holds", Rings(MaxBorderRings, 0),
+       [](const TqxChessBrd& b) {
          EXPECT_EQ(b.GetBorder().GetCount(), MaxBorderRings);
          EXPECT_EQ(b.GetBorder().GetWidth(), 0);
        }},
@@ -498,7 +504,8 @@ std::vector<Corrupt> CorruptFiles() {
   // The stated length is too short for the pixels: the rest would be read as further records.
   std::string shortLength = bmp;
   shortLength.replace(2, 4, Le32(uint32_t(bmp.size() - 6)));
-  v.push_back({"picture length shorter than its pixels", sig + B({200}) + shortLength, "Unknown error ocurred: ", true});
+  v.push_back(
+      {"picture length shorter than its pixels", sig + B({200}) + shortLength, "Unknown error ocurred: ", true});
   std::string hugeLength = bmp;
   hugeLength.replace(2, 4, Le32(0xFFFFFFF0));
   v.push_back({"picture length near 4 GB", sig + B({201}) + hugeLength});

@@ -61,15 +61,17 @@ TEST(TextForms, PlacementReader) {
       {"8/8/8/ppppppppp/8/8/8/8", false},  // nine squares of pieces
       {"8/8/8/7/8/8/8/8", false},          // a slash after seven squares
       {"8/8/8/0/8/8/8/8", false},
-      {"8/8/8/8/8/8/8/8/", false},         // a ninth rank begun
-      {"8/8/8/8/8/8/8/8/p", false},        // a square below rank 1
+      {"8/8/8/8/8/8/8/8/", false},   // a ninth rank begun
+      {"8/8/8/8/8/8/8/8/p", false},  // a square below rank 1
       {"8/8/8/8/8/8/8/7", false},
       // White space before the field, as a web page or a mail gives it, is skipped as the rest after it is.
       {" 8/8/8/8/8/8/8/8", true},
       {"  6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", true},
-      {"\t\r\n\v\f\xA0" "3k4/8/8/8/8/8/8/3K4 b - -", true},
-      {" \n 8/8/8/8/8/8/8/7", false},     // skipped white space does not mend a short field
-      {" - 8/8/8/8/8/8/8/8", false},       // only white space is skipped
+      {"\t\r\n\v\f\xA0"
+       "3k4/8/8/8/8/8/8/3K4 b - -",
+       true},
+      {" \n 8/8/8/8/8/8/8/7", false},  // skipped white space does not mend a short field
+      {" - 8/8/8/8/8/8/8/8", false},   // only white space is skipped
       {"8/8/8/8/8/8/8/4x3", false},
   };
   TqxChessBrd b;
@@ -159,7 +161,7 @@ TEST(TextForms, SetupTextReader) {
       {"12, x; wKe1/bKe8", true},
       {"wKe1,/bKe8", true},
       {"wKe1,Qd1\r\n,Ra1/bKe8\n", true},
-      {"we4/bKe8", true},     // no type letter yet: an empty square
+      {"we4/bKe8", true},  // no type letter yet: an empty square
       {"wKe1/b", false},
       {"w/b", false},
       {"wKe1/bKe8,", false},  // ends in a comma
@@ -174,10 +176,10 @@ TEST(TextForms, SetupTextReader) {
       {"wK1/bKe8", false},
       {"", false},
       {"Ke1", false},
-      {"wKe1/bKe8e", false},  // a last file letter is dropped
-      {" \t\r\nwKe1/bKe8", true},        // white space before it
-      {"wKe1/bKe8\t \r\n", true},        // and after it
-      {"wKe1/bKe8\tQd1", true},           // a tab ends the reading as a space does
+      {"wKe1/bKe8e", false},       // a last file letter is dropped
+      {" \t\r\nwKe1/bKe8", true},  // white space before it
+      {"wKe1/bKe8\t \r\n", true},  // and after it
+      {"wKe1/bKe8\tQd1", true},    // a tab ends the reading as a space does
       {"wKe1,\tQd1/bKe8", false},
   };
   TqxChessBrd b;

@@ -218,12 +218,12 @@ TEST(BoardDrag, DropsMovesCopiesPromotesAndCancels) {
   struct Case {
     const char* what;
     TPoint from, to;
-    int pieceFrom;   // what stands on the source before the drag
+    int pieceFrom;  // what stands on the source before the drag
     TShiftState shift;
-    bool move;       // the board's Move property
-    int promotion;   // -1 no promotion handler, 0 handler accepts (queen), 1 handler cancels
+    bool move;      // the board's Move property
+    int promotion;  // -1 no promotion handler, 0 handler accepts (queen), 1 handler cancels
     int expectFrom, expectTo;
-    int moves;       // OnMove events
+    int moves;  // OnMove events
   };
   const Case cases[] = {
       {"plain move replaces the target", TPoint(0, 0), TPoint(0, 6), 5, 0, true, -1, 0, 5, 1},
@@ -315,11 +315,11 @@ TEST(BoardDrag, DragOverReportsEnterMoveAndLeave) {
   b.OnDragImageMove = [&](int x, int y) { images.push_back(TPoint(x, y)); };
   const TPoint a2 = Centre(b, 0, 1), a4 = Centre(b, 0, 3);
   b.MouseDown(mbLeft, ssLeft, a2.X, a2.Y);
-  b.MouseMove(ssLeft, a2.X, a2.Y - 10);               // the drag begins
+  b.MouseMove(ssLeft, a2.X, a2.Y - 10);  // the drag begins
   b.MouseMove(ssLeft, a2.X, a2.Y - 20);
-  b.MouseMove(ssLeft, -30, a2.Y);                     // off the board, over its parent
+  b.MouseMove(ssLeft, -30, a2.Y);  // off the board, over its parent
   b.MouseMove(ssLeft, -40, a2.Y);
-  b.MouseMove(ssLeft, a4.X, a4.Y);                    // back again
+  b.MouseMove(ssLeft, a4.X, a4.Y);  // back again
   b.MouseMove(ssLeft, a4.X + 1, a4.Y);
   b.MouseUp(mbLeft, 0, a4.X + 1, a4.Y);
   EXPECT_EQ(states, (std::vector<TDragState>{dsDragEnter, dsDragMove, dsDragLeave, dsDragEnter, dsDragMove}));
@@ -412,7 +412,8 @@ TEST(BoardAnimation, FramePositionsTruncateForwardAndRoundBack) {
   b.SetAnimate(true);
   std::vector<int> lefts;  // leftmost column of each frame that differs from the diagram behind it
   b.OnPaintDirect = [&](const TBitmap& frame, int x, int y) {
-    const QImage shown = frame.ToQImage(), behind = b.DiagramBitmap->ToQImage().copy(x, y, frame.Width(), frame.Height());
+    const QImage shown = frame.ToQImage(),
+                 behind = b.DiagramBitmap->ToQImage().copy(x, y, frame.Width(), frame.Height());
     int left = -1;
     for (int cx = 0; cx < shown.width() && left < 0; ++cx)
       for (int cy = 0; cy < shown.height(); ++cy)
@@ -459,8 +460,7 @@ TEST(BoardAnimation, SideEffectsForwardAndBack) {
   EXPECT_EQ(b.Squares[6][0].Piece, 0);
   // Long castling for Black.
   TBoardMove longCastle;
-  longCastle.Piece = 7, longCastle.FromFile = 4, longCastle.FromRank = 7, longCastle.ToFile = 2,
-  longCastle.ToRank = 7;
+  longCastle.Piece = 7, longCastle.FromFile = 4, longCastle.FromRank = 7, longCastle.ToFile = 2, longCastle.ToRank = 7;
   for (int f = 1; f <= 3; ++f) b.SetPiece(f, 7, 0);
   b.AnimateMove(longCastle);
   EXPECT_EQ(b.Squares[2][7].Piece, 7);
@@ -482,8 +482,7 @@ TEST(BoardAnimation, SideEffectsForwardAndBack) {
   // En passant: the taken pawn disappears and comes back.
   b.ClearPieces();
   TBoardMove ep;
-  ep.Piece = 6, ep.EnPassant = true, ep.Captured = true, ep.FromFile = 4, ep.FromRank = 4, ep.ToFile = 3,
-  ep.ToRank = 5;
+  ep.Piece = 6, ep.EnPassant = true, ep.Captured = true, ep.FromFile = 4, ep.FromRank = 4, ep.ToFile = 3, ep.ToRank = 5;
   b.SetPiece(4, 4, 6), b.SetPiece(3, 4, 12);
   b.AnimateMove(ep);
   EXPECT_EQ(b.Squares[3][5].Piece, 6);
@@ -653,10 +652,8 @@ TEST(BoardWidgetShow, ADragEndsWhenTheWidgetLetsGoOfTheBoard) {
     ShownBoard s;
     s.StartDrag(1, 0);
     ASSERT_TRUE(s.Board.Dragging);
-    if (destroy)
-      s.Widget.reset();
-    else
-      s.Widget->SetBoard(nullptr);
+    if (destroy) s.Widget.reset();
+    else s.Widget->SetBoard(nullptr);
     EXPECT_FALSE(s.Board.Dragging) << destroy;
     EXPECT_EQ(s.Board.Squares[1][0].Piece, pcWhiteKnight) << "the lifted piece goes back";
     // The board can be dragged again from a new widget.

@@ -60,9 +60,15 @@ TEST(RenderLayout, SizesAndSquareRectangles) {
   const TCoordenateOrientation ES = CoordBit(East) | CoordBit(South);
   const TCoordenateOrientation all = ES | CoordBit(North) | CoordBit(West);
   struct Case {
-    TCoordenateOrientation coords; int S; int G; std::vector<TBorderInfo> rings; TView view;
-    int width, height; TRect a1, h8, b3;
+    TCoordenateOrientation coords;
+    int S;
+    int G;
+    std::vector<TBorderInfo> rings;
+    TView view;
+    int width, height;
+    TRect a1, h8, b3;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {ES, 36, 0, {{2, 0, 0}}, vwWhiteUnder, 328, 328, {2, 254, 38, 290}, {254, 2, 290, 38}, {38, 182, 74, 218}},
       {ES, 36, 0, {{2, 0, 0}}, vwBlackUnder, 328, 328, {254, 2, 290, 38}, {2, 254, 38, 290}, {218, 74, 254, 110}},
@@ -73,6 +79,7 @@ TEST(RenderLayout, SizesAndSquareRectangles) {
       {CoordBit(West), 48, 3, {{4, 0, 0}}, vwWhiteUnder, 461, 413, {52, 4 + 7 * 51, 100, 4 + 7 * 51 + 48},
        {52 + 7 * 51, 4, 52 + 7 * 51 + 48, 52}, {52 + 51, 4 + 5 * 51, 52 + 51 + 48, 4 + 5 * 51 + 48}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Board b;
     b.SetCoordenateOrientation(c.coords);
@@ -99,14 +106,17 @@ TEST(RenderLayout, GridBarsLieBetweenTheSquaresInsideTheRing) {
   SetRings(b, {{2, clBlue, clBlue}});
   TBitmap out = b.Render();
   ASSERT_EQ(out.Width(), 306);
-  struct Probe { int x, y; TColor c; };
+  struct Probe {
+    int x, y;
+    TColor c;
+  };
   const Probe probes[] = {
-      {37, 10, 0xE0E0E0}, {38, 10, clRed}, {39, 10, clRed}, {40, 10, 0xC0C0C0},  // first vertical bar
-      {10, 37, 0xE0E0E0}, {10, 38, clRed}, {10, 39, clRed}, {10, 40, 0xC0C0C0},  // first horizontal bar
-      {38, 1, clBlue}, {38, 2, clRed}, {38, 303, clRed}, {38, 304, clBlue},      // bars stop at the ring
-      {1, 38, clBlue}, {303, 38, clRed}, {304, 38, clBlue},
-      {265, 100, 0xE0E0E0}, {266, 100, clRed}, {267, 100, clRed}, {268, 100, 0xC0C0C0},  // last bar
-      {39, 39, clRed},                                                             // crossing
+      {37, 10, 0xE0E0E0}, {38, 10, clRed},   {39, 10, clRed},      {40, 10, 0xC0C0C0},  // first vertical bar
+      {10, 37, 0xE0E0E0}, {10, 38, clRed},   {10, 39, clRed},      {10, 40, 0xC0C0C0},  // first horizontal bar
+      {38, 1, clBlue},    {38, 2, clRed},    {38, 303, clRed},     {38, 304, clBlue},   // bars stop at the ring
+      {1, 38, clBlue},    {303, 38, clRed},  {304, 38, clBlue},    {265, 100, 0xE0E0E0},
+      {266, 100, clRed},  {267, 100, clRed}, {268, 100, 0xC0C0C0},  // last bar
+      {39, 39, clRed},                                              // crossing
   };
   for (const Probe& p : probes) EXPECT_EQ(out.GetPixel(p.x, p.y), p.c) << p.x << "," << p.y;
 }
@@ -135,10 +145,13 @@ TEST(RenderLayout, RingsOutermostFirstWithTheirTwoColours) {
   SetRings(b, {{2, clRed, clBlue}});
   out = b.Render();
   const int w = out.Width(), h = out.Height();
-  struct Probe { int x, y; TColor c; };
-  const Probe probes[] = {{0, 0, clRed},     {w - 2, 0, clRed},     {w - 1, 0, clBlue}, {0, h - 2, clRed},
-                          {0, h - 1, clBlue}, {w - 1, h - 1, clBlue}, {1, 1, clRed},      {w - 2, 1, clBlue},
-                          {1, h - 2, clBlue}, {w - 3, 1, clRed},     {100, h - 2, clBlue}};
+  struct Probe {
+    int x, y;
+    TColor c;
+  };
+  const Probe probes[] = {{0, 0, clRed},      {w - 2, 0, clRed},      {w - 1, 0, clBlue},  {0, h - 2, clRed},
+                          {0, h - 1, clBlue}, {w - 1, h - 1, clBlue}, {1, 1, clRed},       {w - 2, 1, clBlue},
+                          {1, h - 2, clBlue}, {w - 3, 1, clRed},      {100, h - 2, clBlue}};
   for (const Probe& p : probes) EXPECT_EQ(out.GetPixel(p.x, p.y), p.c) << p.x << "," << p.y;
 }
 
@@ -173,12 +186,17 @@ TEST(RenderLayout, CoordinateStripsCarryTextOnTheirBackground) {
 }
 
 TEST(RenderSquares, HighlightsPlainAndMerged) {
-  struct Case { TPoint sq; TColor colour; bool merged; TColor expected; };
+  struct Case {
+    TPoint sq;
+    TColor colour;
+    bool merged;
+    TColor expected;
+  };
   const Case cases[] = {
-      {{1, 0}, clYellow, true, clYellow},   // b1, light 0xFFFFFF: AND leaves the highlight
-      {{0, 0}, clYellow, true, 0x00C0C0},   // a1, dark 0xC0C0C0
+      {{1, 0}, clYellow, true, clYellow},  // b1, light 0xFFFFFF: AND leaves the highlight
+      {{0, 0}, clYellow, true, 0x00C0C0},  // a1, dark 0xC0C0C0
       {{0, 0}, 0x3366FF, true, 0x0040C0},
-      {{0, 0}, clRed, false, clRed},        // plain: the colour regardless of the background
+      {{0, 0}, clRed, false, clRed},  // plain: the colour regardless of the background
       {{1, 0}, 0x123456, false, 0x123456},
   };
   for (const Case& c : cases) {
@@ -373,7 +391,9 @@ TEST(RenderShading, HatchKeepsOnePixelClearOfTheDrawing) {
   TBitmap out = b.Render();
   TBitmap mask;
   b.PieceImages->GetMask(pcBlackKnight, mask);
-  auto transparent = [&](int x, int y) { return x < 0 || y < 0 || x >= 36 || y >= 36 || mask.GetPixel(x, y) == clWhite; };
+  auto transparent = [&](int x, int y) {
+    return x < 0 || y < 0 || x >= 36 || y >= 36 || mask.GetPixel(x, y) == clWhite;
+  };
   const TRect r = b.RectOf(3, 3);
   int hatched = 0, interrupted = 0;
   for (int y = 0; y < 36; ++y)
@@ -427,7 +447,13 @@ TEST(RenderShading, ClearanceRuleOnASyntheticImage) {
 }
 
 TEST(RenderShading, KeyColouredPixelsTakeTheShadingColourWhereverTheyComeFrom) {
-  struct Case { bool shaded; TColor squareColour; TColor highlight; bool merged; TColor expected; };
+  struct Case {
+    bool shaded;
+    TColor squareColour;
+    TColor highlight;
+    bool merged;
+    TColor expected;
+  };
   const Case cases[] = {
       {true, 0xE0E0E0, kKey, false, clRed},  // a highlight in the key colour
       {true, kKey, clWhite, true, clRed},    // white ANDed with a key-coloured square
@@ -510,7 +536,10 @@ TEST(RenderPieces, EachStyleDrawsItsOwnSet) {
 
 TEST(RenderArtwork, SheetsAreSixteenColourOnTheMaskColour) {
   Board b;  // registers the artwork
-  struct Sheet { const char* name; int width, height; };
+  struct Sheet {
+    const char* name;
+    int width, height;
+  };
   const Sheet sheets[] = {{"SMART", 192, 64}, {"HASTINGS", 192, 64}, {"LINARES", 192, 64}, {"EXTRA", 64, 64}};
   const std::vector<TColor> vga = TBitmap::DefaultPalette(pf4bit);
   for (const Sheet& s : sheets) {
@@ -555,7 +584,9 @@ TEST(RenderArtwork, SheetsAreSixteenColourOnTheMaskColour) {
 TEST(RenderEvents, ResizeFiresOnceForEveryNewSize) {
   Board b;
   EXPECT_EQ(b.GetWidth(), 292);
-  struct Call { int w, h, dw, dh, widthBefore; };
+  struct Call {
+    int w, h, dw, dh, widthBefore;
+  };
   std::vector<Call> calls;
   b.OnResize = [&](TqxChessBrd* s, int w, int h, int dw, int dh) { calls.push_back({w, h, dw, dh, s->GetWidth()}); };
   b.Render();

@@ -65,9 +65,9 @@ TEST(RenderPictures, EveryPieceSetOnBothSquareColoursIsSavedForALook) {
   // Each piece and mark stands once on a light and once on a dark square, at the smallest, a middle and
   // the largest square size.
   const int black[8] = {pcBlackKing, pcBlackQueen, pcBlackBishop, pcBlackKnight,
-                        pcBlackRook, pcBlackPawn, pcBlackCross, pcBlackDot};
+                        pcBlackRook, pcBlackPawn,  pcBlackCross,  pcBlackDot};
   const int white[8] = {pcWhiteKing, pcWhiteQueen, pcWhiteBishop, pcWhiteKnight,
-                        pcWhiteRook, pcWhitePawn, pcWhiteCross, pcWhiteDot};
+                        pcWhiteRook, pcWhitePawn,  pcWhiteCross,  pcWhiteDot};
   const struct {
     TPieceStyle Style;
     const char* Name;

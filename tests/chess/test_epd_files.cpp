@@ -79,7 +79,7 @@ TEST_F(EpdFile, FieldsOfOneRecord) {
     std::string BestMove;
     std::string Id;
   };
-  const std::string ep = "4k3/8/8/3pP3/8/8/8/4K3";   // Black d5, White e5
+  const std::string ep = "4k3/8/8/3pP3/8/8/8/4K3";  // Black d5, White e5
   const std::string epNoCapture = "4k3/8/8/3p4/8/8/8/4K3";
   const Case cases[] = {
       {std::string(kStart) + " w KQkq - bm e4; id \"Opening test\";", true, kStart, true, "KQkq", false, "", "e4",
@@ -96,12 +96,12 @@ TEST_F(EpdFile, FieldsOfOneRecord) {
       {"8/8/8/8/8/8/8/K6k wK - -;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
       {"8/8/8/8/8/8/8/K6k w KX -;", false, "8/8/8/8/8/8/8/K6k", true, "K", false, "", "", ""},
       {"8/8/8/8/8/8/8/K6k w - x3;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
-      {epNoCapture + " w - e6;", false, epNoCapture, true, "", false, "", "", ""},  // no pawn in front
+      {epNoCapture + " w - e6;", false, epNoCapture, true, "", false, "", "", ""},             // no pawn in front
       {"8/8/8/8/8/8/8/K6k w - a1;", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},  // off the board
-      {"7/8/8/8/8/8/8/K6k w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},     // "/" after 7 files
-      {"8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},  // rank 1 missing
-      {"8/8/8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},  // below rank 1
-      {"44R/8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},  // past file h
+      {"7/8/8/8/8/8/8/K6k w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},    // "/" after 7 files
+      {"8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},        // rank 1 missing
+      {"8/8/8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},    // below rank 1
+      {"44R/8/8/8/8/8/8/8 w - -;", false, "8/8/8/8/8/8/8/8", false, "", false, "", "", ""},    // past file h
       // Short fields: the record ends at its line end.
       {"8/8/8/8/8/8/8/K6k w", false, "8/8/8/8/8/8/8/K6k", true, "", false, "", "", ""},
       {"8/8/8/8/8/8/8/K6k w KQ", false, "8/8/8/8/8/8/8/K6k", true, "KQ", false, "", "", ""},
@@ -137,8 +137,8 @@ TEST_F(EpdFile, OperationPieces) {
   // An id is read whole, however long, and the operands of several id operations are joined by a blank.
   ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(400, 'x') + "\";\n"));
   EXPECT_EQ(Epd.First->Id, std::string(400, 'x'));
-  ASSERT_TRUE(Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(200, 'a') + "\"; id \"" + std::string(200, 'b') +
-                   "\";\n"));
+  ASSERT_TRUE(
+      Load("8/8/8/8/8/8/8/K6k w - -; id \"" + std::string(200, 'a') + "\"; id \"" + std::string(200, 'b') + "\";\n"));
   EXPECT_EQ(Epd.First->Id, std::string(200, 'a') + " " + std::string(200, 'b'));
   // Several operations of a kind, in the record's first piece and behind it, edited and saved: each field
   // keeps its parts apart and comes back as it was.
@@ -444,9 +444,9 @@ TEST(EpdLine, WrittenFromTheFields) {
       {idOnly, "4k3/8/8/3p4/2P5/8/8/4K3 b - -; id \"x\";"},
       {make(true, "d6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - d6;"},
       {make(true, "D6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - d6;"},
-      {make(true, "d6", false), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},   // not set
-      {make(true, "e6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},    // no pawn that made the step
-      {make(true, "d3", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},    // wrong rank for the side
+      {make(true, "d6", false), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},  // not set
+      {make(true, "e6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},   // no pawn that made the step
+      {make(true, "d3", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},   // wrong rank for the side
       {make(false, "c3", true), "4k3/8/8/3p4/2P5/8/8/4K3 b - c3;"},
       {make(true, "d", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},
       {make(true, "i6", true), "4k3/8/8/3p4/2P5/8/8/4K3 w - -;"},
@@ -483,8 +483,9 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
   std::string path = PathOf("made.epd");
   Epd.SaveToFile(path);
   EXPECT_EQ(Epd.Current, Epd.First);
-  EXPECT_EQ(ReadBack(path), std::string(kStart) + " w KQkq - bm e4; id \"Opening test\";\r\n"
-                            "7k/8/8/3pP3/8/8/8/K7 w - d6; id \"He said no twice\";\r\n");
+  EXPECT_EQ(ReadBack(path), std::string(kStart) +
+                                " w KQkq - bm e4; id \"Opening test\";\r\n"
+                                "7k/8/8/3pP3/8/8/8/K7 w - d6; id \"He said no twice\";\r\n");
   TEPD back2;
   ASSERT_TRUE(back2.LoadFromFile(path));
   ASSERT_EQ(back2.RecordCount(), 2);
@@ -538,7 +539,8 @@ TEST_F(EpdFile, RecordsMadeInCodeReadBack) {
     } catch (const EEPDWriteError& e) {
       EXPECT_EQ(e.Record, b);
       EXPECT_EQ(e.Field, c.Name);
-      EXPECT_EQ(e.Text(7), path + " was not saved: the " + c.Name + " of record Nr. 7 would not read back as it stands.");
+      EXPECT_EQ(e.Text(7),
+                path + " was not saved: the " + c.Name + " of record Nr. 7 would not read back as it stands.");
     }
     EXPECT_EQ(ReadBack(path), before);
     b->BestMove.clear();
@@ -590,7 +592,9 @@ TEST_F(EpdFile, WhatFollowsTheEndOfFileMarkIsKept) {
       {"a mark at the end", rec + "\r\n", "\x1A"},
       {"a mark right behind the record", rec, "\x1A"},
       {"a record, a NUL and another mark behind the mark", rec + "\n",
-       std::string("\x1A" "8/8/8/8/8/8/8/K6k b - -;\r\n\0\x1A", 29)},
+       std::string("\x1A"
+                   "8/8/8/8/8/8/8/K6k b - -;\r\n\0\x1A",
+                   29)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -46,10 +46,10 @@ class EpdReal : public ::testing::Test {
 
 struct EditCase {
   const char* Name;
-  std::string Line;          // one record as read
-  const char* BestMove;      // the fields it gives
+  std::string Line;      // one record as read
+  const char* BestMove;  // the fields it gives
   const char* Id;
-  std::string EditedLine;    // written after the description was set to "new"
+  std::string EditedLine;  // written after the description was set to "new"
 };
 
 const char kK[] = "4k3/8/8/8/8/8/8/4K3";

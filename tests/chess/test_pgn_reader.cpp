@@ -85,8 +85,7 @@ void ExpectTwoGames(TPGN& pgn) {
   EXPECT_EQ(g.BlackElo, "?");
   EXPECT_EQ(g.ECO, "C20");
   EXPECT_FALSE(g.SetUp);
-  EXPECT_EQ(g.MoveText,
-            "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 1-0 ");
+  EXPECT_EQ(g.MoveText, "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 1-0 ");
   const TPGNRec& h = *g.Next;
   EXPECT_EQ(h.Prev, &g);
   EXPECT_EQ(h.Next, nullptr);
@@ -106,7 +105,8 @@ TEST_F(PgnFile, LineEndsGiveTheSameGames) {
   std::vector<std::string> padded = kTwoGames;
   padded[0] = padding + padded[0];
   std::string mixed;
-  for (size_t i = 0; i < kTwoGames.size(); ++i) mixed += kTwoGames[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  for (size_t i = 0; i < kTwoGames.size(); ++i)
+    mixed += kTwoGames[i] + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
   const Case cases[] = {
       {"CR LF", Join(kTwoGames, "\r\n")},
       {"LF", Join(kTwoGames, "\n")},
@@ -158,8 +158,9 @@ TEST_F(PgnFile, GamesAreSplitAtTagLinesAfterMovetext) {
 }
 
 TEST_F(PgnFile, KnownTagsUnknownTagsAndCase) {
-  ASSERT_TRUE(Load("[event \"lower\"]\n[Annotator \"Someone\"]\n[WhiteTitle \"GM\"]\n[WHITE \"Upper\"]\n"
-                   "[whiteelo \"2500\"]\n[Blackelo \"2400\"]\n[eco \"B01\"]\n[PlyCount \"3\"]\n1. e4 d5 2. exd5\n"));
+  ASSERT_TRUE(
+      Load("[event \"lower\"]\n[Annotator \"Someone\"]\n[WhiteTitle \"GM\"]\n[WHITE \"Upper\"]\n"
+           "[whiteelo \"2500\"]\n[Blackelo \"2400\"]\n[eco \"B01\"]\n[PlyCount \"3\"]\n1. e4 d5 2. exd5\n"));
   const TPGNRec& g = *Pgn.First;
   EXPECT_EQ(g.Event, "lower");
   EXPECT_EQ(g.White, "Upper");
@@ -309,11 +310,24 @@ TEST(PgnTags, TagIndex) {
     int Index;
   };
   const Case cases[] = {
-      {"[Event \"x\"]", 0},  {"[SITE \"x\"]", 1},    {"[date \"x\"]", 2},      {"[Round \"x\"]", 3},
-      {"[White \"x\"]", 4},  {"[WhiteElo \"1\"]", 5}, {"[Black \"x\"]", 6},     {"[BlackElo \"1\"]", 7},
-      {"[Result \"*\"]", 8}, {"[SetUp \"1\"]", 9},   {"[FEN \"x\"]", 10},      {"[ECO \"A00\"]", 11},
-      {"[WhiteTitle \"GM\"]", -1}, {"[EventDate \"x\"]", -1}, {"[Annotator \"x\"]", -1}, {"[Eco", -1},
-      {"", -1},              {"Event \"x\"", -1},
+      {"[Event \"x\"]", 0},
+      {"[SITE \"x\"]", 1},
+      {"[date \"x\"]", 2},
+      {"[Round \"x\"]", 3},
+      {"[White \"x\"]", 4},
+      {"[WhiteElo \"1\"]", 5},
+      {"[Black \"x\"]", 6},
+      {"[BlackElo \"1\"]", 7},
+      {"[Result \"*\"]", 8},
+      {"[SetUp \"1\"]", 9},
+      {"[FEN \"x\"]", 10},
+      {"[ECO \"A00\"]", 11},
+      {"[WhiteTitle \"GM\"]", -1},
+      {"[EventDate \"x\"]", -1},
+      {"[Annotator \"x\"]", -1},
+      {"[Eco", -1},
+      {"", -1},
+      {"Event \"x\"", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(TPGN::TagIndex(c.Line), c.Index) << c.Line;
 }
@@ -329,10 +343,10 @@ TEST(PgnTags, TagValue) {
       {"[Event A]", ""},
       {"[Event \"A]", ""},
       {"[Event \"\"]", ""},
-      {"[Event \"A\\\"B\"]", "A\\"},          // a backslash escapes nothing
-      {"[Event \"A {B\"]", "A "},             // an unclosed comment drops the rest
+      {"[Event \"A\\\"B\"]", "A\\"},  // a backslash escapes nothing
+      {"[Event \"A {B\"]", "A "},     // an unclosed comment drops the rest
       {"[Event \"{\"]", ""},
-      {"[Event \"x {\" y} z\"]", "x "},       // the value ends at the second quote, inside a comment too
+      {"[Event \"x {\" y} z\"]", "x "},  // the value ends at the second quote, inside a comment too
       {"[Event \"a {b\" c\" d}\"]", "a "},
       {"[Event \"caf\xC3\xA9\"]", "caf\xC3\xA9"},  // bytes kept as they are
   };

@@ -73,7 +73,7 @@ struct Fixture {
   std::string Bytes;
   std::vector<std::string> Events;  // the Event tag of each game
   std::vector<Played> Games;
-  std::string Reference = "";       // the same games as pgn-extract reads them, when it cannot read Bytes
+  std::string Reference = "";  // the same games as pgn-extract reads them, when it cannot read Bytes
 };
 
 const char kOpenSicilian[] = "r3nrk1/3nbppp/3p4/q4PP1/4P3/Np2B3/1P1Q3P/1K1R1B1R w - -";
@@ -83,15 +83,22 @@ const char kAfterNc6[] = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w 
 std::vector<Fixture> Fixtures() {
   const std::string tags = "[Event \"g\"]\n[Result \"*\"]\n\n";
   return {
-      {"server export with clock comments wrapped at 80 columns", kServerExport,
+      {"server export with clock comments wrapped at 80 columns",
+       kServerExport,
        {"Rated Blitz game", "Rated Blitz game"},
        {{42, kOpenSicilian}, {3, "rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3"}}},
       {"comment over lines with brackets, parentheses and a semicolon",
-       tags + "1. e4 { a comment (with ; and\n[%clk 0:01:00] and ) } e5 2. Nf3 *\n\n", {"g"}, {{3, kAfterNf3}}},
+       tags + "1. e4 { a comment (with ; and\n[%clk 0:01:00] and ) } e5 2. Nf3 *\n\n",
+       {"g"},
+       {{3, kAfterNf3}}},
       {"two comments back to back", tags + "1. e4 {a}{b} e5 2. Nf3 *\n\n", {"g"}, {{3, kAfterNf3}}},
-      {"comment and variations against moves", tags + "1. e4{good}e5(1... c5)2. Nf3 Nc6(2...d6)3. Bb5 *\n",
-       {"g"}, {{5, "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -"}}},
-      {"parenthesis in a comment in a variation", tags + "1. e4 e5 (1... c5 { :( }) 2. Nf3 Nc6 *\n", {"g"},
+      {"comment and variations against moves",
+       tags + "1. e4{good}e5(1... c5)2. Nf3 Nc6(2...d6)3. Bb5 *\n",
+       {"g"},
+       {{5, "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -"}}},
+      {"parenthesis in a comment in a variation",
+       tags + "1. e4 e5 (1... c5 { :( }) 2. Nf3 Nc6 *\n",
+       {"g"},
        {{4, kAfterNc6}}},
       {"tag sections glued to the results",
        "[Event \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0[Event \"B\"]\n[Result \"*\"]\n\n1. d4 d5 *[Termination "
@@ -103,10 +110,14 @@ std::vector<Fixture> Fixtures() {
       {"rest-of-line comments and escape lines, also before the first tag",
        "; exported by a database\n% escape line\n" + tags +
            "1. e4 ; a comment with 2. d4 and { in it\n% 2. d4\ne5 2. Nf3 ; [Event \"no game\"]\n*\n",
-       {"g"}, {{3, kAfterNf3}},
+       {"g"},
+       {{3, kAfterNf3}},
        tags + "1. e4 { a comment with 2. d4 and in it } e5 2. Nf3 *\n"},
-      {"comment before the first tag", "{ An opening book\n[with] (notes) }\n" + tags + "1. e4 e5 2. Nf3 *\n",
-       {"g"}, {{3, kAfterNf3}}, tags + "1. e4 e5 2. Nf3 *\n"},
+      {"comment before the first tag",
+       "{ An opening book\n[with] (notes) }\n" + tags + "1. e4 e5 2. Nf3 *\n",
+       {"g"},
+       {{3, kAfterNf3}},
+       tags + "1. e4 e5 2. Nf3 *\n"},
       {"null moves pass the turn",
        tags + "1. e4 -- 2. d4 Nf6 *\n\n" + tags + "1. e4 e5 2. Z0 Nc6 3. Nf3 *\n",
        {"g", "g"},
@@ -203,9 +214,10 @@ TEST_F(RealWorld, MovetextKeepsCommentsButNotRestOfLineComments) {
   // What the game list holds: a comment over lines is one piece of movetext; a rest-of-line comment and an
   // escape line are gone; comments before the first move are not kept.
   TPGN pgn;
-  ASSERT_TRUE(pgn.LoadFromFile(Write("[Event \"x\"]\n{ before\nthe moves }\n1. e4 { over\n[two] lines } e5 ; gone\n"
-                                     "% gone too\n2. Nf3 *\n",
-                                     "m.pgn")));
+  ASSERT_TRUE(
+      pgn.LoadFromFile(Write("[Event \"x\"]\n{ before\nthe moves }\n1. e4 { over\n[two] lines } e5 ; gone\n"
+                             "% gone too\n2. Nf3 *\n",
+                             "m.pgn")));
   ASSERT_EQ(pgn.GameCount(), 1);
   EXPECT_EQ(pgn.First->MoveText, "1. e4 { over [two] lines } e5 2. Nf3 * ");
 }

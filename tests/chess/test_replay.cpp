@@ -103,16 +103,15 @@ TEST_P(San, Parse) {
   EXPECT_EQ(Square(m.ToFile, m.ToRank), c.To);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, San, ::testing::ValuesIn(kSan), [](const auto& info) {
-  return "Case" + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(Cases, San, ::testing::ValuesIn(kSan),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(San, Coordinates) {
   int f, r;
   const struct {
     const char* Text;
     int File, Rank;
-  } cases[] = {{"", -1, -1}, {"c", 2, -1}, {"5", -1, 4}, {"x", -1, -1}, {"9", -1, -1},
+  } cases[] = {{"", -1, -1}, {"c", 2, -1},  {"5", -1, 4},  {"x", -1, -1},  {"9", -1, -1},
                {"h8", 7, 7}, {"i8", -1, 7}, {"a0", 0, -1}, {"a1b", -1, -1}};
   for (const auto& c : cases) {
     ParseSquare(c.Text, f, r);
@@ -137,8 +136,8 @@ const TokenCase kTokens[] = {
     {"OtherResultDoesNotEnd", "1. e4 1-0 e5 * ", "0-1", true, "1.e4 1...e5"},
     {"NumbersJoined", "12.e4 12...Nc6 13.Nf3", "", true, "1.e4 1...Nc6 2.Nf3"},
     {"VariationsCommentsGlyphs",
-     "1. e4 (1. d4 d5 (1... Nf6 2. c4) 2. c4) e5 {a comment, with blanks; and (brackets} $1 2. Nf3 $14 *", "*",
-     true, "1.e4 1...e5 2.Nf3"},
+     "1. e4 (1. d4 d5 (1... Nf6 2. c4) 2. c4) e5 {a comment, with blanks; and (brackets} $1 2. Nf3 $14 *", "*", true,
+     "1.e4 1...e5 2.Nf3"},
     {"DoubleBlanks", "1.  e4   e5  2. Nf3", "", true, "1.e4 1...e5 2.Nf3"},
     {"UnclosedVariation", "1. e4 e5 (2. Nf3 Nc6", "", true, "1.e4 1...e5"},
     {"UnclosedComment", "1. e4 {never closed e5 2. Nf3", "", true, "1.e4"},
@@ -234,16 +233,15 @@ TEST_F(Replay, FivePositions) {
   EXPECT_EQ(m.Piece, 10);
   EXPECT_EQ(Square(m.FromFile, m.FromRank), "b8");
   EXPECT_EQ(Square(m.ToFile, m.ToRank), "c6");
-  EXPECT_EQ(chesstest::PositionText(*Last()),
-            "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 2");
+  EXPECT_EQ(chesstest::PositionText(*Last()), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 2");
 }
 
 struct LoadCase {
   const char* Name;
   const char* MoveText;
   const char* Result;
-  const char* Fen;        // "" for the standard start
-  const char* Final;      // PositionText of the last position
+  const char* Fen;    // "" for the standard start
+  const char* Final;  // PositionText of the last position
   bool WhiteInCheck = false;
   bool BlackInCheck = false;
 };
@@ -251,10 +249,11 @@ struct LoadCase {
 const LoadCase kLoads[] = {
     {"OnlyResult", "1-0 ", "1-0", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0"},
     {"EmptyGame", "", "", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0"},
-    {"FenBlackToMove", "20... Kd7 21. e4", "*", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 20", "8/3k4/8/8/4P3/8/8/4K3 b - e3 0 21"},
+    {"FenBlackToMove", "20... Kd7 21. e4", "*", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 20",
+     "8/3k4/8/8/4P3/8/8/4K3 b - e3 0 21"},
     {"FenKeepsNumber", "20... Kd7", "*", "4k3/8/8/8/8/8/4P3/4K3 b - - 5 20", "8/3k4/8/8/8/8/4P3/4K3 w - - 6 20"},
-    {"PromotionWithSign", "1. e8=Q+", "*", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "4Q2k/8/8/8/8/8/8/4K3 b - - 0 1",
-     false, true},
+    {"PromotionWithSign", "1. e8=Q+", "*", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "4Q2k/8/8/8/8/8/8/4K3 b - - 0 1", false,
+     true},
     {"PromotionWithoutSign", "1. e8Q", "*", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "4Q2k/8/8/8/8/8/8/4K3 b - - 0 1"},
     {"BlackPromotesToKnight", "1... exf1=N", "*", "7k/8/8/8/8/8/4p3/4KR2 b - - 0 1", "7k/8/8/8/8/8/8/4Kn2 w - - 0 1"},
     {"EnPassantWithEp", "1. e4 a6 2. e5 d5 3. exd6ep", "*", "",
@@ -267,7 +266,8 @@ const LoadCase kLoads[] = {
      "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w kq - 6 4"},
     {"BothCastleLong", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O O-O-O", "*", "",
      "2kr1bnr/pppqpppp/2n5/3p1b2/3P1B2/2N5/PPPQPPPP/2KR1BNR w - - 8 5"},
-    {"RookMovesClearRights", "1. h4 a5 2. Rh3 Ra6", "*", "", "1nbqkbnr/1ppppppp/r7/p7/7P/7R/PPPPPPP1/RNBQKBN1 w Qk - 2 2"},
+    {"RookMovesClearRights", "1. h4 a5 2. Rh3 Ra6", "*", "",
+     "1nbqkbnr/1ppppppp/r7/p7/7P/7R/PPPPPPP1/RNBQKBN1 w Qk - 2 2"},
     {"CapturedRookKeepsRight", "1. Rxa8+", "*", "r3k3/8/8/8/8/8/8/R3K3 w Qq - 0 1", "R3k3/8/8/8/8/8/8/4K3 b q - 0 1",
      false, true},
     {"Clocks", "1. Nf3 Nf6 2. Nc3 d5 3. Nxd5 Nxd5", "*", "",
@@ -313,8 +313,7 @@ const FailCase kFails[] = {
     {"SideNotMovingInCheck", "1... Kd7", "4k3/8/8/8/8/8/8/4K2r b - - 0 1", "Illegal move data in PGN archive.", 1},
     {"CastleNotAllowed", "1. 0-0", "", "Illegal move data: 0-0", 1},
     {"KingTwoFiles", "1. Kg1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "Illegal move data: Kg1", 1},
-    {"BadFen", "1. e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Illegal FEN data in PGN archive.",
-     0},
+    {"BadFen", "1. e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Illegal FEN data in PGN archive.", 0},
 };
 
 class Fail : public Replay, public ::testing::WithParamInterface<FailCase> {};
@@ -357,7 +356,8 @@ TEST_F(Replay, NextGameReplacesChain) {
 // Games longer than one block of position records, loaded one after another into the same object.
 TEST_F(Replay, LongGamesReuseRecords) {
   std::string text;
-  for (int i = 1; i <= 150; ++i) text += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
+  for (int i = 1; i <= 150; ++i)
+    text += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
   Game longGame(text, "*");
   Game shortGame("1. e4", "*");
   for (int round = 0; round < 2; ++round) {
@@ -377,7 +377,8 @@ TEST_F(Replay, LongGamesReuseRecords) {
 // failed move and once a longer game's records have gone back.
 TEST_F(Replay, JumpsInLongGamesMatchTheChain) {
   std::string text;
-  for (int i = 1; i <= 700; ++i) text += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
+  for (int i = 1; i <= 700; ++i)
+    text += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
   Game longGame(text, "*");
   Game broken(text + "1401. Ke2 *", "*");  // stops at the king move, the king's way being blocked
   Game shortGame("1. e4 e5 2. Nf3", "*");

@@ -145,8 +145,8 @@ TEST_P(Reference, EveryPositionMatchesPgnExtract) {
       std::string why;
       const std::string ours = chesstest::PositionFields(*p);
       if (!SameUpToCapturedRooks(*p, ours, ref[k], why)) {
-        ADD_FAILURE() << where << "\nposition " << k << " after " << p->LastMoveText << ": " << why
-                      << "\n ours " << ours << "\n  ref " << ref[k];
+        ADD_FAILURE() << where << "\nposition " << k << " after " << p->LastMoveText << ": " << why << "\n ours "
+                      << ours << "\n  ref " << ref[k];
         ++failures;
         break;
       }

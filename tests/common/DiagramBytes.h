@@ -52,16 +52,16 @@ inline std::string RunLengthPicture(int w, int h, TColor colour) {
   const std::string palette = Le32(0) + Le32(((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
   const std::string head = Le32(40) + Le32(uint32_t(w)) + Le32(uint32_t(h)) + B({1, 0, 8, 0}) + Le32(1) +
                            Le32(uint32_t(rows.size())) + Le32(0) + Le32(0) + Le32(2) + Le32(0) + palette;
-  return B({'B', 'M'}) + Le32(uint32_t(14 + head.size() + rows.size())) + Le32(0) +
-         Le32(uint32_t(14 + head.size())) + head + rows;
+  return B({'B', 'M'}) + Le32(uint32_t(14 + head.size() + rows.size())) + Le32(0) + Le32(uint32_t(14 + head.size())) +
+         head + rows;
 }
 
 // Costly files, each after a signature and version 220:
 // pairs of light and dark pictures of w × h pixels (the last light one 1000 pixels wide and red, to tell it);
 inline std::string ManyPictures(size_t pairs, int w, int h) {
   const std::string dark = B({201}) + RunLengthPicture(w, h, clGreen);
-  return Signature() + Version(220) + Repeated(B({200}) + RunLengthPicture(w, h, clBlue) + dark, pairs - 1) +
-         B({200}) + RunLengthPicture(std::min(w, 1000), h, clRed) + dark;
+  return Signature() + Version(220) + Repeated(B({200}) + RunLengthPicture(w, h, clBlue) + dark, pairs - 1) + B({200}) +
+         RunLengthPicture(std::min(w, 1000), h, clRed) + dark;
 }
 // rings of width 0;
 inline std::string ManyRings(size_t count) { return Signature() + Version(220) + Rings(count, 0); }

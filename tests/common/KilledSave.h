@@ -85,7 +85,8 @@ inline bool KillDuring(platform::TSaveStep step, const std::function<void()>& sa
 // The writer's own save of Data to Path, killed at the step.
 inline bool KillSaveAt(platform::TSaveStep step, const std::string& path, const std::string& data,
                        const platform::TFileStamp& expected = platform::TFileStamp(), bool unnamedFiles = true) {
-  return KillDuring(step, [&] { platform::WriteFileAtomic(path, data, 0666, expected); }, unnamedFiles);
+  return KillDuring(
+      step, [&] { platform::WriteFileAtomic(path, data, 0666, expected); }, unnamedFiles);
 }
 
 }  // namespace testutil

@@ -71,8 +71,8 @@ inline TBitmap AreaAveraged(const TBitmap& src, int w, int h) {
           b += wx * wy * GetBValue(c);
           total += wx * wy;
         }
-      out.SetPixel(x, y, RGB(uint8_t(std::lround(r / total)), uint8_t(std::lround(g / total)),
-                             uint8_t(std::lround(b / total))));
+      out.SetPixel(
+          x, y, RGB(uint8_t(std::lround(r / total)), uint8_t(std::lround(g / total)), uint8_t(std::lround(b / total))));
     }
   return out;
 }
@@ -83,9 +83,9 @@ inline int LargestChannelDifference(const TBitmap& a, const TBitmap& b) {
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x) {
       const TColor p = a.GetPixel(x, y), q = b.GetPixel(x, y);
-      most = std::max({most, std::abs(int(GetRValue(p)) - int(GetRValue(q))),
-                       std::abs(int(GetGValue(p)) - int(GetGValue(q))),
-                       std::abs(int(GetBValue(p)) - int(GetBValue(q)))});
+      most =
+          std::max({most, std::abs(int(GetRValue(p)) - int(GetRValue(q))),
+                    std::abs(int(GetGValue(p)) - int(GetGValue(q))), std::abs(int(GetBValue(p)) - int(GetBValue(q)))});
     }
   return most;
 }

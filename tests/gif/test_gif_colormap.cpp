@@ -81,8 +81,7 @@ TEST(GIFColorMap, CapacityGrowsInStepsAsColoursAreAppended) {
     int colors;
     int capacity;
   };
-  for (Case c : {Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{32, 32}, Case{33, 64}, Case{250, 256},
-                 Case{256, 256}}) {
+  for (Case c : {Case{1, 16}, Case{16, 16}, Case{17, 32}, Case{32, 32}, Case{33, 64}, Case{250, 256}, Case{256, 256}}) {
     TGIFLocalColorMap map;
     for (int i = 0; i < c.colors; ++i) map.AppendColor(TColor(i));
     EXPECT_EQ(map.Capacity(), c.capacity) << c.colors;
@@ -365,8 +364,9 @@ TEST(GIFCompactColorMaps, BeyondTheLimitEachColourGoesToTheNearestComponentSum) 
 
 TEST(GIFCompactColorMaps, MixedTablesKeepEveryPixelsColourAndOneTransparentIndex) {
   // Random images of a few frames, some on the global table and some on their own, some transparent, with
-  // colours repeated across tables (red, green and blue have one component sum): after compaction every opaque pixel shows its old colour and every
-  // transparent pixel of every frame the one appended transparent entry, which no opaque pixel uses.
+  // colours repeated across tables (red, green and blue have one component sum): after compaction every opaque pixel
+  // shows its old colour and every transparent pixel of every frame the one appended transparent entry, which no opaque
+  // pixel uses.
   const TColor pool[] = {clRed, clLime, clBlue, clWhite};
   std::mt19937 rng(11);
   for (int round = 0; round < 300; ++round) {

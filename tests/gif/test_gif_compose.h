@@ -70,8 +70,8 @@ inline std::vector<Shown> Compose(const std::string& gif) {
   std::ofstream(in, std::ios::binary) << gif;
   // One global table first (lossless here: the animations use few colours), since gifsicle composes frames
   // with local tables or mixed transparency only then.
-  const std::string cmd = std::string("gifsicle --no-warnings --colors=255 ") + in +
-                          " | gifsicle --no-warnings --unoptimize -o " + out;
+  const std::string cmd =
+      std::string("gifsicle --no-warnings --colors=255 ") + in + " | gifsicle --no-warnings --unoptimize -o " + out;
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::ifstream f(out, std::ios::binary);
   const std::string composed((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -183,7 +183,8 @@ TEST(GifDraw, ImageBitmapAndPalette) {
   EXPECT_EQ(b->GetPixel(1, 1), kColors[3]);
   const TGIFPalette pal = pic.QueryPalette();
   ASSERT_GE(pal.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(RGB(pal[size_t(i)].peRed, pal[size_t(i)].peGreen, pal[size_t(i)].peBlue), kColors[i]);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(RGB(pal[size_t(i)].peRed, pal[size_t(i)].peGreen, pal[size_t(i)].peBlue), kColors[i]);
   TGIFPalette other = pic.QueryPalette();
   other[0].peRed = 7;
   pic.ChangePalette(other);
@@ -223,8 +224,14 @@ TEST(GifDraw, PainterComposesAsGifsicleDoes) {
       std::vector<uint8_t> a(16);
       for (int i = 0; i < 16; ++i) a[size_t(i)] = uint8_t(1 + i % 3);
       Add(pic, {.Width = 4, .Height = 4, .Pixels = a, .Disposal = disposal, .Transparent = -1, .Delay = 5});
-      Add(pic, {.Left = 1, .Top = 1, .Width = 2, .Height = 2, .Pixels = {2, 0, 3, 2}, .Disposal = 1,
-                .Transparent = transparent ? 2 : -1, .Delay = 5});
+      Add(pic, {.Left = 1,
+                .Top = 1,
+                .Width = 2,
+                .Height = 2,
+                .Pixels = {2, 0, 3, 2},
+                .Disposal = 1,
+                .Transparent = transparent ? 2 : -1,
+                .Delay = 5});
       std::ostringstream file;
       pic.SaveToStream(file);
       const std::vector<TColor> expected = ComposedLastFrame(file.str());
@@ -246,7 +253,8 @@ namespace {
 
 TGIFPicture* Animation(TGIFPicture& pic, std::vector<int> delays, int loops = -1) {
   Screen(pic, 2, 2);
-  for (size_t i = 0; i < delays.size(); ++i) Add(pic, {0, 0, 2, 2, std::vector<uint8_t>(4, uint8_t(i % 4)), 1, -1, delays[i], {}});
+  for (size_t i = 0; i < delays.size(); ++i)
+    Add(pic, {0, 0, 2, 2, std::vector<uint8_t>(4, uint8_t(i % 4)), 1, -1, delays[i], {}});
   if (loops >= 0) {
     auto* loop = new TGIFAppExtNSLoop(pic.Frame(0));
     loop->LoopCount = uint16_t(loops);
@@ -281,8 +289,8 @@ TEST(GifPainter, DelaysOnAThreadAndInTheCaller) {
     pic.PlaybackSpeed = c.Speed;
     TBitmap canvas(2, 2);
     int frames = 0;
-    TGIFPainter* p =
-        pic.StartPainter(nullptr, &canvas.Canvas(), uint16_t(dwAnimate | (c.Threaded ? dwThreaded : 0)), TRect(0, 0, 2, 2));
+    TGIFPainter* p = pic.StartPainter(nullptr, &canvas.Canvas(), uint16_t(dwAnimate | (c.Threaded ? dwThreaded : 0)),
+                                      TRect(0, 0, 2, 2));
     if (c.Threaded) {
       ASSERT_NE(p, nullptr);
       p->OnAfterFrame = [&](TGIFPainter*) { ++frames; };

@@ -11,8 +11,8 @@
 
 namespace {
 
-std::string Encode(TGIFEncoderKind kind, int bits, int colorLimit, const std::vector<uint8_t>& pixels,
-                   bool interlaced, size_t height, size_t width) {
+std::string Encode(TGIFEncoderKind kind, int bits, int colorLimit, const std::vector<uint8_t>& pixels, bool interlaced,
+                   size_t height, size_t width) {
   std::ostringstream out;
   EncodeGIFImageData(out, kind, bits, colorLimit, pixels.data(), interlaced, height, width);
   return out.str();
@@ -113,8 +113,7 @@ TEST(GifEncode, InterlacedRowsAreWrittenInPassOrder) {
     int Height;
     std::vector<int> Rows;
   };
-  const Case cases[] = {{1, {0}}, {2, {0, 1}}, {3, {0, 2, 1}}, {5, {0, 4, 2, 1, 3}},
-                        {9, {0, 8, 4, 2, 6, 1, 3, 5, 7}}};
+  const Case cases[] = {{1, {0}}, {2, {0, 1}}, {3, {0, 2, 1}}, {5, {0, 4, 2, 1, 3}}, {9, {0, 8, 4, 2, 6, 1, 3, 5, 7}}};
   for (auto kind : {ekRLE, ekLZW}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.Height);
@@ -193,8 +192,8 @@ TEST(GifEncode, HashTableProbeWalkEnds) {
 // Colour counts × run patterns × interlace, both encoders; giflib must give back the same pixels.
 TEST(GifEncode, GiflibDecodesEveryFrameToTheSamePixels) {
   const int colorCounts[] = {2, 3, 16, 200, 256};
-  const RunPattern patterns[] = {RunPattern::Single, RunPattern::LongRuns, RunPattern::Alternating,
-                                 RunPattern::Noise, RunPattern::Ramps};
+  const RunPattern patterns[] = {RunPattern::Single, RunPattern::LongRuns, RunPattern::Alternating, RunPattern::Noise,
+                                 RunPattern::Ramps};
   struct Size {
     int W, H;
   };
@@ -207,11 +206,10 @@ TEST(GifEncode, GiflibDecodesEveryFrameToTheSamePixels) {
           for (auto kind : {ekRLE, ekLZW}) {
             const auto frame = MakeFrame(size.W, size.H, colors, pattern, ++seed);
             const int bits = IndexBitsFor(colors);
-            SCOPED_TRACE(testing::Message() << colors << " colours, " << RunPatternName(pattern) << ", "
-                                            << size.W << "x" << size.H << (interlaced ? ", interlaced" : "")
-                                            << (kind == ekRLE ? ", rle" : ", lzw"));
-            const auto data = Encode(kind, bits, colors, frame.Pixels, interlaced, size_t(size.H),
-                                     size_t(size.W));
+            SCOPED_TRACE(testing::Message()
+                         << colors << " colours, " << RunPatternName(pattern) << ", " << size.W << "x" << size.H
+                         << (interlaced ? ", interlaced" : "") << (kind == ekRLE ? ", rle" : ", lzw"));
+            const auto data = Encode(kind, bits, colors, frame.Pixels, interlaced, size_t(size.H), size_t(size.W));
             const auto img = GiflibDecode(WrapImageData(size.W, size.H, bits < 2 ? 2 : bits, interlaced, data));
             ASSERT_TRUE(img.Ok) << "giflib error " << img.Error;
             ASSERT_EQ(img.Pixels, frame.Pixels);

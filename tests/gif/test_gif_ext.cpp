@@ -116,8 +116,8 @@ TEST(GifExt, LoopAndApplicationBlocks) {
   loop.LoopCount = 0x0102;
   loop.BufferSize = 0x0A0B0C0D;
   const std::string withBuffer = Write(loop);
-  EXPECT_EQ(withBuffer, Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" +
-                            Bytes({3, 1, 0x02, 0x01, 5, 2, 0x0D, 0x0C, 0x0B, 0x0A, 0}));
+  EXPECT_EQ(withBuffer,
+            Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" + Bytes({3, 1, 0x02, 0x01, 5, 2, 0x0D, 0x0C, 0x0B, 0x0A, 0}));
 
   struct Case {
     std::string Ident;

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<uint8_t> Row(TGIFSubImage& f, int y) { return std::vector<uint8_t>(f.RowPixels(y), f.RowPixels(y) + f.Width()); }
+std::vector<uint8_t> Row(TGIFSubImage& f, int y) {
+  return std::vector<uint8_t>(f.RowPixels(y), f.RowPixels(y) + f.Width());
+}
 
 std::string Raised(const std::function<void()>& fn) {
   try {

@@ -74,8 +74,8 @@ TEST(GifOptimize, EmptiedFrameGoesAndItsDelayStays) {
     int BeforeDisposal;  // of the frame before the clear one (-1: no control extension there)
     int BeforeDelay;
     int ClearDisposal;
-    size_t Frames;       // after option 0x01
-    int DelayBefore;     // the frame before's delay afterwards
+    size_t Frames;    // after option 0x01
+    int DelayBefore;  // the frame before's delay afterwards
   };
   const Case cases[] = {
       {"delay moves to the frame before", 1, 10, 1, 1, 30},
@@ -171,7 +171,8 @@ TEST(GifOptimize, CleanUpDropsWhatCarriesNothing) {
   TGIFPicture pic;
   Screen(pic, 4, 4, 4);
   std::vector<TGIFSubImage*> f;
-  for (int i = 0; i < 4; ++i) f.push_back(AddFrame(pic, {0, 0, 4, 4, std::vector<uint8_t>(16, uint8_t(i)), 1, -1, 5, {}}));
+  for (int i = 0; i < 4; ++i)
+    f.push_back(AddFrame(pic, {0, 0, 4, 4, std::vector<uint8_t>(16, uint8_t(i)), 1, -1, 5, {}}));
   const auto add = [](TGIFSubImage* frame, TGIFExtension* e) { frame->Extensions().AppendItem(e); };
   add(f[0], new TGIFAppExtNSLoop(f[0]));
   add(f[3], new TGIFAppExtNSLoop(f[3]));

@@ -327,8 +327,9 @@ TEST(GifReader, CorruptFiles) {
        "", "", 2},
       {"one-byte sub-blocks", WrapImageData(40, 30, 8, false, Reblock(good.str(), 1)), "", "", 1},
       {"two-byte sub-blocks", WrapImageData(40, 30, 8, false, Reblock(good.str(), 2)), "", "", 1},
-      {"data cut inside a sub-block", WrapImageData(40, 30, 8, false, good.str().substr(0, 100)).substr(0, 13 + 768 + 10 + 100),
-       "", "Premature end of data", 1},
+      {"data cut inside a sub-block",
+       WrapImageData(40, 30, 8, false, good.str().substr(0, 100)).substr(0, 13 + 768 + 10 + 100), "",
+       "Premature end of data", 1},
       {"huge frame, little data",
        WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).replace(13 + 12 + 5, 4, Bytes({0xFF, 0xFF, 0xFF, 0xFF})),
        "Image too large", "", 0},
@@ -338,7 +339,8 @@ TEST(GifReader, CorruptFiles) {
       // a long animation may hold more than one frame's limit in all, up to 2^30 pixels
       {"frames above 2^30 pixels together", ManyBigFrames(65), "Image too large", "", 0},
       {"frames just below 2^30 pixels together", ManyBigFrames(63), "", "", 64},
-      {"truncated descriptor", WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).substr(0, 13 + 12 + 6), "Premature end of data", "", 0},
+      {"truncated descriptor", WrapImageData(4, 4, 2, false, Codes3({4, 0, 5})).substr(0, 13 + 12 + 6),
+       "Premature end of data", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

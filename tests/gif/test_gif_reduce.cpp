@@ -175,10 +175,9 @@ TEST(GIFReduce, EveryIndexLiesInsideThePalette) {
     size_t paletteSize;
   };
   const TGIFPalette custom = {{1, 2, 3, 0}, {250, 10, 10, 0}, {10, 250, 10, 0}, {90, 90, 250, 0}, {128, 128, 0, 0}};
-  const Case cases[] = {{rdWindows20, 8, 20},   {rdHalftone, 8, 256},   {rdWindowsGray, 8, 4},
-                        {rdMonochrome, 8, 2},   {rdGrayScale, 8, 256},  {rdWeb216, 8, 216},
-                        {rdOctree, 4, 16},      {rdOctree, 8, 256},     {rdOctree, 1, 2},
-                        {rdOctreeSystem, 8, 256}, {rdCustomPalette, 8, 5}};
+  const Case cases[] = {{rdWindows20, 8, 20},  {rdHalftone, 8, 256},     {rdWindowsGray, 8, 4},  {rdMonochrome, 8, 2},
+                        {rdGrayScale, 8, 256}, {rdWeb216, 8, 216},       {rdOctree, 4, 16},      {rdOctree, 8, 256},
+                        {rdOctree, 1, 2},      {rdOctreeSystem, 8, 256}, {rdCustomPalette, 8, 5}};
   for (const Case& c : cases) {
     for (TGIFDitherKind kind : AllKinds) {
       TBitmap source = RandomPicture(23, 11, unsigned(c.method * 10 + kind));
@@ -204,9 +203,12 @@ TEST(GIFReduce, PaletteColoursComeBackUnchangedUnderEveryDitherer) {
     TGIFPalette palette;
   };
   const TGIFPalette custom = {{1, 2, 3, 0}, {250, 10, 10, 0}, {10, 250, 10, 0}, {90, 90, 250, 0}};
-  const Case cases[] = {{rdWindows20, DefaultSystemPalette()}, {rdWindowsGray, MakeFourGrayPalette()},
-                        {rdMonochrome, MakeBlackWhitePalette()}, {rdGrayScale, MakeGrayPalette()},
-                        {rdWeb216, MakeWebPalette()},            {rdCustomPalette, custom}};
+  const Case cases[] = {{rdWindows20, DefaultSystemPalette()},
+                        {rdWindowsGray, MakeFourGrayPalette()},
+                        {rdMonochrome, MakeBlackWhitePalette()},
+                        {rdGrayScale, MakeGrayPalette()},
+                        {rdWeb216, MakeWebPalette()},
+                        {rdCustomPalette, custom}};
   for (const Case& c : cases) {
     std::vector<TColor> colors = PaletteColors(c.palette);
     std::mt19937 rng(unsigned(c.method));

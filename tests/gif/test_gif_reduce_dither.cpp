@@ -36,6 +36,7 @@ struct Kernel {
 };
 
 const std::vector<Kernel>& Kernels() {
+  // clang-format off
   static const std::vector<Kernel> kernels = {
       {dkFloydSteinberg, 16, {{0, 1, 7}, {1, -1, 3}, {1, 0, 5}, {1, 1, 1}}},
       {dkStucki, 42, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
@@ -48,11 +49,12 @@ const std::vector<Kernel>& Kernels() {
                            {2, 0, 26}, {2, 2, 12}, {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}},
       {dkBurkes, 32, {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}},
   };
+  // clang-format on
   return kernels;
 }
 
-std::vector<uint8_t> ReferenceDither(const Kernel& k, TColorLookup& lookup, const std::vector<Rgb>& pixels,
-                                     int width, int height) {
+std::vector<uint8_t> ReferenceDither(const Kernel& k, TColorLookup& lookup, const std::vector<Rgb>& pixels, int width,
+                                     int height) {
   std::vector<std::array<int64_t, 3>> err(pixels.size(), {0, 0, 0});
   std::vector<uint8_t> out(pixels.size());
   for (int y = 0; y < height; ++y) {
@@ -178,7 +180,7 @@ TEST(GIFDitherEngine, EveryKernelMatchesPlainErrorDiffusion) {
         TNetscapeColorLookup web;
         TMonochromeLookup mono;
         TFastColorLookup fast(MakeFourGrayPalette());
-        TColorLookup* lookup = lookupKind == 0 ? static_cast<TColorLookup*>(&web)
+        TColorLookup* lookup = lookupKind == 0   ? static_cast<TColorLookup*>(&web)
                                : lookupKind == 1 ? static_cast<TColorLookup*>(&mono)
                                                  : static_cast<TColorLookup*>(&fast);
         const auto picture = RandomPicture(s.width, s.height, unsigned(s.width * 31 + lookupKind));
@@ -198,8 +200,7 @@ TEST(GIFDitherEngine, ErrorIsMeasuredFromTheClampedValue) {
   // no error and 140 still becomes white. Measured from the unclamped value (-55), 140 would turn black.
   TMonochromeLookup mono;
   TFloydSteinbergDitherer engine(3, mono);
-  EXPECT_EQ(MapPicture(engine, {{128, 128, 128}, {0, 0, 0}, {140, 140, 140}}, 3, 1),
-            (std::vector<uint8_t>{1, 0, 1}));
+  EXPECT_EQ(MapPicture(engine, {{128, 128, 128}, {0, 0, 0}, {140, 140, 140}}, 3, 1), (std::vector<uint8_t>{1, 0, 1}));
   // Saturated white on a palette that only knows black stays black and the error does not run away.
   TFastColorLookup blackOnly({{0, 0, 0, 0}});
   TFloydSteinbergDitherer flat(8, blackOnly);
@@ -213,8 +214,8 @@ TEST(GIFDitherEngine, ErrorDiffusionKeepsTheMeanGrey) {
     for (int grey : {40, 100, 128, 200}) {
       const int w = 128, h = 128;
       auto engine = CreateDitherEngine(kind, w, mono);
-      const auto out = MapPicture(*engine, std::vector<Rgb>(size_t(w * h), Rgb{uint8_t(grey), uint8_t(grey),
-                                                                              uint8_t(grey)}), w, h);
+      const auto out =
+          MapPicture(*engine, std::vector<Rgb>(size_t(w * h), Rgb{uint8_t(grey), uint8_t(grey), uint8_t(grey)}), w, h);
       double sum = 0;
       for (uint8_t i : out) sum += i ? 255 : 0;
       EXPECT_NEAR(sum / double(w * h), grey, 4.0) << "kind " << int(kind) << " grey " << grey;

@@ -225,10 +225,8 @@ TEST(GifWriter, EditorRoadDecodesInGiflib) {
       for (int x = 0; x < bmp.Width(); ++x) {
         const uint8_t index = img.Pixels[size_t(y) * 97 + size_t(x)];
         ASSERT_LT(index, table.Count());
-        if (bmp.GetPixel(x, y) == bmp.GetPixel(0, 0))
-          ASSERT_EQ(index, gce->TransparentIndex());
-        else
-          ASSERT_EQ(TGIFColorMap::TripleToColor(table[index]), bmp.GetPixel(x, y));
+        if (bmp.GetPixel(x, y) == bmp.GetPixel(0, 0)) ASSERT_EQ(index, gce->TransparentIndex());
+        else ASSERT_EQ(TGIFColorMap::TripleToColor(table[index]), bmp.GetPixel(x, y));
       }
   }
 }

@@ -11,22 +11,26 @@ using namespace platform;
 namespace {
 
 TEST(Associations, TheCommandsExecutableDecidesWhoseItIs) {
-  struct Case { const char* command; const char* program; bool ours; };
+  struct Case {
+    const char* command;
+    const char* program;
+    bool ours;
+  };
   const Case cases[] = {
       {"\"/usr/local/bin/dravik\" \"%1\"", "/usr/local/bin/dravik", true},
       {"/usr/local/bin/dravik \"%1\"", "/usr/local/bin/dravik", true},
-      {"  \"/OPT/DRAVIK\" \"%1\"", "/OPT/DRAVIK", true},               // other letter case counts
-      {"dravik %f", "dravik", true},                                   // a bare name
+      {"  \"/OPT/DRAVIK\" \"%1\"", "/OPT/DRAVIK", true},  // other letter case counts
+      {"dravik %f", "dravik", true},                      // a bare name
       {"\"/home/a b/\\\"x\\$y/dravik\" \"%1\"", "/home/a b/\"x$y/dravik", true},
       {"/usr/bin/other --base /home/dravikova/x \"%1\"", "/usr/bin/other", false},
       {"\"/opt/dravik/bin/viewer\" \"%1\"", "/opt/dravik/bin/viewer", false},
       {"/usr/bin/dravikplus \"%1\"", "/usr/bin/dravikplus", false},
       {"/usr/bin/dravik.sh \"%1\"", "/usr/bin/dravik.sh", false},
-      {"\"/usr/bin/dravik", "/usr/bin/dravik", true},                   // an unclosed quote runs to the end
+      {"\"/usr/bin/dravik", "/usr/bin/dravik", true},  // an unclosed quote runs to the end
       {"", "", false},
       {"   ", "", false},
       {"\"\" \"%1\"", "", false},
-      {"/usr/bin/dravik/", "/usr/bin/dravik/", false},                  // a folder is no program
+      {"/usr/bin/dravik/", "/usr/bin/dravik/", false},  // a folder is no program
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandProgram(c.command), c.program) << c.command;
@@ -45,7 +49,10 @@ TEST(Associations, TheStoreCommandReadsBackToTheProgramPath) {
 }
 
 TEST(Associations, DesktopExecEscapesForTheEntryAndRefusesWhatItCannotHold) {
-  struct Case { const char* path; const char* exec; };
+  struct Case {
+    const char* path;
+    const char* exec;
+  };
   const Case cases[] = {
       // Bare where nothing needs quoting: xdg-open's own launcher cannot start a quoted path.
       {"/usr/bin/dravik", "/usr/bin/dravik %f"},
@@ -81,7 +88,11 @@ TEST(Associations, DesktopExecEscapesForTheEntryAndRefusesWhatItCannotHold) {
 }
 
 TEST(Associations, TheDesktopEntrysProgramDecidesWhoseItIs) {
-  struct Case { const char* exec; std::vector<std::string> words; bool ours; };
+  struct Case {
+    const char* exec;
+    std::vector<std::string> words;
+    bool ours;
+  };
   const Case cases[] = {
       {"dravik %F", {"dravik"}, true},
       {"/usr/bin/other --base /home/dravikova %f", {"/usr/bin/other", "--base", "/home/dravikova"}, false},
@@ -104,7 +115,10 @@ TEST(Associations, TheDesktopEntrysProgramDecidesWhoseItIs) {
 TEST(Associations, TakingOverPutsOursFirstAndTheCleanUpTakesOutOnlyOurs) {
   const std::string D = "[Default Applications]\n", A = "[Added Associations]\n", R = "[Removed Associations]\n";
   const std::string pgn = "application/vnd.chess-pgn=";
-  struct Case { const char* what; std::string before, taken, cleaned; };
+  struct Case {
+    const char* what;
+    std::string before, taken, cleaned;
+  };
   const Case cases[] = {
       {"nothing", "", D + pgn + "chess-dravik.desktop;\n", ""},
       {"ours absent", D + pgn + "dravik-tools.desktop;\n", D + pgn + "chess-dravik.desktop;dravik-tools.desktop;\n",
@@ -122,12 +136,11 @@ TEST(Associations, TakingOverPutsOursFirstAndTheCleanUpTakesOutOnlyOurs) {
        D + pgn + "chess-dravik.desktop;a.desktop;b.desktop;c.desktop;\n", D + pgn + "a.desktop;b.desktop;c.desktop;\n"},
       {"ours twice", D + pgn + "a.desktop;chess-dravik.desktop;chess-dravik.desktop;\n",
        D + pgn + "chess-dravik.desktop;a.desktop;\n", D + pgn + "a.desktop;\n"},
-      {"blanks and no final line end", D + pgn + " a.desktop ; chess-dravik.desktop", D + pgn +
-       "chess-dravik.desktop;a.desktop;\n", D + pgn + "a.desktop;\n"},
+      {"blanks and no final line end", D + pgn + " a.desktop ; chess-dravik.desktop",
+       D + pgn + "chess-dravik.desktop;a.desktop;\n", D + pgn + "a.desktop;\n"},
       {"a name that only ends like ours", D + pgn + "x-chess-dravik.desktop;\n",
        D + pgn + "chess-dravik.desktop;x-chess-dravik.desktop;\n", D + pgn + "x-chess-dravik.desktop;\n"},
-      {"both groups",
-       A + pgn + "scid.desktop;chess-dravik.desktop;\n\n" + D + pgn + "scid.desktop;\n",
+      {"both groups", A + pgn + "scid.desktop;chess-dravik.desktop;\n\n" + D + pgn + "scid.desktop;\n",
        A + pgn + "chess-dravik.desktop;scid.desktop;\n\n" + D + pgn + "chess-dravik.desktop;scid.desktop;\n",
        A + pgn + "scid.desktop;\n\n" + D + pgn + "scid.desktop;\n"},
       {"only the added group lists the type", "# mine\n" + A + pgn + "scid.desktop;\n",

@@ -25,18 +25,18 @@ const std::vector<std::pair<const char*, std::vector<int>>> kContexts = {
     {"main window and tips", {100, 1250, 1360, 1700, 1730, 1900, 2110, 2650, 2660, 2670, 2900, 3020, 40750}},
     {"windows of their own", {1010, 1020, 1250, 1260, 1270, 1280, 2680, 3020, 3030}},
     {"board settings",
-     {2010, 2050, 2100, 2150, 2250, 39980, 39990, 40000, 40010, 40020, 40030, 40040, 40050, 40060, 40065, 40070,
-      40080, 40090, 40100, 40105, 40110, 40115, 40120, 40130, 40140, 40150, 40160, 40170, 40180, 40190, 40193,
-      40196, 40200, 40202, 40204, 40206, 40208, 40210, 40220, 40225, 40230, 40240, 40250}},
-    {"header and footer", {40340, 40341, 40350, 40351, 40360, 40361, 40370, 40380, 40381, 40390, 40391, 40240,
-                           40400, 40401}},
+     {2010,  2050,  2100,  2150,  2250,  39980, 39990, 40000, 40010, 40020, 40030, 40040, 40050, 40060, 40065,
+      40070, 40080, 40090, 40100, 40105, 40110, 40115, 40120, 40130, 40140, 40150, 40160, 40170, 40180, 40190,
+      40193, 40196, 40200, 40202, 40204, 40206, 40208, 40210, 40220, 40225, 40230, 40240, 40250}},
+    {"header and footer",
+     {40340, 40341, 40350, 40351, 40360, 40361, 40370, 40380, 40381, 40390, 40391, 40240, 40400, 40401}},
     {"PGN window", {3010, 40286, 40295, 40300, 40310, 40315}},
     {"PGN capture",
-     {3200, 3210, 3220, 3230, 40700, 40703, 40706, 40710, 40720, 40730, 40740, 40750, 40753, 40757, 40770, 40773,
-      40776, 40780, 40790, 40800, 40810, 40820, 40825, 40830, 40835, 40840, 40845, 40850, 40860, 40870, 40880,
-      40890, 40900, 40905, 40910, 40915, 40920, 40925, 40930, 40940, 40950, 40960, 40970, 40975, 40980, 40990}},
-    {"EPD window", {3000, 40320, 40325, 40330, 40335, 40337, 41000, 41010, 41020, 41030, 41040, 41050, 41060,
-                    41070, 41080}},
+     {3200,  3210,  3220,  3230,  40700, 40703, 40706, 40710, 40720, 40730, 40740, 40750, 40753, 40757, 40770, 40773,
+      40776, 40780, 40790, 40800, 40810, 40820, 40825, 40830, 40835, 40840, 40845, 40850, 40860, 40870, 40880, 40890,
+      40900, 40905, 40910, 40915, 40920, 40925, 40930, 40940, 40950, 40960, 40970, 40975, 40980, 40990}},
+    {"EPD window",
+     {3000, 40320, 40325, 40330, 40335, 40337, 41000, 41010, 41020, 41030, 41040, 41050, 41060, 41070, 41080}},
     {"EPD capture", {3100, 3110, 3120}},
     {"file types", {40480, 40490, 40500}},
     {"Save as EPD", {41000, 41010, 41020, 41030, 41040, 41050, 41060, 41070, 41080, 41090, 41100}},
@@ -113,7 +113,11 @@ TEST(HelpPages, EveryTermReachesTheIndexUnderANameOfItsOwn) {
   }
   platform::THelpWindow w(kFolder);
   w.ShowIndex();
-  struct Case { const char* key; const char* entry; const char* target; };
+  struct Case {
+    const char* key;
+    const char* entry;
+    const char* target;
+  };
   const Case cases[] = {
       {"gif", "GIF (Saving the diagram as a picture)", "pictures.html#type-gif"},
       {"setup", "Setup Text (Copying and pasting)", "clipboard.html#fmt-setup"},
@@ -162,7 +166,11 @@ TEST(HelpPages, EveryTermReachesTheIndexUnderANameOfItsOwn) {
 
 // What the pages say where the program was found to do otherwise; each is held by the behaviour test named.
 TEST(HelpPages, StatementsFoundWrongOnceSayWhatTheProgramDoes) {
-  struct Case { const char* page; const char* says; const char* saidOnce; };
+  struct Case {
+    const char* page;
+    const char* says;
+    const char* saidOnce;
+  };
   const Case cases[] = {
       // ClipboardTest.TheHelpPagesFormsAreTheOnesCopyWritesAndPasteReads
       {"clipboard.html", "<code>wKg1,Qd1,Pf2,g2,h2/bKg8,Qd8,Pf7,g7,h7</code>", "White: Kg1"},

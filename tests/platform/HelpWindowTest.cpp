@@ -54,8 +54,7 @@ class HelpFolder : public ::testing::Test {
 
 TEST_F(HelpFolder, ContextMapSkipsCommentsAndMalformedLines) {
   std::map<int, QString> map = ReadHelpContexts(dir_.path());
-  std::map<int, QString> expected = {
-      {100, "board.html#top"}, {2250, "board.html#colours"}, {500, "missing.html#x"}};
+  std::map<int, QString> expected = {{100, "board.html#top"}, {2250, "board.html#colours"}, {500, "missing.html#x"}};
   EXPECT_EQ(map, expected);
   EXPECT_TRUE(ReadHelpContexts(Path("no-such-folder")).empty());
 }
@@ -91,7 +90,9 @@ TEST_F(HelpFolder, TheContentsMarkThePageShown) {
     QTreeWidgetItem* item = w.ContentsTree->currentItem();
     return item && item->isSelected() ? item->data(0, Qt::UserRole).toString().toStdString() : std::string();
   };
-  struct Case { const char *target, *marked; };
+  struct Case {
+    const char *target, *marked;
+  };
   const Case cases[] = {
       {"board.html#colours", "board.html#colours"},
       {"board.html#grid", "board.html#top"},  // not a heading of its own
@@ -123,10 +124,13 @@ TEST_F(HelpFolder, IndexFilterIsAPartialKeySearchOnWordStarts) {
       if (!w.IndexList->item(i)->isHidden()) r << w.IndexList->item(i)->text();
     return r;
   };
-  struct Case { const char* key; QStringList shown; };
+  struct Case {
+    const char* key;
+    QStringList shown;
+  };
   const Case cases[] = {
-      {"", {"Borders", "Contents", "Gridline Width (The board)", "Square colours & shading", "The board",
-            "Using help"}},
+      {"",
+       {"Borders", "Contents", "Gridline Width (The board)", "Square colours & shading", "The board", "Using help"}},
       {"sha", {"Square colours & shading"}},
       {"BO", {"Borders", "Gridline Width (The board)", "The board"}},
       {"wid", {"Gridline Width (The board)"}},
@@ -171,13 +175,17 @@ TEST_F(HelpFolder, ServiceOpensOneWindowAndQuitClosesIt) {
   ASSERT_NE(help.Window(), nullptr);
   THelpWindow* first = help.Window();
   EXPECT_EQ(first->CurrentTarget(), "board.html#colours");
-  struct Case { std::function<void()> command; const char* target; int tab; };
+  struct Case {
+    std::function<void()> command;
+    const char* target;
+    int tab;
+  };
   const Case cases[] = {
       {[&] { help.Contents(); }, "contents.html", 0},
       {[&] { help.HelpOnHelp(); }, "using-help.html", -1},
       {[&] { help.Context(100); }, "board.html#top", -1},
-      {[&] { help.Context(777); }, "contents.html", 0},   // an unknown number shows the contents
-      {[&] { help.Context(500); }, "contents.html", 0},   // so does a number whose page is missing
+      {[&] { help.Context(777); }, "contents.html", 0},  // an unknown number shows the contents
+      {[&] { help.Context(500); }, "contents.html", 0},  // so does a number whose page is missing
       {[&] { help.Index(); }, "contents.html", 1},
   };
   for (const Case& c : cases) {
@@ -351,9 +359,9 @@ TEST(HelpKey, F1OpensTheFocusedWidgetsContextOnce) {
   a->setFocus();
   QTest::keyClick(a, Qt::Key_F1);
   b->setFocus();
-  QTest::keyClick(b, Qt::Key_F1);   // no context here or above: the contents
+  QTest::keyClick(b, Qt::Key_F1);  // no context here or above: the contents
   SetHelpContext(&window, 3010);
-  QTest::keyClick(b, Qt::Key_F1);   // the window's
+  QTest::keyClick(b, Qt::Key_F1);                     // the window's
   QTest::keyClick(b, Qt::Key_F1, Qt::ShiftModifier);  // not F1 alone: nothing
   EXPECT_EQ(help.Calls, (std::vector<std::string>{"40480", "contents", "3010"}));
 }

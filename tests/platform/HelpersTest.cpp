@@ -37,9 +37,8 @@ TEST(StringHelpers, PosCharFrom) {
     int start;
     int pos;
   } cases[] = {
-      {"a,b,c", ',', 1, 2}, {"a,b,c", ',', 2, 2}, {"a,b,c", ',', 3, 4}, {"a,b,c", ',', 5, 0},
-      {"a,b,c", ',', 0, 0}, {"a,b,c", ',', -3, 0}, {"a,b,c", ',', 6, 0}, {"a,b,c", 'x', 1, 0},
-      {"", ',', 1, 0},      {"abc", 'c', 3, 3},
+      {"a,b,c", ',', 1, 2},  {"a,b,c", ',', 2, 2}, {"a,b,c", ',', 3, 4}, {"a,b,c", ',', 5, 0}, {"a,b,c", ',', 0, 0},
+      {"a,b,c", ',', -3, 0}, {"a,b,c", ',', 6, 0}, {"a,b,c", 'x', 1, 0}, {"", ',', 1, 0},      {"abc", 'c', 3, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(PosCharFrom(c.s, c.ch, c.start), c.pos) << c.s << " from " << c.start;
 }
@@ -49,8 +48,16 @@ TEST(StringHelpers, IntToStrPadded) {
     int value, width;
     const char* text;
   } cases[] = {
-      {7, 3, "007"},      {1234, 3, "234"}, {12345, 3, "345"}, {42, 0, ""},  {42, -2, ""},
-      {0, 1, "0"},        {999, 3, "999"},  {-5, 3, "0-5"},    {-5, 1, "5"}, {-123, 3, "123"},
+      {7, 3, "007"},
+      {1234, 3, "234"},
+      {12345, 3, "345"},
+      {42, 0, ""},
+      {42, -2, ""},
+      {0, 1, "0"},
+      {999, 3, "999"},
+      {-5, 3, "0-5"},
+      {-5, 1, "5"},
+      {-123, 3, "123"},
       {INT_MIN, 11, "-2147483648"},
   };
   for (const Case& c : cases) EXPECT_EQ(IntToStrPadded(c.value, c.width), c.text) << c.value << "/" << c.width;
@@ -74,9 +81,9 @@ TEST(StringHelpers, PosText) {
     int pos;
   } cases[] = {
       {"AAAB", "AAB", 2},  // an occurrence starting inside a failed partial match
-      {"abcabc", "cab", 3}, {"abc", "abc", 1}, {"abc", "c", 3},  {"abc", "", 0},
-      {"", "a", 0},         {"", "", 0},       {"ab", "abc", 0}, {"AB", "ab", 0},
-      {"\"C:\\DRAVIK.EXE\" \"%1\"", "DRAVIK.EXE", 5},
+      {"abcabc", "cab", 3}, {"abc", "abc", 1}, {"abc", "c", 3},
+      {"abc", "", 0},       {"", "a", 0},      {"", "", 0},
+      {"ab", "abc", 0},     {"AB", "ab", 0},   {"\"C:\\DRAVIK.EXE\" \"%1\"", "DRAVIK.EXE", 5},
   };
   for (const Case& c : cases) EXPECT_EQ(PosText(c.s, c.sub), c.pos) << c.s << " / " << c.sub;
   // Bytes compare as they are, also past the ASCII range.
@@ -89,8 +96,8 @@ TEST(RoundAway, RoundsAwayFromZeroAboveAndDownOtherwise) {
     double x;
     int result;
   } cases[] = {
-      {0.0, 0},   {0.0001, 1},  {-0.0001, -1}, {3.0, 3},          {2.1, 3},        {-2.1, -3},
-      {-3.0, -3}, {-0.0, 0},    {0.5, 1},      {1e12, INT_MAX},   {-1e12, INT_MIN}, {NAN, 0},
+      {0.0, 0},   {0.0001, 1}, {-0.0001, -1}, {3.0, 3},        {2.1, 3},         {-2.1, -3},
+      {-3.0, -3}, {-0.0, 0},   {0.5, 1},      {1e12, INT_MAX}, {-1e12, INT_MIN}, {NAN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundAway(c.x), c.result) << c.x;
   // A single-precision factor times a size, computed in double: 40 % of 330 pixels.
@@ -110,9 +117,9 @@ TEST(ForceExtension, KeepsAMatchingExtensionAndAppendsOtherwise) {
       {".GIF", "a.", "a.gif"},
       {".GIF", "pic.bmp", "pic.bmp.gif"},
       {".ZDG", "/home/u/my.dir/game", "/home/u/my.dir/game.zdg"},  // a dot in a folder is no extension
-      {"bmp", "a.BMP", "a.BMP"},                                     // without a dot: upper-cased first
+      {"bmp", "a.BMP", "a.BMP"},                                   // without a dot: upper-cased first
       {"bmp", "a", "a.bmp"},
-      {".gif", "a.gif", "a.gif.gif"},                                // a dotted Ext is taken as it stands
+      {".gif", "a.gif", "a.gif.gif"},  // a dotted Ext is taken as it stands
       {".JPG", "", ".jpg"},
   };
   for (const Case& c : cases) EXPECT_EQ(ForceExtension(c.ext, c.name), c.result) << c.ext << " " << c.name;
@@ -161,7 +168,7 @@ TEST(BeepMessageDlg, BeepsByKindWhenADeviceExistsThenShowsTheDialog) {
     TMsgDlgType type;
     unsigned beep;
   } cases[] = {
-      {mtWarning, MB_ICONEXCLAMATION}, {mtError, MB_ICONHAND},      {mtInformation, MB_ICONASTERISK},
+      {mtWarning, MB_ICONEXCLAMATION},   {mtError, MB_ICONHAND}, {mtInformation, MB_ICONASTERISK},
       {mtConfirmation, MB_ICONQUESTION}, {mtCustom, MB_OK},
   };
   for (bool device : {true, false}) {
@@ -178,10 +185,8 @@ TEST(BeepMessageDlg, BeepsByKindWhenADeviceExistsThenShowsTheDialog) {
       EXPECT_EQ(messages.Calls[0].Type, c.type);
       EXPECT_EQ(messages.Calls[0].Buttons, mbYesNoCancel);
       EXPECT_EQ(messages.Calls[0].HelpCtx, 40);
-      if (device)
-        EXPECT_EQ(sound.Beeps, std::vector<unsigned>{c.beep}) << c.type;
-      else
-        EXPECT_TRUE(sound.Beeps.empty()) << c.type;
+      if (device) EXPECT_EQ(sound.Beeps, std::vector<unsigned>{c.beep}) << c.type;
+      else EXPECT_TRUE(sound.Beeps.empty()) << c.type;
       EXPECT_TRUE(sound.Played.empty());
     }
   }

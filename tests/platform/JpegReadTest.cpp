@@ -194,11 +194,13 @@ TEST(JpegRead, DecodesAtTheSmallestScaleThatCoversTheRequestWithinTheBound) {
 std::string EncodePlain(int w, int h, J_COLOR_SPACE space, bool progressive) {
   const int comps = space == JCS_GRAYSCALE ? 1 : 3;
   std::vector<unsigned char> row(size_t(w) * comps, 255);
-  return Compress(w, h, space, comps, [&](int) { return row.data(); }, [&](jpeg_compress_struct& ci) {
-    for (int c = 0; c < ci.num_components; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
-    ci.optimize_coding = TRUE;
-    if (progressive) jpeg_simple_progression(&ci);
-  });
+  return Compress(
+      w, h, space, comps, [&](int) { return row.data(); },
+      [&](jpeg_compress_struct& ci) {
+        for (int c = 0; c < ci.num_components; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
+        ci.optimize_coding = TRUE;
+        if (progressive) jpeg_simple_progression(&ci);
+      });
 }
 
 TEST(JpegRead, ThePlainestPicturesAreNotTakenForCutOnes) {
@@ -207,7 +209,8 @@ TEST(JpegRead, ThePlainestPicturesAreNotTakenForCutOnes) {
     for (bool progressive : {false, true}) {
       SCOPED_TRACE(testing::Message() << (space == JCS_RGB ? "colour" : "grey") << (progressive ? " progressive" : ""));
       TBitmap bmp;
-      ASSERT_NO_THROW(platform::LoadJpegFromBytes(EncodePlain(1024, 768, space, progressive), bmp, SquareBound, 128, 96));
+      ASSERT_NO_THROW(
+          platform::LoadJpegFromBytes(EncodePlain(1024, 768, space, progressive), bmp, SquareBound, 128, 96));
       EXPECT_EQ(bmp.Width(), 128);
       EXPECT_EQ(bmp.GetPixel(64, 48), clWhite);
     }

@@ -51,8 +51,7 @@ TEST(Modules, TheSpoolerComesFromTheCupsModule) {
     error = e.what();
   }
   ::unsetenv("CUPS_SERVER");
-  EXPECT_EQ(error, "The print service does not answer (/nonexistent/dravik-cups.sock).")
-      << error;
+  EXPECT_EQ(error, "The print service does not answer (/nonexistent/dravik-cups.sock).") << error;
 }
 
 }  // namespace

@@ -30,11 +30,8 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {"Latin-1 byte", "caf\xe9.zdg", false},
-    {"quotes", "my \"best\" game.zdg", true},
-    {"blank", "my game.zdg", true},
-    {"percent", "100%.zdg", true},
-    {"leading minus", "-a b'\"%$x.zdg", true},
+    {"Latin-1 byte", "caf\xe9.zdg", false}, {"quotes", "my \"best\" game.zdg", true},  {"blank", "my game.zdg", true},
+    {"percent", "100%.zdg", true},          {"leading minus", "-a b'\"%$x.zdg", true},
 };
 
 TEST(PathNames, EnterOnTheProposedNameGivesItsBytes) {
@@ -71,10 +68,10 @@ void Touch(const std::string& path) { std::ofstream(path, std::ios::binary) << "
 struct ChoiceCase {
   const char* Label;
   bool Open;
-  std::string Proposed;   // the name the program proposes (bytes), "" for none
-  const char* Typed;      // typed over the name field (UTF-8), nullptr to leave the proposal as it stands
-  std::string Expected;   // the file, relative to the dialog's folder or "~/..."; "" when it stays open
-  std::string Message;    // what it says, "" for nothing
+  std::string Proposed;          // the name the program proposes (bytes), "" for none
+  const char* Typed;             // typed over the name field (UTF-8), nullptr to leave the proposal as it stands
+  std::string Expected;          // the file, relative to the dialog's folder or "~/..."; "" when it stays open
+  std::string Message;           // what it says, "" for nothing
   std::string FolderAfter = "";  // the dialog's folder afterwards, relative; "" for unchanged
 };
 
@@ -132,8 +129,7 @@ TEST(PathNames, TheDialogClosesOnWhatTheUserChose) {
     std::vector<std::string> said;
     for (const auto& call : messages.Calls) said.push_back(call.Msg);
     EXPECT_EQ(said, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
-    EXPECT_EQ(ToPath(dialog.directory().absolutePath()),
-              c.FolderAfter.empty() ? folder : folder + "/" + c.FolderAfter);
+    EXPECT_EQ(ToPath(dialog.directory().absolutePath()), c.FolderAfter.empty() ? folder : folder + "/" + c.FolderAfter);
   }
   Services::SetMessages(nullptr);
 }

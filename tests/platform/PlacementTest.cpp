@@ -63,6 +63,7 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
               settingsButtons = Bounds(132, 423, 420, 25);
   // A browser that stays on top across the screen's upper part, its buttons along its bottom.
   const TRect wide = Bounds(0, 0, 1024, 500), wideButtons = Bounds(10, 460, 1004, 30);
+  // clang-format off
   const Case cases[] = {
       // A browser (448 x 301, fixed) over the main window's board.
       {"fits: kept", xga, frame1, 1, {{100, 100}}, 448, 301, 448, 301, {}, Bounds(100, 100, 456, 325)},
@@ -113,6 +114,7 @@ TEST(WindowPlacement, FrameInsideTheAreaBesideTheWindowsToAvoid) {
        frame1, 1, {{78, 62}}, 860, 620, 360, 280, {wide, Bounds(0, 150, 1024, 80)}, Bounds(0, 464, 368, 304),
        {Bounds(0, 200, 1024, 30)}, {wideButtons}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TPlacementRequest q;
@@ -159,8 +161,7 @@ TEST(WindowPlacement, AFixedDialogLargerThanTheScreenScrolls) {
   layout->addWidget(ok, 0, Qt::AlignRight);
   PlaceWindow(laidOut, {QPoint(0, 0)}, {}, TAvoidOnTop::No);
   laidOut.show();
-  EXPECT_TRUE(area.contains(QRect(laidOut.pos(), laidOut.size())))
-      << laidOut.width() << "x" << laidOut.height();
+  EXPECT_TRUE(area.contains(QRect(laidOut.pos(), laidOut.size()))) << laidOut.width() << "x" << laidOut.height();
   auto* laidOutScroll = laidOut.findChild<QScrollArea*>();
   ASSERT_NE(laidOutScroll, nullptr);
   EXPECT_TRUE(laidOutScroll->widget()->isAncestorOf(ok));
@@ -286,7 +287,8 @@ TEST(WindowPlacementChild, AWindowThatMustMeetAnotherOpensAboveItClearOfItsContr
       5000))
       << "the list is not above the browser where they meet";
   const QRect l = list.frameGeometry(), f = browser.frameGeometry();
-  const QRect controls(browser.mapToGlobal(QPoint(10, row)), browser.mapToGlobal(QPoint(browser.width() - 11, row + 24)));
+  const QRect controls(browser.mapToGlobal(QPoint(10, row)),
+                       browser.mapToGlobal(QPoint(browser.width() - 11, row + 24)));
   EXPECT_FALSE(l.intersects(QRect(f.topLeft(), QPoint(f.right(), browser.geometry().top() - 1))));
   EXPECT_FALSE(l.intersects(QRect(controls.topLeft(), QSize(120, 25)))) << l.bottom() << " " << controls.top();
   EXPECT_FALSE(l.intersects(QRect(controls.topRight() - QPoint(79, 0), QSize(80, 25))));
@@ -447,11 +449,10 @@ TEST_P(WindowPlacementOnX, OnAnXServer) {
   xvfbchild::Run("DRAVIK_PLACEMENT_CHILD", group.Filter, env);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScalesAndGroups, WindowPlacementOnX,
-    ::testing::Combine(::testing::Values("1", "1.5", "2"), ::testing::ValuesIn(kPlacementGroups)),
-    [](const ::testing::TestParamInfo<WindowPlacementOnX::ParamType>& info) {
-      std::string scale = std::get<0>(info.param);
-      std::replace(scale.begin(), scale.end(), '.', '_');
-      return "Scale" + scale + "_" + std::get<1>(info.param).Name;
-    });
+INSTANTIATE_TEST_SUITE_P(ScalesAndGroups, WindowPlacementOnX,
+                         ::testing::Combine(::testing::Values("1", "1.5", "2"), ::testing::ValuesIn(kPlacementGroups)),
+                         [](const ::testing::TestParamInfo<WindowPlacementOnX::ParamType>& info) {
+                           std::string scale = std::get<0>(info.param);
+                           std::replace(scale.begin(), scale.end(), '.', '_');
+                           return "Scale" + scale + "_" + std::get<1>(info.param).Name;
+                         });

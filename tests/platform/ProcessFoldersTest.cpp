@@ -25,12 +25,8 @@ const char kPrefix[] = "dravik-test-";
 
 class ProcessFolders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.Path();
-  }
-  void TearDown() override {
-    EndChild();
-  }
+  void SetUp() override { dir_ = tmp_.Path(); }
+  void TearDown() override { EndChild(); }
 
   // A child process that makes a folder of its own and holds it until it is ended; returns the folder.
   std::string ChildFolder() {
@@ -129,10 +125,10 @@ TEST_F(ProcessFolders, OnlyThisComputersFoldersOfEndedProcessesAreRemoved) {
     mode_t mode;
     bool removed;
   } olds[] = {
-      {std::string(kPrefix) + ended + "-bbbbbb", 2, 0700, true},       // ended here, untouched for days
-      {std::string(kPrefix) + ended + "-cccccc", 0, 0700, false},      // may be one being made this moment
-      {std::string(kPrefix) + "1-dddddd", 2, 0700, false},             // a running process
-      {std::string(kPrefix) + ended + "-eeeeee", 2, 0755, false},      // not one the editor made
+      {std::string(kPrefix) + ended + "-bbbbbb", 2, 0700, true},   // ended here, untouched for days
+      {std::string(kPrefix) + ended + "-cccccc", 0, 0700, false},  // may be one being made this moment
+      {std::string(kPrefix) + "1-dddddd", 2, 0700, false},         // a running process
+      {std::string(kPrefix) + ended + "-eeeeee", 2, 0755, false},  // not one the editor made
   };
   for (const Old& o : olds) {
     fs::create_directories(dir_ / o.name);
@@ -150,7 +146,7 @@ TEST_F(ProcessFolders, OnlyThisComputersFoldersOfEndedProcessesAreRemoved) {
     const std::string name = e.path().filename().string();
     ownLeft += name.find(Host() + "-") != std::string::npos;
   }
-  EXPECT_EQ(ownLeft, 0);  // this computer's folder of an ended editor
+  EXPECT_EQ(ownLeft, 0);                                // this computer's folder of an ended editor
   EXPECT_TRUE(fs::exists(elsewhere / "AAAAAAAA.tmp"));  // another computer's: not this one's to judge
   for (const Old& o : olds) EXPECT_EQ(fs::exists(dir_ / o.name), !o.removed) << o.name;
   EXPECT_TRUE(fs::exists(dir_ / "target" / "keep.tmp"));

@@ -37,8 +37,8 @@ TEST(QtFontDialog, OkWithoutAChangeGivesTheSameFontBack) {
     int Size;
     TFontStyles Style;
   } cases[] = {
-      {"MS Sans Serif", 8, 0},         {"MS Sans Serif", 10, fsBold},        {"Arial", 14, 0},
-      {"Arial", 12, fsBold | fsItalic}, {"Times New Roman", 9, fsItalic},    {"Courier New", 11, fsBold | fsUnderline},
+      {"MS Sans Serif", 8, 0},          {"MS Sans Serif", 10, fsBold},    {"Arial", 14, 0},
+      {"Arial", 12, fsBold | fsItalic}, {"Times New Roman", 9, fsItalic}, {"Courier New", 11, fsBold | fsUnderline},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Name << " " << c.Size << " " << c.Style);

@@ -91,7 +91,8 @@ void WaitUntilListed(QFileDialog& dialog, int rows) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 10000)) << "the dialog never showed";
   auto* model = dialog.findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(dialog.directory().absolutePath())) >= rows; }, 10000))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return model->rowCount(model->index(dialog.directory().absolutePath())) >= rows; }, 10000))
       << "the folder was never read";
   auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(edit, nullptr);
@@ -219,8 +220,6 @@ TEST(QtDialogNamesChild, AMarkedFolderIsEnteredWithTheName) {
   EXPECT_EQ(files, std::vector<std::string>{dir.Path() + "/d2/x.zdg"});
 }
 
-TEST(QtDialogs, FileDialogsTakeWhatTheUserChose) {
-  xvfbchild::Run("DRAVIK_DIALOG_CHILD", "QtDialogNamesChild.*");
-}
+TEST(QtDialogs, FileDialogsTakeWhatTheUserChose) { xvfbchild::Run("DRAVIK_DIALOG_CHILD", "QtDialogNamesChild.*"); }
 
 }  // namespace

@@ -38,9 +38,8 @@ TEST(QtMessages, EscapeAndEnterGiveTheExpectedButtons) {
     Qt::Key key;
     int result;
   } cases[] = {
-      {mbYesNoCancel, Qt::Key_Escape, mrCancel}, {mbYesNo, Qt::Key_Escape, mrNo},
-      {mbOKOnly, Qt::Key_Escape, mrOk},          {mbOKCancel, Qt::Key_Escape, mrCancel},
-      {mbYesNo, Qt::Key_Return, mrYes},          {mbOKCancel, Qt::Key_Return, mrOk},
+      {mbYesNoCancel, Qt::Key_Escape, mrCancel}, {mbYesNo, Qt::Key_Escape, mrNo},  {mbOKOnly, Qt::Key_Escape, mrOk},
+      {mbOKCancel, Qt::Key_Escape, mrCancel},    {mbYesNo, Qt::Key_Return, mrYes}, {mbOKCancel, Qt::Key_Return, mrOk},
   };
   for (const Case& c : cases) EXPECT_EQ(Answer(c.buttons, c.key), c.result) << c.buttons << " " << c.key;
 }
@@ -55,8 +54,9 @@ TEST(QtMessages, TextShowsAsPlainTextAndWhole) {
   } cases[] = {
       {"<h1>x.pgn</h1><font color=red>y</font><img src=\"/tmp/no-such.png\">",
        "<h1>x.pgn</h1><font color=red>y</font><img src=\"/tmp/no-such.png\">"},
-      {"B\xFCro \x80", "B\xC3\xBCro \xE2\x82\xAC"},                               // Windows-1252
-      {"The printer \"\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\" is stopped", "The printer \"\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\" is stopped"},  // UTF-8
+      {"B\xFCro \x80", "B\xC3\xBCro \xE2\x82\xAC"},  // Windows-1252
+      {"The printer \"\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\" is stopped",
+       "The printer \"\xD0\x9E\xD1\x84\xD0\xB8\xD1\x81\" is stopped"},  // UTF-8
   };
   for (const Case& c : cases)
     for (bool dlg : {true, false}) {
@@ -107,13 +107,16 @@ TEST(ModalWindowsAboveOnTop, EveryModalWindowOpensAboveAWindowThatStaysOnTop) {
     std::function<std::unique_ptr<QDialog>()> make;
   } cases[] = {
       {"dialog", [&] { return std::make_unique<QDialog>(&main); }},
-      {"message box", [&] { return std::make_unique<QMessageBox>(QMessageBox::Warning, "t", "x", QMessageBox::Ok, &main); }},
-      {"file dialog", [&] {
+      {"message box",
+       [&] { return std::make_unique<QMessageBox>(QMessageBox::Warning, "t", "x", QMessageBox::Ok, &main); }},
+      {"file dialog",
+       [&] {
          auto d = std::make_unique<QFileDialog>(&main);
          d->setOption(QFileDialog::DontUseNativeDialog);
          return std::unique_ptr<QDialog>(std::move(d));
        }},
-      {"colour dialog", [&] {
+      {"colour dialog",
+       [&] {
          auto d = std::make_unique<QColorDialog>(&main);
          d->setOption(QColorDialog::DontUseNativeDialog);
          return std::unique_ptr<QDialog>(std::move(d));

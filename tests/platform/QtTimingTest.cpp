@@ -142,7 +142,8 @@ TEST_F(QtTimingChild, ABoxOpenedDuringTheHoldTakesItsKeys) {
     std::function<void()> open;  // runs while input is held
   } cases[] = {
       {"a timer during the pump", [&] { QTimer::singleShot(100, ask); }},
-      {"an answer from another thread", [&] {
+      {"an answer from another thread",
+       [&] {
          std::thread([&] {
            QThread::msleep(100);
            QMetaObject::invokeMethod(qApp, ask, Qt::QueuedConnection);

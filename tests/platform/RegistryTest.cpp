@@ -35,9 +35,7 @@ class Store : public ::testing::Test {
     path_ = (dir_ / "registry").string();
     ::setenv("DRAVIK_REGISTRY", path_.c_str(), 1);
   }
-  void TearDown() override {
-    ::unsetenv("DRAVIK_REGISTRY");
-  }
+  void TearDown() override { ::unsetenv("DRAVIK_REGISTRY"); }
   std::string FileText() { return ReadWholeFileOrThrow(path_); }
   // Puts Text in as the store file (a new file, so every reader sees it).
   void SetFileText(const std::string& text) { WriteFileAtomic(path_, text); }
@@ -131,8 +129,8 @@ TEST_F(Store, ValuesKeepTheirTypeAndBytesThroughTheFile) {
 
   std::vector<std::string> names;
   reg.GetValueNames(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"Zero", "Negative", "Lowest", "Colour", "Yes", "No", "Empty", "Bytes",
-                                             "", "Quote\"and\\slash", "Nothing", "Layout"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Zero", "Negative", "Lowest", "Colour", "Yes", "No", "Empty", "Bytes", "",
+                                             "Quote\"and\\slash", "Nothing", "Layout"}));
   // A rewrite of a value changes its type in place.
   reg.WriteString("Zero", "now text");
   EXPECT_EQ(reg.GetDataType("Zero"), TRegDataType::rdString);
@@ -416,8 +414,7 @@ TEST_F(Store, FifoOrDeviceAsTheStoreIsRefusedAtOnce) {
       reg.KeyExists("K");
       ADD_FAILURE() << p << " was read";
     } catch (const ERegistryException& e) {
-      EXPECT_NE(std::string(e.what()).find("Access to file denied. Try again later."), std::string::npos)
-          << e.what();
+      EXPECT_NE(std::string(e.what()).find("Access to file denied. Try again later."), std::string::npos) << e.what();
     }
   }
 }
@@ -587,7 +584,7 @@ TEST_F(Store, ErrorsInTheFileTellWhichFileTheyWereFoundIn) {
   SetFileText("[HKEY_LOCAL_MACHINE\\K]\n\"Text\"=\"t\"\n");
   TRegistry reg;
   Open(reg, "K");
-  EXPECT_TRUE(FoundDamaged([&] { reg.ReadInteger("Text"); }).Present);    // a value of the wrong type
+  EXPECT_TRUE(FoundDamaged([&] { reg.ReadInteger("Text"); }).Present);      // a value of the wrong type
   EXPECT_FALSE(FoundDamaged([&] { reg.ReadInteger("Missing"); }).Present);  // not the file's fault
 }
 

@@ -36,8 +36,8 @@ TEST(Cp1252, ConvertsToAndFromUtf8) {
     std::string utf8;
   } cases[] = {
       {"Plain ASCII\t\n", "Plain ASCII\t\n"},
-      {"\x80", "\xE2\x82\xAC"},           // euro sign
-      {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},   // S with caron, Y with diaeresis
+      {"\x80", "\xE2\x82\xAC"},          // euro sign
+      {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},  // S with caron, Y with diaeresis
       {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
       {"caf\xE9", "caf\xC3\xA9"},
       {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
@@ -55,11 +55,11 @@ TEST(Cp1252, ConvertsToAndFromUtf8) {
 }
 
 TEST(Cp1252, CharactersOutsideTheCodePageAndBrokenUtf8) {
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");          // a CJK character
-  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");    // outside the basic plane
-  EXPECT_EQ(Utf8ToCp1252("\xC2\x80"), "?");              // U+0080 is no 1252 character
-  EXPECT_EQ(Utf8ToCp1252("caf\xE9"), "caf\xE9");         // not UTF-8: taken as 1252 bytes
-  EXPECT_EQ(Utf8ToCp1252("\xC3"), "\xC3");               // cut short
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");        // a CJK character
+  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");  // outside the basic plane
+  EXPECT_EQ(Utf8ToCp1252("\xC2\x80"), "?");            // U+0080 is no 1252 character
+  EXPECT_EQ(Utf8ToCp1252("caf\xE9"), "caf\xE9");       // not UTF-8: taken as 1252 bytes
+  EXPECT_EQ(Utf8ToCp1252("\xC3"), "\xC3");             // cut short
 }
 
 TEST(Utf8, ValidityAndDisplayText) {
@@ -118,9 +118,7 @@ TEST(FileErrors, CodesAndTexts) {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.Path();
-  }
+  void SetUp() override { dir_ = tmp_.Path(); }
   std::string P(const std::string& name) { return (dir_ / name).string(); }
   size_t Entries() { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
   static std::string Host() {
@@ -140,11 +138,11 @@ TEST_F(FileTest, ReadWholeFileReportsTheCode) {
   } cases[] = {
       {P("missing"), 2},
       {"", 2},
-      {P("plain/below"), 3},               // a file used as a folder
-      {P(std::string(5000, 'n')), 3},     // a name too long
-      {dir_.string(), 5},                  // a folder
-      {P("fifo"), 5},                      // would block the open
-      {"/dev/zero", 5},                    // would be read until memory runs out
+      {P("plain/below"), 3},           // a file used as a folder
+      {P(std::string(5000, 'n')), 3},  // a name too long
+      {dir_.string(), 5},              // a folder
+      {P("fifo"), 5},                  // would block the open
+      {"/dev/zero", 5},                // would be read until memory runs out
   };
   ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
   for (const Case& c : cases) {
@@ -300,8 +298,8 @@ TEST_F(FileTest, StaleTemporariesOfKilledSavesAreRemovedOnlyWhenShownEnded) {
       {".dravik." + host + "." + dead + ".0123abcd~", 0, false, true},  // a killed save's: its lock is free
       {".dravik." + host + ".1.0123abce~", 0, false, true},             // whatever process has that number now
       {".dravik." + host + "." + dead + ".0123abcf~", 0, true, false},  // its writer runs, wherever its number is
-      {".dravik.other-computer." + dead + ".0123abcd~", 2 * day, false, false},  // not this computer's to judge
-      {".dravik-new." + host + "." + dead + ".0123abcd~", 0, false, false},      // being made this moment
+      {".dravik.other-computer." + dead + ".0123abcd~", 2 * day, false, false},   // not this computer's to judge
+      {".dravik-new." + host + "." + dead + ".0123abcd~", 0, false, false},       // being made this moment
       {".dravik-new." + host + "." + dead + ".0123abce~", 2 * day, false, true},  // killed before its lock
       // an earlier version's, without a lock: untouched for a day, of a process number ended here
       {".dravik." + dead + ".0123abcd~", 2 * day, false, true},
@@ -328,13 +326,12 @@ TEST_F(FileTest, StaleTemporariesOfKilledSavesAreRemovedOnlyWhenShownEnded) {
       }
     }
     // Nor is anything followed or removed that is not a file of the user's.
-    const std::string link = ".dravik." + host + "." + dead + ".01234567~", folder = ".dravik." + host + "." + dead + ".01234568~";
+    const std::string link = ".dravik." + host + "." + dead + ".01234567~",
+                      folder = ".dravik." + host + "." + dead + ".01234568~";
     fs::create_symlink(P(cases[0].name), dir_ / link);
     fs::create_directory(dir_ / folder);
-    if (bySave)
-      WriteFileAtomic(P("f"), "saved");
-    else
-      RemoveStaleTemporariesBeside(P("f"));
+    if (bySave) WriteFileAtomic(P("f"), "saved");
+    else RemoveStaleTemporariesBeside(P("f"));
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_symlink(dir_ / link));
     EXPECT_TRUE(fs::is_directory(dir_ / folder));
@@ -382,10 +379,8 @@ TEST_F(FileTest, ASaveKilledAtEachStepLeavesTheOldOrTheNewFileAndNothingAStartKe
         const bool applies = !fresh || (s.step != TSaveStep::Locked && s.step != TSaveStep::Named);
         ASSERT_EQ(reached, applies);
         const bool done = s.step == TSaveStep::Renamed || !reached;
-        if (done || !fresh)
-          EXPECT_EQ(ReadWholeFileOrThrow(f), done ? b : a);
-        else
-          EXPECT_FALSE(fs::exists(f));
+        if (done || !fresh) EXPECT_EQ(ReadWholeFileOrThrow(f), done ? b : a);
+        else EXPECT_FALSE(fs::exists(f));
         std::vector<std::string> beside;
         for (auto& e : fs::directory_iterator(dir_))
           if (e.path().filename() != "f") beside.push_back(e.path().filename().string());
@@ -417,7 +412,8 @@ TEST_F(FileTest, ATemporaryOfAWriterInAnotherProcessNumberSpaceStaysWhileItRuns)
     int said[2], go[2];
     ASSERT_EQ(::pipe(said), 0);
     ASSERT_EQ(::pipe(go), 0);
-    const std::string spec = f + "|" + std::to_string(ended) + "|" + std::to_string(said[1]) + "|" + std::to_string(go[0]);
+    const std::string spec =
+        f + "|" + std::to_string(ended) + "|" + std::to_string(said[1]) + "|" + std::to_string(go[0]);
     char exe[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     const pid_t unshare = ::fork();
@@ -517,8 +513,7 @@ TEST_F(FileTest, SaveOverAFileAnotherWriterChangedIsRefused) {
     const char* after;  // what the file holds after the save ("" when absent)
   } cases[] = {
       {"untouched", Holds, [](const std::string&) {}, true, "mine"},
-      {"replaced by another save", Holds, [](const std::string& f) { WriteFileAtomic(f, "theirs"); }, false,
-       "theirs"},
+      {"replaced by another save", Holds, [](const std::string& f) { WriteFileAtomic(f, "theirs"); }, false, "theirs"},
       {"rewritten in place, same size", Holds,
        [](const std::string& f) {
          std::FILE* out = std::fopen(f.c_str(), "r+");
@@ -526,12 +521,10 @@ TEST_F(FileTest, SaveOverAFileAnotherWriterChangedIsRefused) {
          std::fclose(out);
        },
        false, "OLD"},
-      {"rewritten with the same bytes", Holds, [](const std::string& f) { WriteFileAtomic(f, "old"); }, true,
-       "mine"},
+      {"rewritten with the same bytes", Holds, [](const std::string& f) { WriteFileAtomic(f, "old"); }, true, "mine"},
       {"removed", Holds, [](const std::string& f) { fs::remove(f); }, false, ""},
       {"new, still free", Absent, [](const std::string&) {}, true, "mine"},
-      {"new, made meanwhile", Absent, [](const std::string& f) { WriteFileAtomic(f, "theirs"); }, false,
-       "theirs"},
+      {"new, made meanwhile", Absent, [](const std::string& f) { WriteFileAtomic(f, "theirs"); }, false, "theirs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -72,7 +72,8 @@ class TextPasteTest : public ::testing::Test {
         break;
       case MiddleButton:
         // At the end of the text, where the others paste too: the press puts the cursor there.
-        QTest::mouseClick(EditOf(field), Qt::MiddleButton, {}, QPoint(EditOf(field)->width() - 2, EditOf(field)->height() / 2));
+        QTest::mouseClick(EditOf(field), Qt::MiddleButton, {},
+                          QPoint(EditOf(field)->width() - 2, EditOf(field)->height() / 2));
         break;
     }
   }

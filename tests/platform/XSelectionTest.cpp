@@ -84,8 +84,7 @@ TEST(XSelectionReaderChild, ReadsTheDropAtItsTime) {
   const xcb_window_t w = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     screen->root_visual, 0, nullptr);
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "XdndSelection"), nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "XdndSelection"), nullptr);
   ASSERT_NE(atom, nullptr);
   xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
   std::free(atom);

@@ -47,10 +47,14 @@ std::string MakeBmp(int w, int h, int bpp, uint32_t compression, const std::vect
 }
 
 TEST(GraphicsBitmap, RowsArePaddedToFourBytes) {
-  struct Case { TPixelFormat pf; int width; int rowBytes; };
+  struct Case {
+    TPixelFormat pf;
+    int width;
+    int rowBytes;
+  };
   const Case cases[] = {
-      {pf1bit, 1, 4},  {pf1bit, 32, 4},  {pf1bit, 33, 8}, {pf4bit, 8, 4},  {pf4bit, 9, 8},
-      {pf8bit, 5, 8},  {pf24bit, 1, 4},  {pf24bit, 3, 12}, {pf24bit, 5, 16}, {pf32bit, 3, 12},
+      {pf1bit, 1, 4}, {pf1bit, 32, 4}, {pf1bit, 33, 8},  {pf4bit, 8, 4},   {pf4bit, 9, 8},
+      {pf8bit, 5, 8}, {pf24bit, 1, 4}, {pf24bit, 3, 12}, {pf24bit, 5, 16}, {pf32bit, 3, 12},
   };
   for (const Case& c : cases) {
     TBitmap b(c.width, 2, c.pf);
@@ -114,12 +118,20 @@ TEST(GraphicsBitmap, NewPixelsAreWhiteAndOldOnesStay) {
 }
 
 TEST(GraphicsBitmap, PixelFormatChangeConvertsInPlace) {
-  struct Case { TPixelFormat pf; TColor in; TColor out; };
+  struct Case {
+    TPixelFormat pf;
+    TColor in;
+    TColor out;
+  };
   const Case cases[] = {
-      {pf1bit, clWhite, clWhite},           {pf1bit, RGB(200, 200, 200), clWhite},
-      {pf1bit, RGB(60, 60, 60), clBlack},   {pf4bit, clFuchsia, clFuchsia},
-      {pf4bit, RGB(250, 5, 5), clRed},      {pf4bit, RGB(130, 130, 120), clGray},
-      {pf8bit, RGB(51, 102, 153), RGB(51, 102, 153)}, {pf24bit, RGB(1, 2, 3), RGB(1, 2, 3)},
+      {pf1bit, clWhite, clWhite},
+      {pf1bit, RGB(200, 200, 200), clWhite},
+      {pf1bit, RGB(60, 60, 60), clBlack},
+      {pf4bit, clFuchsia, clFuchsia},
+      {pf4bit, RGB(250, 5, 5), clRed},
+      {pf4bit, RGB(130, 130, 120), clGray},
+      {pf8bit, RGB(51, 102, 153), RGB(51, 102, 153)},
+      {pf24bit, RGB(1, 2, 3), RGB(1, 2, 3)},
       {pf32bit, RGB(1, 2, 3), RGB(1, 2, 3)},
   };
   for (const Case& c : cases) {
@@ -219,9 +231,9 @@ TEST(GraphicsBmp, WrittenHeaderIsTheStandardOne) {
   std::string s = b.SaveToStream();
   ASSERT_EQ(s.size(), 14u + 40 + 16 * 4 + 2 * 4);
   EXPECT_EQ(s.substr(0, 2), "BM");
-  EXPECT_EQ(uint8_t(s[2]), s.size());         // file size
-  EXPECT_EQ(uint8_t(s[10]), 14 + 40 + 64);    // pixel offset
-  EXPECT_EQ(uint8_t(s[28]), 4);               // bits per pixel
+  EXPECT_EQ(uint8_t(s[2]), s.size());                 // file size
+  EXPECT_EQ(uint8_t(s[10]), 14 + 40 + 64);            // pixel offset
+  EXPECT_EQ(uint8_t(s[28]), 4);                       // bits per pixel
   EXPECT_EQ(uint8_t(s[14 + 40 + 13 * 4 + 0]), 0xFF);  // entry 13 magenta: blue, green, red
   EXPECT_EQ(uint8_t(s[14 + 40 + 13 * 4 + 1]), 0x00);
   EXPECT_EQ(uint8_t(s[14 + 40 + 13 * 4 + 2]), 0xFF);
@@ -240,7 +252,8 @@ TEST(GraphicsBitmap, LargePaletteBitmapsAreQuickToSizeAndFill) {
 
 TEST(GraphicsBmp, ReadsTheFormsOtherProgramsWrite) {
   // 2 × 2, 24 bits, top-down (negative height): first stored row is the top.
-  std::string px24 = std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8) + std::string("\xFF\x00\x00\x00\x00\x00\x00\x00", 8);
+  std::string px24 =
+      std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8) + std::string("\xFF\x00\x00\x00\x00\x00\x00\x00", 8);
   std::string top = MakeBmp(2, -2, 24, 0, {}, px24);
   TBitmap b;
   b.LoadFromStream(top);
@@ -344,7 +357,10 @@ TEST(GraphicsBmp, RunLengthPictureHoldsOnlyWhatItsCodeCanPaint) {
 TEST(GraphicsBmp, EveryBitmapTheCanvasCanHoldLoadsAgain) {
   // Background pictures travel inside diagram files as BMP streams: whatever size a bitmap may take, its
   // own stream must load again. Long edges and pixel counts above 2^26 are legal bitmap sizes.
-  struct Case { int w, h; TPixelFormat pf; };
+  struct Case {
+    int w, h;
+    TPixelFormat pf;
+  };
   const Case cases[] = {{40000, 1, pf24bit}, {1, 40000, pf8bit}, {8200, 8200, pf1bit}};
   for (const Case& c : cases) {
     TBitmap b(c.w, c.h, c.pf);

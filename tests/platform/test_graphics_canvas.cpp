@@ -88,10 +88,15 @@ TEST(GraphicsCanvas, Frame3DSidesAndCorners) {
 }
 
 TEST(GraphicsCanvas, CopyRectRasterOperationsAndStretching) {
-  struct Case { TCopyMode mode; TColor src; TColor dst; TColor out; };
+  struct Case {
+    TCopyMode mode;
+    TColor src;
+    TColor dst;
+    TColor out;
+  };
   const Case cases[] = {
-      {SRCCOPY, 0x123456, 0xFFFFFF, 0x123456},  {SRCAND, 0x00FFFF, 0xC0C0C0, 0x00C0C0},
-      {SRCPAINT, 0x0000F0, 0x00F000, 0x00F0F0}, {SRCINVERT, 0xFF00FF, 0xFFFFFF, 0x00FF00},
+      {SRCCOPY, 0x123456, 0xFFFFFF, 0x123456},    {SRCAND, 0x00FFFF, 0xC0C0C0, 0x00C0C0},
+      {SRCPAINT, 0x0000F0, 0x00F000, 0x00F0F0},   {SRCINVERT, 0xFF00FF, 0xFFFFFF, 0x00FF00},
       {NOTSRCCOPY, 0x00FF00, 0x123456, 0xFF00FF}, {BLACKNESS, 0x123456, 0x654321, 0x000000},
       {WHITENESS, 0x123456, 0x654321, 0xFFFFFF},
   };
@@ -194,13 +199,13 @@ TEST(GraphicsCanvas, TrueColourCopyMatchesTheCopyOntoOtherFormats) {
     for (int x = 0; x < 7; ++x) src.SetPixel(x, y, RGB(uint8_t(x * 30 + 1), uint8_t(y * 50 + 3), uint8_t(x * y)));
   const struct {
     TRect dest, from;
-  } cases[] = {{{0, 0, 7, 5}, {0, 0, 7, 5}},   {{1, 2, 4, 4}, {0, 0, 7, 5}},  {{0, 0, 20, 13}, {0, 0, 7, 5}},
+  } cases[] = {{{0, 0, 7, 5}, {0, 0, 7, 5}},   {{1, 2, 4, 4}, {0, 0, 7, 5}},   {{0, 0, 20, 13}, {0, 0, 7, 5}},
                {{-6, -3, 9, 8}, {0, 0, 7, 5}}, {{5, 4, 30, 30}, {0, 0, 7, 5}}, {{3, 3, 3, 9}, {0, 0, 7, 5}},
                {{0, 0, 16, 12}, {2, 1, 6, 4}}, {{2, 1, 5, 3}, {-3, -2, 9, 8}}, {{0, 0, 16, 12}, {5, 3, 12, 9}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.dest.Left << "," << c.dest.Top << "," << c.dest.Right << ","
-                                    << c.dest.Bottom << " from " << c.from.Left << "," << c.from.Top << ","
-                                    << c.from.Right << "," << c.from.Bottom);
+    SCOPED_TRACE(testing::Message() << c.dest.Left << "," << c.dest.Top << "," << c.dest.Right << "," << c.dest.Bottom
+                                    << " from " << c.from.Left << "," << c.from.Top << "," << c.from.Right << ","
+                                    << c.from.Bottom);
     TBitmap rows = Filled(16, 12, clBlack), other = Filled(16, 12, clBlack, pf32bit);
     rows.Canvas().CopyRect(c.dest, src.Canvas(), c.from);
     other.Canvas().CopyRect(c.dest, src.Canvas(), c.from);
@@ -260,7 +265,10 @@ TEST(GraphicsCanvas, LinesAndRectangles) {
 }
 
 TEST(GraphicsText, FontSizesInPixels) {
-  struct Case { int size; int pixels; };
+  struct Case {
+    int size;
+    int pixels;
+  };
   const Case cases[] = {{8, 11}, {9, 12}, {10, 13}, {12, 16}, {-12, 16}, {72, 96}};
   for (const Case& c : cases) {
     TFont f;
@@ -333,7 +341,7 @@ TEST(GraphicsImageList, MaskedImagesDrawOnlyTheirDrawing) {
   EXPECT_EQ(Picture(dst), "GBKK\nKKRK\nKKKB\n");
   TBitmap before(dst);
   list.Draw(dst.Canvas(), 0, 0, 2);
-  list.Draw(dst.Canvas(), 0, 0, 3);   // no such image
+  list.Draw(dst.Canvas(), 0, 0, 3);  // no such image
   list.Draw(dst.Canvas(), 0, 0, -1);
   EXPECT_EQ(dst.SaveToStream(), before.SaveToStream());
 

@@ -74,16 +74,12 @@ class Wipsel : public ::testing::Test {
     int inFd = ::open(inPath.c_str(), O_RDONLY);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (in == Input::Given)
-      posix_spawn_file_actions_adddup2(&fa, inFd, 0);
-    else
-      posix_spawn_file_actions_addclose(&fa, 0);
+    if (in == Input::Given) posix_spawn_file_actions_adddup2(&fa, inFd, 0);
+    else posix_spawn_file_actions_addclose(&fa, 0);
     if (out == Output::File)
       posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    else if (out == Output::Full)
-      posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
-    else
-      posix_spawn_file_actions_addclose(&fa, 1);
+    else if (out == Output::Full) posix_spawn_file_actions_addopen(&fa, 1, "/dev/full", O_WRONLY, 0);
+    else posix_spawn_file_actions_addclose(&fa, 1);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> all{WIPSEL_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -221,7 +217,7 @@ TEST_F(Wipsel, RemovesTheSettingsTreeAndOnlyTheEditorsAssociations) {
         {"ZDG", "Chess Dravik Diagram", "\"/opt/Dravik\" \"%1\"", true, true}}},
       {"other programs",
        {{"PGN", "pgnfile", "/usr/bin/other --base /home/dravikova/x \"%1\"", true, false},
-        {"EPD", "EPD Chess File", std::nullopt, true, false},   // no open command
+        {"EPD", "EPD Chess File", std::nullopt, true, false},           // no open command
         {"ZDG", "Chess Dravik Diagram", std::nullopt, false, false}}},  // type key missing
       {"a folder named like the editor",
        {{"PGN", "pgnfile", "\"/opt/dravik/bin/viewer\" \"%1\"", true, false},
@@ -301,7 +297,7 @@ TEST_F(Wipsel, OnlyALoneLowerCaseSwitchSkipsTheWait) {
     Input in;
     bool waits;
   } cases[] = {
-      {{"/q"}, Input::Given, false}, {{"/q"}, Input::Closed, false}, {{"/Q"}, Input::Given, true},
+      {{"/q"}, Input::Given, false}, {{"/q"}, Input::Closed, false},    {{"/Q"}, Input::Given, true},
       {{"/Q"}, Input::Closed, true}, {{"/q", "x"}, Input::Given, true}, {{}, Input::Given, true},
       {{}, Input::Closed, true},     {{"q"}, Input::Given, true},
   };
@@ -333,8 +329,7 @@ TEST_F(Wipsel, PromptIsShownBeforeTheWait) {
 TEST_F(Wipsel, FailedConsoleWriteEndsWithAnErrorStatus) {
   for (Output out : {Output::Full, Output::Closed}) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/q"}, std::vector<std::string>{}}) {
-      SCOPED_TRACE(std::string(out == Output::Full ? "full device" : "closed output") +
-                   (args.empty() ? "" : " /q"));
+      SCOPED_TRACE(std::string(out == Output::Full ? "full device" : "closed output") + (args.empty() ? "" : " /q"));
       EditorSettings();
       Outcome r = Start(args, Input::Closed, out);
       EXPECT_NE(r.Status, 0);
@@ -353,13 +348,20 @@ TEST_F(Wipsel, ARunningEditorIsSeenAndTheUserAsked) {
     std::string out;
     bool removed;
   } cases[] = {
-      {"quiet: said, and gone on", {"/q"}, Input::Closed, "",
+      {"quiet: said, and gone on",
+       {"/q"},
+       Input::Closed,
+       "",
        kHeader + "Chess Dravik is running: the settings it changes are written back when it closes.\n\n" + kRemoved,
        true},
       {"go on while it runs", {}, Input::Given, "g\n\n", kHeader + kQuestion + "\n" + kRemoved, true},
       {"end here", {}, Input::Given, "Q\n", kHeader + kQuestion + kNothingRemoved, false},
-      {"ENTER while it still runs asks again", {}, Input::Given, "\nq\n",
-       kHeader + kQuestion + kQuestion + kNothingRemoved, false},
+      {"ENTER while it still runs asks again",
+       {},
+       Input::Given,
+       "\nq\n",
+       kHeader + kQuestion + kQuestion + kNothingRemoved,
+       false},
       {"nobody to answer", {}, Input::Closed, "", kHeader + kQuestion + kNothingRemoved, false},
   };
   auto editor = std::make_unique<TStoreSessionChild>();

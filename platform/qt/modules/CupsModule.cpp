@@ -1,6 +1,6 @@
 // The spooler over libcups, a module of its own (platform/Modules.h): libcups brings the network, Kerberos
-// and TLS libraries, which a start of the editor does without. Each call opens its own connection to the scheduler that libcups names
-// (CUPS_SERVER, client.conf, else the local socket) with a bounded connect and a bounded wait for every
+// and TLS libraries, which a start of the editor does without. Each call opens its own connection to the scheduler that
+// libcups names (CUPS_SERVER, client.conf, else the local socket) with a bounded connect and a bounded wait for every
 // reply, so a scheduler that hangs ends the call with an error instead of freezing the program.
 #include <cups/cups.h>
 
@@ -11,8 +11,8 @@
 namespace platform {
 namespace {
 
-constexpr int kConnectMs = 5000;       // reaching the scheduler
-constexpr double kReplySeconds = 20;   // each reply, the upload of a job's file included
+constexpr int kConnectMs = 5000;      // reaching the scheduler
+constexpr double kReplySeconds = 20;  // each reply, the upload of a job's file included
 
 struct HttpClose {
   void operator()(http_t* h) const { httpClose(h); }
@@ -31,7 +31,8 @@ Http Connect() {
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
   if (!http) throw EPrinter(NoAnswer());
   // A reply that does not come within the bound ends the request (the callback says: do not go on waiting).
-  httpSetTimeout(http, kReplySeconds, [](http_t*, void*) { return 0; }, nullptr);
+  httpSetTimeout(
+      http, kReplySeconds, [](http_t*, void*) { return 0; }, nullptr);
   return Http(http);
 }
 

@@ -118,8 +118,10 @@ TEST_F(PictureTest, BandTextIsPlacedByAlignmentUnlessTooWide) {
     int alignment;
     bool wide;
   } cases[] = {
-      {"left", "Mate in two", 0, false},     {"centred", "Mate in two", 1, false},
-      {"right", "Mate in two", 2, false},    {"other value is left", "Mate in two", 7, false},
+      {"left", "Mate in two", 0, false},
+      {"centred", "Mate in two", 1, false},
+      {"right", "Mate in two", 2, false},
+      {"other value is left", "Mate in two", 7, false},
       {"negative is left", "Mate in two", -1, false},
       {"too wide, right aligned", std::string(200, 'W'), 2, true},
       {"too wide, centred", std::string(200, 'W'), 1, true},
@@ -185,7 +187,8 @@ TEST_F(PictureTest, ImageScaleResizesOnlyWhenAskedAndNotAtOneHundredPercent) {
       bool blocks = true;
       for (int y = 0; y < H && blocks; ++y)
         for (int x = 0; x < W && blocks; ++x)
-          for (int d = 0; d < 4; ++d) blocks = blocks && scaled.GetPixel(2 * x + d % 2, 2 * y + d / 2) == plain.GetPixel(x, y);
+          for (int d = 0; d < 4; ++d)
+            blocks = blocks && scaled.GetPixel(2 * x + d % 2, 2 * y + d / 2) == plain.GetPixel(x, y);
       EXPECT_TRUE(blocks);
     }
   }
@@ -395,7 +398,8 @@ TEST_F(PictureFileTest, BmpAtEachDepthReadsBackInQt) {
     if (c.depth < 24) {
       ASSERT_EQ(img.colorCount(), 1 << c.depth);
       std::multiset<TColor> theirs, ours(pic.Palette().begin(), pic.Palette().end());
-      for (int i = 0; i < img.colorCount(); ++i) theirs.insert(RGB(qRed(img.color(i)), qGreen(img.color(i)), qBlue(img.color(i))));
+      for (int i = 0; i < img.colorCount(); ++i)
+        theirs.insert(RGB(qRed(img.color(i)), qGreen(img.color(i)), qBlue(img.color(i))));
       EXPECT_EQ(theirs, ours);
     } else {
       EXPECT_EQ(img.colorCount(), 0);

@@ -29,8 +29,12 @@ TEST_F(SaveGuardTest, AChangedFileIsReplacedOnlyWhenTheUserSaysSo) {
       {"rewritten, Cancel", Rewrites, {platform::mrCancel}, 1, TSaveOutcome::Cancelled, "theirs"},
       {"removed, Yes", Removes, {platform::mrYes}, 1, TSaveOutcome::Saved, "mine"},
       {"removed, No", Removes, {platform::mrNo}, 1, TSaveOutcome::Elsewhere, ""},
-      {"rewritten again while asked", RewritesDuringTheQuestion, {platform::mrYes, platform::mrYes}, 2,
-       TSaveOutcome::Saved, "mine"},
+      {"rewritten again while asked",
+       RewritesDuringTheQuestion,
+       {platform::mrYes, platform::mrYes},
+       2,
+       TSaveOutcome::Saved,
+       "mine"},
   };
   const std::string file = dir_ / "f.zdg";
   for (const Case& c : cases) {
@@ -54,11 +58,14 @@ TEST_F(SaveGuardTest, AChangedFileIsReplacedOnlyWhenTheUserSaysSo) {
     ASSERT_EQ(messages_.Calls.size(), c.asked);
     for (const auto& box : messages_.Calls) {
       // A file that is gone is said to be gone, not changed.
-      EXPECT_EQ(box.Msg, c.other == Removes
-                             ? file + "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
-                                      "Save it again under this name?\r\n(No lets you save under another name.)"
-                             : file + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
-                                      "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
+      EXPECT_EQ(box.Msg,
+                c.other == Removes
+                    ? file +
+                          "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
+                          "Save it again under this name?\r\n(No lets you save under another name.)"
+                    : file +
+                          "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                          "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
       EXPECT_EQ(box.Type, platform::mtWarning);
       EXPECT_EQ(box.Buttons, platform::mbYesNoCancel);
     }
@@ -86,12 +93,14 @@ TEST_F(SaveGuardTest, AChangedFileIsReplacedOnlyWhenTheUserSaysSo) {
     fs::rename(sub, dir_ / "moved");
     messages_.Calls.clear();
     messages_.Answers = {answer};
-    EXPECT_EQ(SaveUnlessChanged(inSub, read,
-                                [&](const platform::TFileStamp& e) { platform::WriteFileAtomic(inSub, "mine", 0666, e); }),
-              answer == platform::mrYes ? TSaveOutcome::Elsewhere : TSaveOutcome::Cancelled);
+    EXPECT_EQ(
+        SaveUnlessChanged(inSub, read,
+                          [&](const platform::TFileStamp& e) { platform::WriteFileAtomic(inSub, "mine", 0666, e); }),
+        answer == platform::mrYes ? TSaveOutcome::Elsewhere : TSaveOutcome::Cancelled);
     ASSERT_EQ(messages_.Calls.size(), 1u);
-    EXPECT_EQ(messages_.Calls[0].Msg, inSub + "\r\nThe folder \"" + sub + "\" has been deleted or renamed since the "
-                                              "file was opened.\r\n\r\nDo you want to save it under another name?");
+    EXPECT_EQ(messages_.Calls[0].Msg, inSub + "\r\nThe folder \"" + sub +
+                                          "\" has been deleted or renamed since the "
+                                          "file was opened.\r\n\r\nDo you want to save it under another name?");
     EXPECT_EQ(messages_.Calls[0].Buttons, platform::mbYesNo);
   }
 }

@@ -18,9 +18,9 @@ struct IntCase {
   const char* Label;
   std::string Key;
   const char* Name;
-  Opt Stored;     // nullopt: missing
-  int Expected;   // the field after LoadSettings (Booleans as 0/1)
-  Opt After;      // the stored value afterwards; nullopt: still missing
+  Opt Stored;    // nullopt: missing
+  int Expected;  // the field after LoadSettings (Booleans as 0/1)
+  Opt After;     // the stored value afterwards; nullopt: still missing
   std::function<int()> Field;
 };
 
@@ -307,8 +307,8 @@ TEST_F(RecentFilesTest, AStartRemovesTheTemporariesOfKilledSavesBesideTheFilesIt
     SCOPED_TRACE(file);
     fs::create_directories(fs::path(file).parent_path());
     if (file != store) platform::WriteFileAtomic(file, "old");
-    ASSERT_TRUE(testutil::KillSaveAt(platform::TSaveStep::Named, file, std::string(1 << 16, 'n'),
-                                     platform::StampFile(file)));
+    ASSERT_TRUE(
+        testutil::KillSaveAt(platform::TSaveStep::Named, file, std::string(1 << 16, 'n'), platform::StampFile(file)));
     EXPECT_EQ(beside(file).size(), 1u);
   }
   RemoveStaleSaveTemporaries().join();
@@ -339,33 +339,48 @@ TEST_F(RecentFilesTest, EditorsEndsMergeTheirListsIntoWhatIsStored) {
     bool keyAfter = true;
   } cases[] = {
       {"each editor opened a file",
-       {"/a"}, {},
+       {"/a"},
+       {},
        {{0, Start}, {1, Start}, {0, Open, "/x"}, {1, Open, "/y"}, {0, End}, {1, End}},
-       {"/y", "/x", "/a"}, {}},
+       {"/y", "/x", "/a"},
+       {}},
       {"one editor reopened what the other opened",
-       {"/a", "/b"}, {},
+       {"/a", "/b"},
+       {},
        {{0, Start}, {1, Start}, {1, Open, "/b"}, {0, Open, "/x"}, {1, End}, {0, End}},
-       {"/x", "/b", "/a"}, {}},
+       {"/x", "/b", "/a"},
+       {}},
       {"a file the other editor found gone",
-       {"/a", "/b"}, {},
+       {"/a", "/b"},
+       {},
        {{0, Start}, {1, Start}, {1, Forget, "/b"}, {1, End}, {0, Open, "/x"}, {0, End}},
-       {"/x", "/a"}, {}},
+       {"/x", "/a"},
+       {}},
       {"full lists",
-       {"/1", "/2", "/3", "/4", "/5"}, {},
+       {"/1", "/2", "/3", "/4", "/5"},
+       {},
        {{0, Start}, {1, Start}, {0, Open, "/x"}, {1, Open, "/y"}, {0, End}, {1, End}},
-       {"/y", "/x", "/1", "/2", "/3"}, {}},
+       {"/y", "/x", "/1", "/2", "/3"},
+       {}},
       {"the clean-up tool, then an editor that opened a diagram",
-       {"/a", "/b"}, {"/d1", "/d2"},
+       {"/a", "/b"},
+       {"/d1", "/d2"},
        {{0, Start}, {0, Open, "/d3", 2}, {0, CleanUp}, {0, End}},
-       {}, {"/d3"}},
+       {},
+       {"/d3"}},
       {"the clean-up tool, then an editor that used an entry it had read",
-       {"/a", "/b"}, {},
+       {"/a", "/b"},
+       {},
        {{0, Start}, {0, Open, "/b"}, {0, CleanUp}, {0, End}},
-       {"/b"}, {}},
+       {"/b"},
+       {}},
       {"the clean-up tool, then an editor that opened nothing",
-       {"/a", "/b"}, {"/d1"},
+       {"/a", "/b"},
+       {"/d1"},
        {{0, Start}, {0, CleanUp}, {0, End}},
-       {}, {}, false},
+       {},
+       {},
+       false},
   };
   auto stored = [](const char* prefix) {
     List l;

@@ -196,7 +196,8 @@ TEST_F(UndoListTest, SnapshotsLiveInAPrivateFolderOfTheList) {
 
 TEST_F(UndoListTest, ADrawnNameInUseIsDrawnAgainWhateverItsCase) {
   platform::FakeRandom random;
-  for (int v : {0, 0, 0, 0, 0, 0, 0, 0, 26, 26, 26, 26, 26, 26, 26, 26, 1, 1, 1, 1, 1, 1, 1, 1}) random.Values.push_back(v);
+  for (int v : {0, 0, 0, 0, 0, 0, 0, 0, 26, 26, 26, 26, 26, 26, 26, 26, 1, 1, 1, 1, 1, 1, 1, 1})
+    random.Values.push_back(v);
   platform::ScopedService use(random);
   TUndoList list(dir_.Path());
   Push(list);
@@ -304,12 +305,12 @@ TEST_F(UndoListTest, FoldersOfEditorsThatNoLongerRunAreRemoved) {
     std::ofstream(root / name / "ABCDEFGH.tmp") << "snapshot";
     ::chmod((root / name).c_str(), mode);
   };
-  folder(dead + "aaaaaa", 0700);                                   // removed: an earlier version's, long untouched
+  folder(dead + "aaaaaa", 0700);  // removed: an earlier version's, long untouched
   const timeval longAgo[2] = {{::time(nullptr) - 2 * 24 * 60 * 60, 0}, {::time(nullptr) - 2 * 24 * 60 * 60, 0}};
   ::utimes((root / (dead + "aaaaaa")).c_str(), longAgo);
   folder("dravik-undo-" + std::to_string(::getpid()) + "-bbbbbb", 0700);  // a running editor's
-  folder("dravik-undo-1-cccccc", 0700);                            // a running process
-  folder(dead + "dddddd", 0755);                                   // not one the editor made
+  folder("dravik-undo-1-cccccc", 0700);                                   // a running process
+  folder(dead + "dddddd", 0755);                                          // not one the editor made
   fs::create_directories(root / "target");
   std::ofstream(root / "target" / "keep.tmp") << "keep";
   fs::create_directory_symlink(root / "target", root / (dead + "eeeeee"));  // a link: never followed

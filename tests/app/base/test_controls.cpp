@@ -58,8 +58,8 @@ void ExpectPixels(const TBitmap& pic, const std::function<TColor(int, int)>& exp
     for (int x = 0; x < pic.Width(); ++x) {
       TColor want = ColorToRGB(expected(x, y)), got = pic.GetPixel(x, y);
       if (want != got && wrong++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): got " + std::to_string(got) +
-                ", want " + std::to_string(want);
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): got " + std::to_string(got) + ", want " +
+                std::to_string(want);
     }
   EXPECT_EQ(wrong, 0) << "first wrong pixel " << first;
 }
@@ -177,9 +177,15 @@ TEST(ProgressBarTest, PercentTextRoundsHalvesToEven) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 100, 0, "0 %"},     {0, 100, 100, "100 %"},      {0, 100, 50, "50 %"},
-      {0, 8, 1, "12 %"},      {0, 8, 3, "38 %"},           {0, 3, 2, "67 %"},
-      {10, 20, 15, "50 %"},   {-50, 50, -25, "25 %"},      {INT_MIN, INT_MAX, 0, "50 %"},
+      {0, 100, 0, "0 %"},
+      {0, 100, 100, "100 %"},
+      {0, 100, 50, "50 %"},
+      {0, 8, 1, "12 %"},
+      {0, 8, 3, "38 %"},
+      {0, 3, 2, "67 %"},
+      {10, 20, 15, "50 %"},
+      {-50, 50, -25, "25 %"},
+      {INT_MIN, INT_MAX, 0, "50 %"},
       {INT_MIN, INT_MAX, INT_MAX, "100 %"},
   };
   for (const Case& c : cases) {
@@ -332,8 +338,7 @@ TEST(ProgressBarTest, PercentTooLargeStartsInsideTheBorder) {
       return bar.Picture();
     };
     const TBitmap plain0 = render(TQXProgressBar::bsNone, false), text0 = render(TQXProgressBar::bsNone, true);
-    const TBitmap plain2 = render(TQXProgressBar::bsSunken2, false),
-                  text2 = render(TQXProgressBar::bsSunken2, true);
+    const TBitmap plain2 = render(TQXProgressBar::bsSunken2, false), text2 = render(TQXProgressBar::bsSunken2, true);
     ASSERT_EQ(c.xMoved, (w - ext.X) / 2 <= 0);
     ASSERT_EQ(c.yMoved, (h - ext.Y) / 2 <= 0);
 
@@ -343,8 +348,8 @@ TEST(ProgressBarTest, PercentTooLargeStartsInsideTheBorder) {
     expected.Canvas().FillRect(TRect(0, 0, w, h));
     expected.Canvas().Brush.Style = bsClear;
     expected.Canvas().Font = font;
-    expected.Canvas().TextRect(TRect(0, 0, w, h), c.xMoved ? 0 : (w - ext.X) / 2,
-                               c.yMoved ? 0 : (h - ext.Y) / 2, "100 %");
+    expected.Canvas().TextRect(TRect(0, 0, w, h), c.xMoved ? 0 : (w - ext.X) / 2, c.yMoved ? 0 : (h - ext.Y) / 2,
+                               "100 %");
     EXPECT_TRUE(ChangedBox(text0, expected).IsEmpty());
     ASSERT_FALSE(ChangedBox(text0, plain0).IsEmpty());
 
@@ -352,8 +357,7 @@ TEST(ProgressBarTest, PercentTooLargeStartsInsideTheBorder) {
     const int dx = c.xMoved ? 2 : 0, dy = c.yMoved ? 2 : 0;
     int wrong = 0;
     for (int y = 2; y < h - 2; ++y)
-      for (int x = 2; x < w - 2; ++x)
-        wrong += Differs(text2, plain2, x, y) != Differs(text0, plain0, x - dx, y - dy);
+      for (int x = 2; x < w - 2; ++x) wrong += Differs(text2, plain2, x, y) != Differs(text0, plain0, x - dx, y - dy);
     EXPECT_EQ(wrong, 0);
   }
 }

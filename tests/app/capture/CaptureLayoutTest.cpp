@@ -41,12 +41,12 @@ TEST(CaptureLayoutTest, SpreadFindsTheMostDiagramsWithTheMinimumGap) {
     int room, size, minGap;
     int count, gap;
   } cases[] = {
-      {2320, 700, 40, 3, 110},   // (2320 - 2100) / 2
-      {2320, 760, 40, 2, 800},   // three leave 20 / 2 = 10: two
-      {2320, 1200, 40, 1, 40},   // one fits: no division by n - 1 = 0
-      {2320, 1150, 40, 1, 40},   // two fit with a gap of 20 only: one per row
-      {2320, 3000, 40, 1, 40},   // none fits at all
-      {1000, 333, 1, 3, 1},      // (1000 - 999) / 2 = 0.5 rounds up to 1
+      {2320, 700, 40, 3, 110},  // (2320 - 2100) / 2
+      {2320, 760, 40, 2, 800},  // three leave 20 / 2 = 10: two
+      {2320, 1200, 40, 1, 40},  // one fits: no division by n - 1 = 0
+      {2320, 1150, 40, 1, 40},  // two fit with a gap of 20 only: one per row
+      {2320, 3000, 40, 1, 40},  // none fits at all
+      {1000, 333, 1, 3, 1},     // (1000 - 999) / 2 = 0.5 rounds up to 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.room << " " << c.size);
@@ -63,9 +63,12 @@ TEST(CaptureLayoutTest, PlacingFillsRowsThenPages) {
     std::vector<TRect> page;  // every rectangle of one full page, in order
   } cases[] = {
       // Three across (gap 110), two down ((3180 - 2800) = 380 ≥ 60 with two rows of 1400).
-      {2400, 3300, 700, 1400,
-       {Bounds(40, 60, 700, 1400), Bounds(850, 60, 700, 1400), Bounds(1660, 60, 700, 1400),
-        Bounds(40, 1840, 700, 1400), Bounds(850, 1840, 700, 1400), Bounds(1660, 1840, 700, 1400)}},
+      {2400,
+       3300,
+       700,
+       1400,
+       {Bounds(40, 60, 700, 1400), Bounds(850, 60, 700, 1400), Bounds(1660, 60, 700, 1400), Bounds(40, 1840, 700, 1400),
+        Bounds(850, 1840, 700, 1400), Bounds(1660, 1840, 700, 1400)}},
       // Two would fit across with a gap of 20 only: one a row, and one a page down.
       {2400, 3300, 1150, 1700, {Bounds(40, 60, 1150, 1700)}},
   };
@@ -108,7 +111,7 @@ TEST(CaptureLayoutTest, AnyExistingMatchesTheRunsNamePatternOnly) {
     const char* present;
     bool found;
   } cases[] = {
-      {nullptr, false}, {"D001.gif", true}, {"D001.GIF", false}, {"D01.gif", false},
+      {nullptr, false},     {"D001.gif", true},  {"D001.GIF", false}, {"D01.gif", false},
       {"D0001.gif", false}, {"DX01.gif", false}, {"E001.gif", false}, {"D999.gif", true},
   };
   for (const Case& c : cases) {

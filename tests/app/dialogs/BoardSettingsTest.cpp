@@ -68,10 +68,8 @@ class BoardSettingsTest : public apptest::DialogTest {
       for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, RGB(uint8_t(x * 3), uint8_t(y * 5), 90));
     const std::string path = dir_ / name;
     const std::string ext = platform::ExtractFileExt(name);
-    if (ext == ".jpg" || ext == ".JPEG")
-      platform::WriteFileAtomic(path, platform::EncodeJpeg(bmp, 90));
-    else
-      bmp.SaveToFile(path);
+    if (ext == ".jpg" || ext == ".JPEG") platform::WriteFileAtomic(path, platform::EncodeJpeg(bmp, 90));
+    else bmp.SaveToFile(path);
     return path;
   }
   std::string Bytes(const std::string& name, const std::string& bytes) {
@@ -155,8 +153,8 @@ TEST_F(BoardSettingsTest, ApplyWritesEveryControlToTheBoard) {
   d->chkEast->setChecked(false);
   d->chkSouth->setChecked(false);
   d->chkCapitals->setChecked(true);
-  dialogs_.Colors = {{true, clYellow}, {true, clTeal}, {true, clNavy}, {true, clOlive}, {true, clPurple},
-                     {true, clGray}, {true, clAqua}};
+  dialogs_.Colors = {{true, clYellow}, {true, clTeal}, {true, clNavy}, {true, clOlive},
+                     {true, clPurple}, {true, clGray}, {true, clAqua}};
   d->cbtnBackColor->click();
   d->cbtnGridLineColor->click();
   d->cbtnLightSquareColor->click();
@@ -353,19 +351,44 @@ TEST_F(BoardSettingsTest, PictureChoice) {
       // Pictures beyond what the board takes are refused before their pixels take memory.
       {"wide jpeg shrunk", Picture("l.jpg", 5000, 100), {platform::mrYes}, true, 3200, 64, ""},
       {"wide jpeg kept", Picture("m.jpg", 5000, 100), {platform::mrNo}, true, 0, 0, tooLarge.c_str()},
-      {"jpeg that 1/8 cannot bring within the bound", Bytes("n.jpg", DeclaredJpeg(64, 48, 40000, 40000)), {},
-       false, 0, 0, tooLarge.c_str()},
-      {"a few hundred bytes declaring 14000 x 14000", Bytes("o.jpg", DeclaredJpeg(16, 16, 14000, 14000)), {},
-       false, 0, 0, "Invalid image!"},
-      {"run-length bitmap declaring 16384 x 16384", Bytes("p.bmp", HugeRunLengthBmp()), {}, false, 0, 0,
+      {"jpeg that 1/8 cannot bring within the bound",
+       Bytes("n.jpg", DeclaredJpeg(64, 48, 40000, 40000)),
+       {},
+       false,
+       0,
+       0,
+       tooLarge.c_str()},
+      {"a few hundred bytes declaring 14000 x 14000",
+       Bytes("o.jpg", DeclaredJpeg(16, 16, 14000, 14000)),
+       {},
+       false,
+       0,
+       0,
+       "Invalid image!"},
+      {"run-length bitmap declaring 16384 x 16384",
+       Bytes("p.bmp", HugeRunLengthBmp()),
+       {},
+       false,
+       0,
+       0,
        tooLarge.c_str()},
       {"bitmap wider than the bound", Picture("q.bmp", 4097, 1), {}, false, 0, 0, tooLarge.c_str()},
       // Each scan costs a pass over the whole picture: a crafted file of thousands is no picture.
-      {"jpeg of 3000 scans", Bytes("r.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(64, 48), 3000)), {},
-       false, 0, 0, "Invalid image!"},
+      {"jpeg of 3000 scans",
+       Bytes("r.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(64, 48), 3000)),
+       {},
+       false,
+       0,
+       0,
+       "Invalid image!"},
       // A picture that will be refused is refused before the question.
-      {"big jpeg of 3000 scans", Bytes("s.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(300, 200), 3000)),
-       {platform::mrYes}, false, 0, 0, "Invalid image!"},
+      {"big jpeg of 3000 scans",
+       Bytes("s.jpg", picturetest::WithScans(picturetest::TwoScanJpeg(300, 200), 3000)),
+       {platform::mrYes},
+       false,
+       0,
+       0,
+       "Invalid image!"},
       {"fifo", Fifo("t.jpg"), {}, false, 0, 0, "Not a regular file."},
   };
   for (const Case& c : cases) {
@@ -592,8 +615,9 @@ TEST_F(BoardSettingsTest, ShrunkPhotographKeepsItsColours) {
     for (int x = 0; x < 1000; ++x) {
       const int t = x * 255 / 999;  // blue on the left to yellow on the right, a little darker downwards
       const int shade = y * 40 / 749;
-      gradient.SetPixel(x, y, RGB(uint8_t(std::max(0, t - shade)), uint8_t(std::max(0, t - shade)),
-                                  uint8_t(std::max(0, 255 - t - shade))));
+      gradient.SetPixel(
+          x, y,
+          RGB(uint8_t(std::max(0, t - shade)), uint8_t(std::max(0, t - shade)), uint8_t(std::max(0, 255 - t - shade))));
     }
   const std::string path = dir_ / "photo.jpg";
   platform::WriteFileAtomic(path, platform::EncodeJpeg(gradient, 95));
@@ -614,7 +638,9 @@ TEST_F(BoardSettingsTest, RangesOfTheUpDowns) {
   struct Case {
     QSpinBox* s;
     int lo, hi, step;
-  } cases[] = {{d->udwSquareSize, 32, 48, 2}, {d->udwGridLineWidth, 0, 8, 1}, {d->udwBorderWidth[0], 1, 12, 1},
+  } cases[] = {{d->udwSquareSize, 32, 48, 2},
+               {d->udwGridLineWidth, 0, 8, 1},
+               {d->udwBorderWidth[0], 1, 12, 1},
                {d->udwBorderWidth[5], 1, 12, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.s->objectName().toStdString());
@@ -643,10 +669,10 @@ TEST_F(BoardSettingsTest, TypedValuesWithinTheRangeAndStepsAreTaken) {
     const char *typed, *shown;
     int value;
   } cases[] = {
-      {d->udwSquareSize, 4, 36, "40", "40", 40}, {d->udwSquareSize, 4, 36, "41", "4", 36},
-      {d->udwSquareSize, 4, 36, "50", "36", 36},   {d->udwSquareSize, 4, 36, "3x8", "38", 38},
+      {d->udwSquareSize, 4, 36, "40", "40", 40},    {d->udwSquareSize, 4, 36, "41", "4", 36},
+      {d->udwSquareSize, 4, 36, "50", "36", 36},    {d->udwSquareSize, 4, 36, "3x8", "38", 38},
       {d->udwBorderWidth[0], 0, 2, "12", "12", 12}, {d->udwBorderWidth[0], 0, 2, "13", "1", 1},
-      {d->udwGridLineWidth, 3, 0, "9", "0", 0},   {d->udwGridLineWidth, 3, 0, "8", "8", 8},
+      {d->udwGridLineWidth, 3, 0, "9", "0", 0},     {d->udwGridLineWidth, 3, 0, "8", "8", 8},
   };
   QApplication::setActiveWindow(d.get());
   for (const Case& c : cases) {
@@ -749,8 +775,8 @@ TEST(ShadingItem, FramesAndTextPlace) {
 TEST(ShrinkSize, SmallerSideBecomesSixtyFour) {
   struct Case {
     int w, h, nw, nh;
-  } cases[] = {{300, 150, 128, 64}, {150, 300, 64, 128}, {200, 200, 64, 64}, {4000, 3000, 86, 64}, {65, 64, 65, 64},
-               {100000, 70000, 92, 64}};
+  } cases[] = {{300, 150, 128, 64},  {150, 300, 64, 128}, {200, 200, 64, 64},
+               {4000, 3000, 86, 64}, {65, 64, 65, 64},    {100000, 70000, 92, 64}};
   for (const Case& c : cases) {
     int w = 0, h = 0;
     ShrunkSize(c.w, c.h, w, h);

@@ -36,7 +36,7 @@ TEST_F(HeaderDialogTest, WordingAndHelpContextsFollowTheMode) {
   struct Case {
     bool header;
     const char *caption, *group, *check, *label;
-    int base;  // the header's contexts; the footer adds 1 to all but the colour and Cancel
+    int base;         // the header's contexts; the footer adds 1 to all but the colour and Cancel
     Qt::Key textKey;  // with Alt: the text field, at the first press
   } cases[] = {
       {true, "Customise Header Settings", "Header &Settings:", "&Enable Headers", "&Header Text:", 0, Qt::Key_H},
@@ -179,7 +179,9 @@ TEST_F(HeaderDialogTest, TextIsTrimmedKeptToSixtyFourAndToWindows1252) {
   }
   EXPECT_EQ(d->edtHeaderText->text(), QString::fromUtf8("Café €5 x"));  // no CJK, no Ł
   d->btnApply->click();
-  EXPECT_EQ(Band(true).Text, "Caf\xE9 \x80" "5 x");
+  EXPECT_EQ(Band(true).Text,
+            "Caf\xE9 \x80"
+            "5 x");
   EXPECT_EQ(TrimBandText(" \t\x01 a b \r\n"), "a b");
   EXPECT_EQ(TrimBandText("  "), "");
 }
@@ -193,8 +195,7 @@ TEST_F(HeaderDialogTest, InsertKeepsWhatTheTextCanHoldAndNamesTheRest) {
     const char *After, *LeftOut;
     int CursorAfter;
   } cases[] = {
-      {"", "Привет, Welt €", 0, ", Welt €",
-       "Привет", 8},
+      {"", "Привет, Welt €", 0, ", Welt €", "Привет", 8},
       {"ab", "中文x", 1, "axb", "中文", 2},
       {"ab", "😀", 2, "ab", "😀", 2},
       {"ab", "cd", 1, "acdb", nullptr, 3},
@@ -233,7 +234,10 @@ TEST_F(HeaderDialogTest, TypedAndPastedTextsSayWhatTheyKeep) {
       {"", "жa\b", nullptr, "", nullptr},  // emptied: nothing is left out of what it holds
       {"", nullptr, "win\tin", "win in", nullptr},
       {"", nullptr, "White\r\nto play\n", "White to play ", nullptr},
-      {"", nullptr, "a\rb\x01" "c\x7f", "a bc", nullptr},
+      {"", nullptr,
+       "a\rb\x01"
+       "c\x7f",
+       "a bc", nullptr},
       {"", nullptr, "Мат\t1-0", "\t1-0", "Мат"},
   };
   for (bool header : {true, false}) {
@@ -308,9 +312,9 @@ TEST(HeaderExample, TextPositionByAlignment) {
   struct Case {
     int W, H, w, h, alignment, x, y;
   } cases[] = {
-      {100, 40, 30, 10, 0, 0, 15},   {100, 40, 30, 10, 1, 35, 15},  {100, 40, 30, 10, 2, 70, 15},
-      {100, 40, 130, 50, 0, 0, 0},   {100, 40, 130, 50, 1, 0, 0},   {100, 40, 130, 50, 2, -30, 0},
-      {100, 41, 31, 10, 1, 34, 15},  {100, 40, 30, 10, -1, 0, 15},
+      {100, 40, 30, 10, 0, 0, 15},  {100, 40, 30, 10, 1, 35, 15}, {100, 40, 30, 10, 2, 70, 15},
+      {100, 40, 130, 50, 0, 0, 0},  {100, 40, 130, 50, 1, 0, 0},  {100, 40, 130, 50, 2, -30, 0},
+      {100, 41, 31, 10, 1, 34, 15}, {100, 40, 30, 10, -1, 0, 15},
   };
   for (const Case& c : cases) {
     const TPoint p = HeaderExampleTextPos(c.W, c.H, c.w, c.h, c.alignment);

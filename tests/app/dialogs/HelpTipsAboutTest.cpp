@@ -73,7 +73,10 @@ class HelpCommands : public apptest::AppTest {
 TEST_F(HelpCommands, MenuItemsReachTheHelpServiceAndCloseQuitsIt) {
   FakeHelp help;
   ScopedService<platform::IHelpService> use(help);
-  struct Case { const char* item; const char* call; };
+  struct Case {
+    const char* item;
+    const char* call;
+  };
   const Case cases[] = {{"mnuHelpContents", "contents"},
                         {"mnuHelpSearch", "index"},
                         {"mnuHelpHelp", "helponhelp"},
@@ -93,7 +96,11 @@ TEST_F(HelpCommands, LinksOpenTheAddressesAndWarnWhenNothingOpensThem) {
   ScopedService<platform::IUrlService> use(urls);
   EXPECT_EQ(frmCDravik->mnuHelpHomepage->statusTip().toStdString(),
             "Visit Chess Dravik's home page at " + ProgramSettings.HomePageURL);
-  struct Case { const char* item; bool opens; const char* warning; };
+  struct Case {
+    const char* item;
+    bool opens;
+    const char* warning;
+  };
   const Case cases[] = {{"mnuHelpHomepage", true, nullptr},
                         {"mnuHelpEmail", true, nullptr},
                         {"mnuHelpHomepage", false, "Could not launch browser..."},
@@ -104,7 +111,8 @@ TEST_F(HelpCommands, LinksOpenTheAddressesAndWarnWhenNothingOpensThem) {
     messages_.Calls.clear();
     Trigger(c.item);
     ASSERT_EQ(urls.Opened.size(), 1u);
-    std::string expected = std::string(c.item) == "mnuHelpEmail" ? ProgramSettings.MailURL : ProgramSettings.HomePageURL;
+    std::string expected =
+        std::string(c.item) == "mnuHelpEmail" ? ProgramSettings.MailURL : ProgramSettings.HomePageURL;
     EXPECT_EQ(urls.Opened[0], expected);
     if (!c.warning) {
       EXPECT_TRUE(messages_.Calls.empty());
@@ -141,13 +149,16 @@ TEST_F(HelpCommands, F1InEveryWindowOpensItsPage) {
   TfrmAbout_RZ about(frmCDravik);
   TfrmPreview preview(frmCDravik);
   TQXSaveDialog save(frmCDravik);
-  struct Case { QWidget* window; const char* target; };
+  struct Case {
+    QWidget* window;
+    const char* target;
+  };
   const Case cases[] = {
-      {frmCDravik, "main-window.html#top"},   {frmPGN->MoveListForm, "move-list.html#top"},
-      {&layout, "move-list.html#layout"},    {&jpg, "pictures.html#jpeg"},
-      {&animation, "animation.html#speed"},  {&promote, "editing.html#promotion"},
-      {&about, "about.html#top"},            {&preview, "printing.html#preview"},
-      {&save, "pictures.html#save-image"},   {frmPGN, "pgn-browser.html#top"},
+      {frmCDravik, "main-window.html#top"}, {frmPGN->MoveListForm, "move-list.html#top"},
+      {&layout, "move-list.html#layout"},   {&jpg, "pictures.html#jpeg"},
+      {&animation, "animation.html#speed"}, {&promote, "editing.html#promotion"},
+      {&about, "about.html#top"},           {&preview, "printing.html#preview"},
+      {&save, "pictures.html#save-image"},  {frmPGN, "pgn-browser.html#top"},
       {frmEPD, "epd-browser.html#list"},  // its list has the focus
   };
   for (const Case& c : cases) {
@@ -197,8 +208,8 @@ TEST_F(TipWindow, ShowingPresentsTheNextTipAndTheButtonsWrapBothWays) {
 TEST_F(TipWindow, ReadMoreFollowsEachTipsContext) {
   FakeHelp help;
   ScopedService<platform::IHelpService> use(help);
-  const int contexts[TipCount] = {2900, 2650, 1730, 2010, 1900, 1700, 2110, 3020, 40750, 0,    2660, 1360, 3010,
-                                  2250, 3000, 2650, 0,    2250, 2670, 1250, 2010, 3000, 0,     3100, 0};
+  const int contexts[TipCount] = {2900, 2650, 1730, 2010, 1900, 1700, 2110, 3020, 40750, 0, 2660, 1360, 3010,
+                                  2250, 3000, 2650, 0,    2250, 2670, 1250, 2010, 3000,  0, 3100, 0};
   ProgramSettings.TipIndex = 24;
   TipForm->show();
   for (int i = 0; i < TipCount; ++i) {
@@ -223,13 +234,27 @@ TEST_F(TipWindow, ReadMoreOpensTheSectionOfItsTip) {
   platform::QtHelp help(kHelpFolder);
   ScopedService<platform::IHelpService> use(help);
   const std::pair<int, const char*> cases[] = {
-      {0, "Right-click a square"},    {1, "hold down CTRL"},         {2, "setup text"},
-      {3, "six borders"},             {4, "no squares selected"},    {5, "Undo"},
-      {6, "Custom Color"},            {7, "three layouts"},          {8, "Custom selection"},
-      {10, "crosses"},                {11, "hide one or both toolbars"}, {12, "sort"},
-      {13, "Shading"},                {14, "Delete"},                {15, "SHIFT"},
-      {17, "Background Image"},       {18, "type a piece's letter"}, {19, "GIF"},
-      {20, "borders"},                {21, "sort"},                  {23, "Printer"},
+      {0, "Right-click a square"},
+      {1, "hold down CTRL"},
+      {2, "setup text"},
+      {3, "six borders"},
+      {4, "no squares selected"},
+      {5, "Undo"},
+      {6, "Custom Color"},
+      {7, "three layouts"},
+      {8, "Custom selection"},
+      {10, "crosses"},
+      {11, "hide one or both toolbars"},
+      {12, "sort"},
+      {13, "Shading"},
+      {14, "Delete"},
+      {15, "SHIFT"},
+      {17, "Background Image"},
+      {18, "type a piece's letter"},
+      {19, "GIF"},
+      {20, "borders"},
+      {21, "sort"},
+      {23, "Printer"},
   };
   TipForm->show();
   for (const auto& [tip, phrase] : cases) {
@@ -309,7 +334,13 @@ TEST_F(TipWindow, EveryTipShowsWholeAtTheFontInForceWhenTheWindowIsMade) {
 // The tip window is a dialog: Return is OK (drawn as the default button) wherever the focus is, Escape closes,
 // Space presses the focused button.
 TEST_F(TipWindow, ReturnIsOkEscapeClosesAndSpacePressesTheFocusedButton) {
-  struct Case { const char* name; QWidget* focus; Qt::Key key; bool closes; int steps; };
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    Qt::Key key;
+    bool closes;
+    int steps;
+  };
   const Case cases[] = {
       {"Return on OK", nullptr, Qt::Key_Return, true, 0},
       {"Enter on Next", TipForm->btnNext, Qt::Key_Enter, true, 0},
@@ -375,11 +406,13 @@ TEST_F(TipWindow, F1OnTheControlsOfTheTipWindowAndTheQuestionOpensTheirContexts)
   TipForm->show();
   TfrmFileType question(frmCDravik);
   question.show();
-  struct Case { QWidget* control; const char* context; };
-  const Case cases[] = {{TipForm->btnNext, "41200"},      {TipForm->btnPrevious, "41210"},
-                        {TipForm->btnMoreHelp, "41220"},  {TipForm->btnClose, "41230"},
-                        {TipForm->chkShowTips, "41240"},  {question.btnYes, "40480"},
-                        {question.btnNo, "40490"},        {question.chkRegister, "40500"}};
+  struct Case {
+    QWidget* control;
+    const char* context;
+  };
+  const Case cases[] = {{TipForm->btnNext, "41200"},  {TipForm->btnPrevious, "41210"}, {TipForm->btnMoreHelp, "41220"},
+                        {TipForm->btnClose, "41230"}, {TipForm->chkShowTips, "41240"}, {question.btnYes, "40480"},
+                        {question.btnNo, "40490"},    {question.chkRegister, "40500"}};
   for (const Case& c : cases) {
     help.Calls.clear();
     QApplication::setActiveWindow(c.control->window());

@@ -74,9 +74,7 @@ class AutoDravikTest : public epdtest::EpdTest {
     return *dlg_;
   }
   // Chooses picture files (filter 1 GIF, 2 JPEG, 3 BMP) or diagram files named Name, answering the boxes.
-  void ToFiles(bool pictures, const std::string& name, int filter = 1) {
-    ToFilesOn(*dlg_, name, pictures, filter);
-  }
+  void ToFiles(bool pictures, const std::string& name, int filter = 1) { ToFilesOn(*dlg_, name, pictures, filter); }
   void ToFilesOn(TfrmAutoDravik& d, const std::string& name, bool pictures = false, int filter = 1) {
     d.rbtFile->setChecked(true);
     (pictures ? d.rbtImage : d.rbtDiagram)->setChecked(true);
@@ -142,7 +140,7 @@ TEST_F(AutoDravikTest, F1OpensTheTopicOfThePage) {
     QWidget* control;
     const char* context;
   } cases[] = {{0, d.rbtPrinter, "3100"}, {1, d.rbtHeader[2], "3110"}, {2, d.rbtFooter[4], "3120"},
-               {1, d.btnStart, "3110"},   {2, d.btnCancel, "3120"},     {0, d.btnHelp, "3100"}};
+               {1, d.btnStart, "3110"},   {2, d.btnCancel, "3120"},    {0, d.btnHelp, "3100"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->objectName().toStdString());
     help_->Calls.clear();
@@ -262,7 +260,7 @@ TEST_F(AutoDravikTest, SetCaptureTextsByChoice) {
     int header, footer;
     bool white;
     const char* bestMove;
-    const char* headerText, *footerText;
+    const char *headerText, *footerText;
   } cases[] = {
       {0, 3, true, "e4", "H", "F"},
       {1, 1, false, "", "Desc", "Desc"},
@@ -289,7 +287,7 @@ TEST_F(AutoDravikTest, SetCaptureTextsByChoice) {
 TEST_F(AutoDravikTest, NamesStayDistinctPastNineHundredNinetyNine) {
   struct Case {
     int count;
-    const char* first, *last;
+    const char *first, *last;
   } cases[] = {{1001, "N0001.ZDG", "N1001.ZDG"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
@@ -327,8 +325,10 @@ TEST_F(AutoDravikTest, PicturesAreReadByGiflibAndPillow) {
   frmCDravik->QXSaveDialog1->SetColorIndex(3);
   ToFiles(true, "B.bmp", 3);
   d.btnStartClick();
-  const std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                          "print(im.size[0], im.size[1], im.mode)\" '" + out_ + "B002.bmp' > '" + out_ + "size.txt'";
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "print(im.size[0], im.size[1], im.mode)\" '" +
+      out_ + "B002.bmp' > '" + out_ + "size.txt'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(epdtest::ReadAll(out_ + "size.txt"),
             std::to_string(composed.Width()) + " " + std::to_string(composed.Height()) + " RGB\n");
@@ -400,27 +400,33 @@ TEST_F(AutoDravikTest, BandsComeBackAfterEveryWayOut) {
     const char* status;
   } cases[] = {
       {"done", [this] { ToFiles(false, "X"); }, "Done."},
-      {"box cancelled", [this] {
+      {"box cancelled",
+       [this] {
          ToFiles(false, "X");
          messages_.Answers = {platform::mrCancel};
-       }, ""},
-      {"file dialog cancelled", [this] {
-         dlg_->rbtDiagram->setChecked(true);
-       }, ""},
-      {"error", [this] {
+       },
+       ""},
+      {"file dialog cancelled", [this] { dlg_->rbtDiagram->setChecked(true); }, ""},
+      {"error",
+       [this] {
          ToPrinter(false);
          printer_.FailBeginDoc = "No paper";
-       }, "Error!"},
-      {"too large", [this] {
+       },
+       "Error!"},
+      {"too large",
+       [this] {
          ToPrinter(true);
          printer_.Width = 300;
-       }, ""},
-      {"aborted", [this] {
+       },
+       ""},
+      {"aborted",
+       [this] {
          ToFiles(false, "X");
          timing_.OnProcessMessages = [this] {
            if (fs::exists(out_ + "X001.ZDG")) dlg_->btnCancelClick();
          };
-       }, "Aborted."},
+       },
+       "Aborted."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -548,7 +554,7 @@ TEST_F(AutoDravikTest, PrintedPagesPlaceTheDiagramsInRowsAndPages) {
     if (op.Kind == "bitmap") page1.push_back(op.Rect);
   const int x2 = 40 + w + 100, x3 = 40 + 2 * (w + 100), y2 = 60 + h + 80;
   EXPECT_EQ(page1, (std::vector<TRect>{Bounds(40, 60, w, h), Bounds(x2, 60, w, h), Bounds(x3, 60, w, h),
-                                        Bounds(40, y2, w, h), Bounds(x2, y2, w, h), Bounds(x3, y2, w, h)}));
+                                       Bounds(40, y2, w, h), Bounds(x2, y2, w, h), Bounds(x3, y2, w, h)}));
   ASSERT_EQ(printer_.Page(1, 0).size(), 1u);
   EXPECT_EQ(printer_.Page(1, 0)[0].Rect, Bounds(40, 60, w, h));
   EXPECT_EQ(printer_.Jobs[0].Title, "Chess Dravik");
@@ -594,29 +600,47 @@ TEST_F(AutoDravikTest, AFailedStepSaysWhyAndNamesTheFile) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    std::string file;          // named in the box; "" for none
-    const char* cause;         // in the box
+    std::string file;                  // named in the box; "" for none
+    const char* cause;                 // in the box
     std::vector<std::string> written;  // the files there afterwards
   } cases[] = {
-      {"read-only file", [this] {
+      {"read-only file",
+       [this] {
          ToFiles(false, "R");
          std::ofstream(out_ + "R002.ZDG") << "old";
          fs::permissions(out_ + "R002.ZDG", fs::perms::owner_read);
          messages_.Answers = {platform::mrOk, platform::mrYes};
-       }, out_ + "R002.ZDG", "Access to file denied. Try again later.", {"R001.ZDG", "R002.ZDG"}},
-      {"missing folder", [this] {
+       },
+       out_ + "R002.ZDG",
+       "Access to file denied. Try again later.",
+       {"R001.ZDG", "R002.ZDG"}},
+      {"missing folder",
+       [this] {
          ToFiles(true, "M.bmp", 3);
          fs::remove_all(out_);
-       }, out_ + "M001.bmp", "No such file or directory", {}},
+       },
+       out_ + "M001.bmp",
+       "No such file or directory",
+       {}},
       // Numbered, the names have 257 bytes: the system's reason, not another program's file.
-      {"name too long, diagrams", [this] { ToFiles(false, std::string(250, 'L')); },
-       out_ + std::string(250, 'L') + "001.ZDG", "Invalid file name! (File name too long)", {}},
-      {"name too long, pictures", [this] { ToFiles(true, std::string(250, 'L') + ".bmp", 3); },
-       out_ + std::string(250, 'L') + "001.bmp", "Invalid file name! (File name too long)", {}},
-      {"printer", [this] {
+      {"name too long, diagrams",
+       [this] { ToFiles(false, std::string(250, 'L')); },
+       out_ + std::string(250, 'L') + "001.ZDG",
+       "Invalid file name! (File name too long)",
+       {}},
+      {"name too long, pictures",
+       [this] { ToFiles(true, std::string(250, 'L') + ".bmp", 3); },
+       out_ + std::string(250, 'L') + "001.bmp",
+       "Invalid file name! (File name too long)",
+       {}},
+      {"printer",
+       [this] {
          ToPrinter(false);
          printer_.FailBeginDoc = "Printer is off";
-       }, "", "Printer is off", {}},
+       },
+       "",
+       "Printer is off",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

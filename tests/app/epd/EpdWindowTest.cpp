@@ -101,24 +101,24 @@ TEST_F(EpdWindowTest, EachControlWritesItsFieldOnlyWhenTheUserChangesIt) {
     const char* name;
     std::function<void()> edit;
     std::function<bool(const TEPDRec&)> written;
-    const char* description, *bestMove;  // the row's columns afterwards
+    const char *description, *bestMove;  // the row's columns afterwards
   } cases[] = {
-      {"description", [&] { w.edtGameInfo->setText("Opening"); },
-       [](const TEPDRec& r) { return r.Id == "Opening"; }, "Opening", "e4"},
+      {"description", [&] { w.edtGameInfo->setText("Opening"); }, [](const TEPDRec& r) { return r.Id == "Opening"; },
+       "Opening", "e4"},
       {"best move", [&] { w.edtBestMove->setText("d4"); }, [](const TEPDRec& r) { return r.BestMove == "d4"; },
        "Opening", "d4"},
       {"side", [&] { w.chkWhiteToMove->click(); }, [](const TEPDRec& r) { return !r.WhiteToMove; }, "Opening", "d4"},
-      {"white short", [&] { w.chkWhiteKS->click(); }, [](const TEPDRec& r) { return !r.WhiteCastleShort; },
-       "Opening", "d4"},
-      {"white long", [&] { w.chkWhiteQS->click(); }, [](const TEPDRec& r) { return !r.WhiteCastleLong; },
-       "Opening", "d4"},
-      {"black short", [&] { w.chkBlackKS->click(); }, [](const TEPDRec& r) { return !r.BlackCastleShort; },
-       "Opening", "d4"},
-      {"black long", [&] { w.chkBlackQS->click(); }, [](const TEPDRec& r) { return !r.BlackCastleLong; },
-       "Opening", "d4"},
+      {"white short", [&] { w.chkWhiteKS->click(); }, [](const TEPDRec& r) { return !r.WhiteCastleShort; }, "Opening",
+       "d4"},
+      {"white long", [&] { w.chkWhiteQS->click(); }, [](const TEPDRec& r) { return !r.WhiteCastleLong; }, "Opening",
+       "d4"},
+      {"black short", [&] { w.chkBlackKS->click(); }, [](const TEPDRec& r) { return !r.BlackCastleShort; }, "Opening",
+       "d4"},
+      {"black long", [&] { w.chkBlackQS->click(); }, [](const TEPDRec& r) { return !r.BlackCastleLong; }, "Opening",
+       "d4"},
       {"en passant", [&] { w.chkEP->click(); }, [](const TEPDRec& r) { return r.EnPassant; }, "Opening", "d4"},
-      {"en passant square", [&] { w.edtEP->setText("e3"); },
-       [](const TEPDRec& r) { return r.EnPassantSquare == "e3"; }, "Opening", "d4"},
+      {"en passant square", [&] { w.edtEP->setText("e3"); }, [](const TEPDRec& r) { return r.EnPassantSquare == "e3"; },
+       "Opening", "d4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,24 +180,27 @@ TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
   const std::string d26(26, 'd'), d27(27, 'd');
   const struct {
     const char* Name;
-    std::string Line;     // the record edited, as it stands in the file
+    std::string Line;  // the record edited, as it stands in the file
     std::function<void(TfrmEPD&)> Edit;
-    std::string Written;  // its line as the save writes it
+    std::string Written;        // its line as the save writes it
     const char *Id, *BestMove;  // as the window shows them, before the edit and after the file is opened again
   } cases[] = {
       {"characters beyond Windows-1252 pasted into a description read as Windows-1252",
-       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";",
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF"
+           "e\";",
        [](TfrmEPD& w) {
          w.edtGameInfo->end(false);
          w.edtGameInfo->insert(QString::fromUtf8("\xE6\xBC\xA2\xF0\x9F\x98\x80"));
        },
-       k + " w - - bm Kd2; id \"Caf\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\"; c0 \"Stra\xC3\x9F" "e\";",
+       k + " w - - bm Kd2; id \"Caf\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\"; c0 \"Stra\xC3\x9F"
+           "e\";",
        "Caf\xC3\xA9", "Kd2"},
       {"a text whose Windows-1252 bytes would read as UTF-8", k + " w - -; id \"Caf\xE9\";",
        [](TfrmEPD& w) { w.edtGameInfo->setText(QString::fromUtf8("\xC3\x83\xC2\xA9")); },
        k + " w - -; id \"\xC3\x83\xC2\xA9\";", "Caf\xC3\xA9", ""},
       {"a character beyond Windows-1252 typed into a record read as Windows-1252 and removed again",
-       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";",
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF"
+           "e\";",
        [](TfrmEPD& w) {
          w.edtGameInfo->end(false);
          w.edtGameInfo->insert(QString::fromUtf8("\xE6\xBC\xA2"));
@@ -205,15 +208,21 @@ TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
          w.chkWhiteToMove->click();
          w.chkWhiteToMove->click();
        },
-       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";", "Caf\xC3\xA9", "Kd2"},
-      {"the same, then a character Windows-1252 holds", k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF" "e\";",
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF"
+           "e\";",
+       "Caf\xC3\xA9", "Kd2"},
+      {"the same, then a character Windows-1252 holds",
+       k + " w - - bm Kd2; id \"Caf\xE9\"; c0 \"Stra\xDF"
+           "e\";",
        [](TfrmEPD& w) {
          w.edtGameInfo->end(false);
          w.edtGameInfo->insert(QString::fromUtf8("\xE6\xBC\xA2"));
          QTest::keyClick(w.edtGameInfo, Qt::Key_Backspace);
          w.edtGameInfo->insert(QString::fromUtf8("\xC3\xA8"));
        },
-       k + " w - - bm Kd2; id \"Caf\xE9\xE8\"; c0 \"Stra\xDF" "e\";", "Caf\xC3\xA9", "Kd2"},
+       k + " w - - bm Kd2; id \"Caf\xE9\xE8\"; c0 \"Stra\xDF"
+           "e\";",
+       "Caf\xC3\xA9", "Kd2"},
       // The limits count characters: an emoji is one, kept whole or not taken at all.
       {"an emoji pasted at the end of a 27-character description", k + " w - -; id \"" + d27 + "\";",
        [](TfrmEPD& w) {
@@ -240,8 +249,7 @@ TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
       {"a byte-order mark before record 1, record 1 edited", "\xEF\xBB\xBF" + k + " w - - bm Kd2;",
        [](TfrmEPD& w) { w.edtGameInfo->setText("bom"); }, "\xEF\xBB\xBF" + k + " w - - bm Kd2; id \"bom\";", "", "Kd2"},
       {"two operations of a kind", k + " w - - bm Kb7; bm Kb8; id \"WAC\"; id \"001\";",
-       [](TfrmEPD& w) { w.chkWhiteToMove->click(); }, k + " b - - bm Kb7 Kb8; id \"WAC 001\";", "WAC 001",
-       "Kb7 Kb8"},
+       [](TfrmEPD& w) { w.chkWhiteToMove->click(); }, k + " b - - bm Kb7 Kb8; id \"WAC 001\";", "WAC 001", "Kb7 Kb8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -268,7 +276,8 @@ TEST_F(EpdWindowTest, AnEditedRecordKeepsWhatTheWindowShowed) {
 // The fields show a record's texts whole; their limits bound only what the user types.
 TEST_F(EpdWindowTest, FieldsShowTextsWholeAndLimitOnlyTyping) {
   const std::string url = "https://tcec-chess.com/#div=sf&game=1&season=21";  // 48 characters
-  TfrmEPD& w = Open("8/8/8/8/8/8/8/K6k w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url + "\";\r\n"
+  TfrmEPD& w = Open("8/8/8/8/8/8/8/K6k w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url +
+                    "\";\r\n"
                     "8/8/8/8/8/8/8/K6k b - -;\r\n");
   Choose(0);
   EXPECT_EQ(w.edtGameInfo->text().toStdString(), url);
@@ -316,7 +325,11 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
   const std::string k = "4k3/8/8/8/8/8/8/4K3";
   const std::string longId = std::string(300, 'x') + "END", idA(600, 'a'), idB(600, 'b'), joined = idA + " " + idB;
   // What a paste brings: a Ctrl+Z (which ends a file for its reader), a DEL, a NUL, a tab.
-  const QString controls = QString::fromLatin1("a\x1A" "b\x7F" "c\0d\te", 9);
+  const QString controls = QString::fromLatin1(
+      "a\x1A"
+      "b\x7F"
+      "c\0d\te",
+      9);
   // The last character deleted and typed again, or one typed and deleted again.
   auto typeNothing = [](QLineEdit* e) {
     const QString last = e->text().right(1);
@@ -332,19 +345,27 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
   struct Case {
     const char* name;
     std::string bytes;
-    int row;                                  // the record edited
+    int row;  // the record edited
     std::function<void(TfrmEPD&)> edit;
-    const char* bestMove, *id;                // the edited record's fields read again
-    bool same;                                // the whole file comes back unchanged
+    const char *bestMove, *id;  // the edited record's fields read again
+    bool same;                  // the whole file comes back unchanged
   } cases[] = {
       {"a long id and a long best move, an edit typed and taken back",
        k + " w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url + "\";\r\n" + k + " b - -;\r\n", 0,
-       [&](TfrmEPD& w) { typeNothing(w.edtGameInfo); typeNothing(w.edtBestMove); }, "Be3 Bd2 Bc1 Bh5",
-       url.c_str(), true},
+       [&](TfrmEPD& w) {
+         typeNothing(w.edtGameInfo);
+         typeNothing(w.edtBestMove);
+       },
+       "Be3 Bd2 Bc1 Bh5", url.c_str(), true},
       {"the best move of a record with a long id", k + " w - - bm Be3 Bd2 Bc1 Bh5; id \"" + url + "\";\r\n", 0,
        [](TfrmEPD& w) { w.edtBestMove->setText("Kd2"); }, "Kd2", url.c_str(), false},
       {"a no-op edit of a side and a castling box", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - bm O-O; id \"c\"; ce 3;\r\n", 0,
-       [](TfrmEPD& w) { w.chkWhiteToMove->click(); w.chkWhiteToMove->click(); w.chkBlackQS->click(); w.chkBlackQS->click(); },
+       [](TfrmEPD& w) {
+         w.chkWhiteToMove->click();
+         w.chkWhiteToMove->click();
+         w.chkBlackQS->click();
+         w.chkBlackQS->click();
+       },
        "O-O", "c", true},
       {"an invalid record beside edited valid ones",
        k + " w - - bm Kd2; id \"one\";\r\n" + invalid + "\r\n" + k + " b - - bm Kd7;\r\n", 0,
@@ -361,12 +382,14 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
        [](TfrmEPD& w) { w.edtGameInfo->setText("nul"); }, "", "nul", false},
       {"a form feed before the placement", k + " w - - bm Kd2;\r\n\f" + k + " b - -;\r\n", 0,
        [](TfrmEPD& w) { w.edtGameInfo->setText("ff"); }, "Kd2", "ff", false},
-      {"a byte-order mark before the placement", "\xEF\xBB\xBF" + k + " w - - bm Kd2;\r\n\xEF\xBB\xBF" + k + " b - -;\r\n",
-       0, [](TfrmEPD& w) { w.edtGameInfo->setText("bom"); }, "Kd2", "bom", false},
-      {"a quoted operand over CR LF", k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\r\na8/Q e1/Q\";\r\n" + k + " b - -;\r\n",
-       0, [](TfrmEPD& w) { w.edtGameInfo->setText("crlf"); }, "Kd2", "crlf", false},
-      {"a quoted operand over LF", k + " b - -;\r\n" + k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n",
-       1, [](TfrmEPD& w) { w.edtGameInfo->setText("lf"); }, "Kd2", "lf", false},
+      {"a byte-order mark before the placement",
+       "\xEF\xBB\xBF" + k + " w - - bm Kd2;\r\n\xEF\xBB\xBF" + k + " b - -;\r\n", 0,
+       [](TfrmEPD& w) { w.edtGameInfo->setText("bom"); }, "Kd2", "bom", false},
+      {"a quoted operand over CR LF",
+       k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\r\na8/Q e1/Q\";\r\n" + k + " b - -;\r\n", 0,
+       [](TfrmEPD& w) { w.edtGameInfo->setText("crlf"); }, "Kd2", "crlf", false},
+      {"a quoted operand over LF", k + " b - -;\r\n" + k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n", 1,
+       [](TfrmEPD& w) { w.edtGameInfo->setText("lf"); }, "Kd2", "lf", false},
       {"a quoted operand over LF, untouched", k + " w - - bm Kd2; c0 \"Kubbel 1927, e2 3\na8/Q e1/Q\";\r\n", 0,
        [&](TfrmEPD& w) { typeNothing(w.edtGameInfo); }, "Kd2", "", true},
       {"blanks behind the last semicolon, an edit typed and taken back",
@@ -383,8 +406,8 @@ TEST_F(EpdWindowTest, EditsThroughThePanelKeepEveryOtherRecordAsRead) {
          w.edtBestMove->insert(QString::fromLatin1("\x1A Ke2\x01"));
        },
        "Kd2 Ke2", "abcd e", false},
-      {"a semicolon and a double quote typed and pasted into the best move", k + " w - - bm Kd2;\r\n" + k + " b - -;\r\n",
-       0,
+      {"a semicolon and a double quote typed and pasted into the best move",
+       k + " w - - bm Kd2;\r\n" + k + " b - -;\r\n", 0,
        [](TfrmEPD& w) {
          w.edtBestMove->clear();
          QTest::keyClicks(w.edtBestMove, "Qh7; Qg8\"+");
@@ -445,7 +468,8 @@ TEST_P(EpdWindowEdits, RandomPanelEditsChangeOnlyTheEditedRecords) {
     ~NoUndo() { frmCDravik->UndoList = list; }
   } noUndo;
   frmCDravik->hide();
-  const std::string seed = std::string("\xEF\xBB\xBF") +
+  const std::string seed =
+      std::string("\xEF\xBB\xBF") +
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#; id \"WAC.001\";\r\n" +
       std::string(1, '\0') +
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2 bm exd6; id \"https://tcec-chess.com/#div=sf&game=1&season=21\";\r\n"
@@ -526,7 +550,8 @@ TEST_P(EpdWindowEdits, RandomPanelEditsChangeOnlyTheEditedRecords) {
     messages_.Calls.clear();
     messages_.Answers = {platform::mrYes};
     ASSERT_TRUE(w.FormClose()) << (messages_.Calls.empty() ? "" : messages_.Calls.back().Msg) << "\n"
-                               << testing::PrintToString(bytes) << "\n" << testing::PrintToString(expected);
+                               << testing::PrintToString(bytes) << "\n"
+                               << testing::PrintToString(expected);
     SCOPED_TRACE(testing::PrintToString(bytes));
     TEPD back;
     ASSERT_TRUE(back.LoadFromFile(path)) << testing::PrintToString(ReadAll(path));
@@ -575,22 +600,19 @@ TEST_F(EpdWindowTest, AnInvalidRecordIsShownAsSuchAndTakesNoEdits) {
 }
 
 TEST_F(EpdWindowTest, DeletingSelectsTheNextRecordAndKeepsTheNumbers) {
-  const std::string four =
-      std::string(kThree) + "8/8/8/8/8/8/8/K6k b - -; id \"Last\";\r\n";
+  const std::string four = std::string(kThree) + "8/8/8/8/8/8/8/K6k b - -; id \"Last\";\r\n";
   struct Case {
     std::vector<int> deletes;  // rows chosen and deleted, in order
     std::vector<std::string> numbers;
     std::string shown;  // the description of the record on show afterwards
   } cases[] = {
-      {{1}, {"1", "3", "4"}, "Alpha"},
-      {{3}, {"1", "2", "3"}, "Alpha"},
-      {{1, 1}, {"1", "4"}, "Last"},
-      {{0, 0, 0, 0}, {}, ""},
-      {{0, 0, 0, 0, 0}, {}, ""},  // the last one left is not a valid record
+      {{1}, {"1", "3", "4"}, "Alpha"}, {{3}, {"1", "2", "3"}, "Alpha"}, {{1, 1}, {"1", "4"}, "Last"},
+      {{0, 0, 0, 0}, {}, ""},          {{0, 0, 0, 0, 0}, {}, ""},  // the last one left is not a valid record
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deletes.size());
-    TfrmEPD& w = Open(c.deletes.size() < 5 ? four : four + "r1bq2rk/1p1p1p1/8/8/8/8/8/4K3 w - - acd 5; id \"broken\";\r\n");
+    TfrmEPD& w =
+        Open(c.deletes.size() < 5 ? four : four + "r1bq2rk/1p1p1p1/8/8/8/8/8/4K3 w - - acd 5; id \"broken\";\r\n");
     for (int row : c.deletes) {
       Choose(row);
       w.mnpDelete->trigger();
@@ -635,12 +657,10 @@ TEST_F(EpdWindowTest, SortingByColumnAndChoosingAfterASort) {
     int column;
     std::vector<std::string> numbers;
   } steps[] = {
-      {1, {"3", "2", "1"}},  // the list starts ascending by number: descending
-      {1, {"1", "2", "3"}},
-      {2, {"2", "1", "3"}},  // Alpha, beta, gamma without regard to case
-      {2, {"3", "1", "2"}},
-      {3, {"2", "3", "1"}},  // Ka2, Kb1, Kb2
-      {0, {"2", "3", "1"}},  // the check-box column does not sort
+      {1, {"3", "2", "1"}},                        // the list starts ascending by number: descending
+      {1, {"1", "2", "3"}}, {2, {"2", "1", "3"}},  // Alpha, beta, gamma without regard to case
+      {2, {"3", "1", "2"}}, {3, {"2", "3", "1"}},  // Ka2, Kb1, Kb2
+      {0, {"2", "3", "1"}},                        // the check-box column does not sort
   };
   for (const Step& s : steps) {
     emit header->sectionClicked(s.column);
@@ -700,8 +720,7 @@ TEST_F(EpdWindowTest, ClosingAsksToSaveOrDeleteAsTheEditsRequire) {
       Choose(0);
       if (c.emptyAll)
         for (int i = 0; i < 3; ++i) w.mnpDelete->trigger();
-      else
-        w.edtBestMove->setText("d4");
+      else w.edtBestMove->setText("d4");
     }
     w.btnCancel->click();
     ASSERT_EQ(messages_.Calls.size(), c.asked ? 1u : 0u);
@@ -755,8 +774,7 @@ TEST_F(EpdWindowTest, AFailingSaveOrDeleteIsShownAndTheWindowStaysOpen) {
     Choose(0);
     if (emptyAll)
       for (int i = 0; i < 3; ++i) w.mnpDelete->trigger();
-    else
-      w.edtBestMove->setText("d4");
+    else w.edtBestMove->setText("d4");
     // A folder that is gone cannot take the file; a file of the kernel's cannot be deleted.
     w.ShownPath = emptyAll ? "/proc/version" : dir_ / "gone/pos.epd";
     w.EPD.FileStamp = platform::TFileStamp();  // the window never read that file: nothing to check it against
@@ -843,14 +861,14 @@ TEST_F(EpdWindowTest, AFileAnotherEditorWroteMeanwhileIsReplacedOnlyWhenAsked) {
     messages_.Answers = {platform::mrYes, answer == Replace             ? platform::mrYes
                                           : answer == CancelTheQuestion ? platform::mrCancel
                                                                         : platform::mrNo};
-    if (answer == KeepAndSaveElsewhere)
-      dialogs.Files = {{.Ok = true, .Files = {dir_ / "elsewhere"}, .FilterIndex = 1}};
+    if (answer == KeepAndSaveElsewhere) dialogs.Files = {{.Ok = true, .Files = {dir_ / "elsewhere"}, .FilterIndex = 1}};
     if (answer == KeepAndCancelTheDialog) dialogs.Files = {{.Ok = false}};
     w.close();
     ASSERT_EQ(messages_.Calls.size(), 2u);
     EXPECT_EQ(messages_.Calls[1].Msg,
-              path_ + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
-                      "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
+              path_ +
+                  "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                  "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)");
     const bool saved = answer == Replace || answer == KeepAndSaveElsewhere;
     EXPECT_EQ(w.isVisible(), !saved);
     const std::string mine = answer == Replace ? ReadAll(path_) : ReadAll(other);
@@ -876,8 +894,9 @@ TEST_F(EpdWindowTest, AFileAnotherEditorWroteMeanwhileIsReplacedOnlyWhenAsked) {
     messages_.Answers = {platform::mrYes, confirm};
     w.close();
     ASSERT_EQ(messages_.Calls.size(), 2u);
-    EXPECT_EQ(messages_.Calls[1].Msg, path_ + "\r\nThe file has been changed by another program since it was "
-                                              "opened.\r\n\r\nDo you want to delete it all the same?");
+    EXPECT_EQ(messages_.Calls[1].Msg, path_ +
+                                          "\r\nThe file has been changed by another program since it was "
+                                          "opened.\r\n\r\nDo you want to delete it all the same?");
     EXPECT_EQ(fs::exists(path_), confirm == platform::mrNo);
     EXPECT_FALSE(w.isVisible());
   }
@@ -906,10 +925,12 @@ TEST_F(EpdWindowTest, AFileDeletedOrRenamedSinceItWasReadIsSaidSo) {
     w.close();
     ASSERT_EQ(messages_.Calls.size(), 2u);
     EXPECT_EQ(messages_.Calls[1].Msg,
-              gone == File ? path_ + "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
-                                     "Save it again under this name?\r\n(No lets you save under another name.)"
-                           : path_ + "\r\nThe folder \"" + dir_.Path() + "/sub\" has been deleted or renamed "
-                                     "since the file was opened.\r\n\r\nDo you want to save it under another name?");
+              gone == File ? path_ +
+                                 "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
+                                 "Save it again under this name?\r\n(No lets you save under another name.)"
+                           : path_ + "\r\nThe folder \"" + dir_.Path() +
+                                 "/sub\" has been deleted or renamed "
+                                 "since the file was opened.\r\n\r\nDo you want to save it under another name?");
     EXPECT_FALSE(w.isVisible());
     const std::string saved = ReadAll(gone == File ? path_ : dir_ / "elsewhere.epd");
     EXPECT_NE(saved.find("id \"Mine\""), std::string::npos) << saved;

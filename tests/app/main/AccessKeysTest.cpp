@@ -56,8 +56,18 @@ TEST_F(AccessKeysTest, NoLetterLeadsToTwoControlsOfOneDialog) {
       {"move list", nullptr, frmPGN->MoveListForm},
       {"EPD window", nullptr, frmEPD},
       {"board settings", [] { return std::make_unique<TfrmBrdSettings>(*frmCDravik); }, nullptr},
-      {"header", [] { HeaderMode = true; return std::make_unique<TfrmHeader>(*frmCDravik); }, nullptr},
-      {"footer", [] { HeaderMode = false; return std::make_unique<TfrmHeader>(*frmCDravik); }, nullptr},
+      {"header",
+       [] {
+         HeaderMode = true;
+         return std::make_unique<TfrmHeader>(*frmCDravik);
+       },
+       nullptr},
+      {"footer",
+       [] {
+         HeaderMode = false;
+         return std::make_unique<TfrmHeader>(*frmCDravik);
+       },
+       nullptr},
       {"animation speed", [] { return std::make_unique<TfrmAnimation>(frmCDravik); }, nullptr},
       {"JPEG quality", [] { return std::make_unique<TfrmJPG>(frmCDravik); }, nullptr},
       {"promotion", [] { return std::make_unique<TfrmPromote>(*frmCDravik->qxChessBrd1, frmCDravik); }, nullptr},

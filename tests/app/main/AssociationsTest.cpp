@@ -88,8 +88,8 @@ class Associations : public apptest::AppTest {
   }
   void AnswerDialog(TfrmFileType& d) {
     d.show();
-    questions_.push_back({d.windowTitle().toStdString(), d.lblQuery->text().toStdString(),
-                          d.chkRegister->text().toStdString()});
+    questions_.push_back(
+        {d.windowTitle().toStdString(), d.lblQuery->text().toStdString(), d.chkRegister->text().toStdString()});
     ASSERT_FALSE(answers_.empty()) << "unexpected question";
     auto [answer, checked] = answers_.front();
     answers_.erase(answers_.begin());
@@ -149,7 +149,9 @@ class Associations : public apptest::AppTest {
   void QuestionTable(Before before);
   bool Ours(int kind) const { return StoreOpensWithEditor(kind) && Desktop().IsOurs(kind); }
 
-  struct Question { std::string title, text, box; };
+  struct Question {
+    std::string title, text, box;
+  };
   std::vector<Question> questions_;
   std::vector<std::pair<Answer, bool>> answers_;
 };
@@ -244,7 +246,10 @@ TEST_F(Associations, TheQuestionsTextsAndTheStoreEntries) {
   const std::string program = paths_.File;
   platform::TRegistry reg;
   reg.SetRootKey(HKEY_CLASSES_ROOT);
-  struct Entry { const char* key; std::string value; };
+  struct Entry {
+    const char* key;
+    std::string value;
+  };
   const Entry entries[] = {
       {".PGN", "PGN Chess File"},
       {"PGN Chess File", "PGN Chess File"},
@@ -377,9 +382,9 @@ class DesktopTools : public Associations {
   void InstallOther(const std::string& id, const std::string& folder = "") {
     fs::path dir = folder.empty() ? fs::path(Xdg().DataHome) / "applications" : fs::path(folder);
     fs::create_directories(dir);
-    platform::WriteFileAtomic((dir / id).string(),
-                              "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=true %f\nMimeType=" +
-                                  kFileKinds[0].Mime + ";" + kFileKinds[1].Mime + ";" + kFileKinds[2].Mime + ";\n");
+    platform::WriteFileAtomic((dir / id).string(), "[Desktop Entry]\nType=Application\nName=" + id +
+                                                       "\nExec=true %f\nMimeType=" + kFileKinds[0].Mime + ";" +
+                                                       kFileKinds[1].Mime + ";" + kFileKinds[2].Mime + ";\n");
   }
   ToolRun Tool(const std::vector<std::string>& argv) { return Execute(argv, (D() / "tool-output").string()); }
   // The type's default application as GLib finds it.
@@ -463,7 +468,10 @@ TEST_F(DesktopTools, TheDesktopReadsWhatWasWritten) {
   fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", D() / "diagram-without-extension");
   std::ofstream(D() / "b.epd") << "8/8/8/8/8/8/8/K6k w - - id \"x\";\n";
   std::ofstream(D() / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
-  struct Sample { const char* file; const char* type; };
+  struct Sample {
+    const char* file;
+    const char* type;
+  };
   for (const Sample& s : {Sample{"a.zdg", "application/x-chess-dravik-diagram"},
                           Sample{"diagram-without-extension", "application/x-chess-dravik-diagram"},
                           Sample{"b.epd", "application/x-chess-epd"}, Sample{"c.pgn", "application/vnd.chess-pgn"}}) {
@@ -485,8 +493,15 @@ TEST_F(DesktopTools, TheDesktopStartsTheProgramFromOddFolders) {
   const std::string game = "game 100%f %U.pgn";
   std::ofstream(odd / game) << "[Event \"x\"]\n\n1. e4 *\n";
   const char* const folders[] = {
-      "prog dir/a \"b$HOME`touch pwned`", "odd 100% dir", "odd %f %U %% dir", "it's;#~|&<>*?()[] dir",
-      "back\\slash \\\\$x dir", "a=b dir", "50%", "chess-2.21_x+y,z@w=v", "\xc3\xa9t\xc3\xa9",
+      "prog dir/a \"b$HOME`touch pwned`",
+      "odd 100% dir",
+      "odd %f %U %% dir",
+      "it's;#~|&<>*?()[] dir",
+      "back\\slash \\\\$x dir",
+      "a=b dir",
+      "50%",
+      "chess-2.21_x+y,z@w=v",
+      "\xc3\xa9t\xc3\xa9",
   };
   for (const char* folder : folders) {
     SCOPED_TRACE(folder);
@@ -521,10 +536,16 @@ TEST_F(DesktopTools, XdgOpenStartsTheProgramWithoutAKnownDesktop) {
   fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", files / "a diagram.zdg");
   std::ofstream(files / "b 100%.epd") << "8/8/8/8/8/8/8/K6k w - - id \"x\";\n";
   std::ofstream(files / "c.pgn") << "[Event \"x\"]\n\n1. e4 *\n";
-  struct Run { const char* folder; const char* desktop; const char* file; };
+  struct Run {
+    const char* folder;
+    const char* desktop;
+    const char* file;
+  };
   const Run runs[] = {
-      {"chess-2.21_x+y,z@w=v", "", "a diagram.zdg"}, {"chess-2.21_x+y,z@w=v", "", "b 100%.epd"},
-      {"chess-2.21_x+y,z@w=v", "", "c.pgn"},         {"chess-2.21_x+y,z@w=v", "LXDE", "c.pgn"},
+      {"chess-2.21_x+y,z@w=v", "", "a diagram.zdg"},
+      {"chess-2.21_x+y,z@w=v", "", "b 100%.epd"},
+      {"chess-2.21_x+y,z@w=v", "", "c.pgn"},
+      {"chess-2.21_x+y,z@w=v", "LXDE", "c.pgn"},
       {"\xc3\xa9t\xc3\xa9", "", "c.pgn"},
   };
   std::string installed;
@@ -588,33 +609,40 @@ TEST_F(DesktopTools, TheDefaultIsFoundAsTheDesktopFindsIt) {
   const std::string D_ = "[Default Applications]\napplication/vnd.chess-pgn=";
   struct Case {
     const char* what;
-    const char* desktop;  // XDG_CURRENT_DESKTOP
+    const char* desktop;                                     // XDG_CURRENT_DESKTOP
     std::vector<std::pair<std::string, std::string>> lists;  // file below the test's folder, its text
     const char* expected;
   };
   const Case cases[] = {
       {"the user's list", "", {{"xdg-config/mimeapps.list", D_ + "scid.desktop;\n"}}, "scid.desktop"},
-      {"the desktop's own list first", "X-Test:GNOME",
+      {"the desktop's own list first",
+       "X-Test:GNOME",
        {{"xdg-config/gnome-mimeapps.list", D_ + "scid.desktop;\n"},
         {"xdg-config/mimeapps.list", D_ + "chess-dravik.desktop;\n"}},
        "scid.desktop"},
-      {"another desktop's list is not read", "KDE",
+      {"another desktop's list is not read",
+       "KDE",
        {{"xdg-config/gnome-mimeapps.list", D_ + "scid.desktop;\n"},
         {"xdg-config/mimeapps.list", D_ + "chess-dravik.desktop;\n"}},
        "chess-dravik.desktop"},
-      {"a program that is not installed is passed over", "GNOME",
+      {"a program that is not installed is passed over",
+       "GNOME",
        {{"xdg-config/gnome-mimeapps.list", D_ + "missing.desktop;\n"},
         {"xdg-config/mimeapps.list", D_ + "missing.desktop;dravik-tools.desktop;chess-dravik.desktop;\n"}},
        "dravik-tools.desktop"},
-      {"the system's lists after the user's", "",
+      {"the system's lists after the user's",
+       "",
        {{"sys-config/mimeapps.list", D_ + "scid.desktop;\n"},
         {"xdg-data/applications/mimeapps.list", D_ + "chess-dravik.desktop;\n"}},
        "scid.desktop"},
-      {"the old place in the data folder", "",
+      {"the old place in the data folder",
+       "",
        {{"xdg-data/applications/mimeapps.list", D_ + "chess-dravik.desktop;\n"},
         {"sys-data/applications/mimeapps.list", D_ + "scid.desktop;\n"}},
        "chess-dravik.desktop"},
-      {"an id that names a sub-folder", "", {{"xdg-config/mimeapps.list", D_ + "kde-tools.desktop;scid.desktop;\n"}},
+      {"an id that names a sub-folder",
+       "",
+       {{"xdg-config/mimeapps.list", D_ + "kde-tools.desktop;scid.desktop;\n"}},
        "kde-tools.desktop"},
   };
   for (const Case& c : cases) {
@@ -642,12 +670,16 @@ TEST_F(DesktopTools, TakingOverKeepsTheOtherProgramsAndTheCleanUpTakesOutOnlyOur
   const std::string D_ = "[Default Applications]\n", A_ = "[Added Associations]\n";
   const std::string pgn = "application/vnd.chess-pgn=", epd = "application/x-chess-epd=",
                     zdg = "application/x-chess-dravik-diagram=", ours = "chess-dravik.desktop;";
-  struct List { std::string file, before, taken, cleaned; };
-  struct Case { const char* what; std::vector<List> lists; };
+  struct List {
+    std::string file, before, taken, cleaned;
+  };
+  struct Case {
+    const char* what;
+    std::vector<List> lists;
+  };
   const Case cases[] = {
       {"other programs listed before and after ours",
-       {{"xdg-config/mimeapps.list",
-         D_ + zdg + "dravik-tools.desktop;" + ours + "\n" + pgn + "scid.desktop;\n",
+       {{"xdg-config/mimeapps.list", D_ + zdg + "dravik-tools.desktop;" + ours + "\n" + pgn + "scid.desktop;\n",
          D_ + zdg + ours + "dravik-tools.desktop;\n" + pgn + ours + "scid.desktop;\n" + epd + ours + "\n",
          D_ + zdg + "dravik-tools.desktop;\n" + pgn + "scid.desktop;\n"}}},
       {"both groups",
@@ -664,8 +696,8 @@ TEST_F(DesktopTools, TakingOverKeepsTheOtherProgramsAndTheCleanUpTakesOutOnlyOur
       {"lists the editor does not write",
        {{"xdg-config/kde-mimeapps.list", D_ + zdg + "dravik-tools.desktop;" + ours + "\n",
          D_ + zdg + "dravik-tools.desktop;" + ours + "\n", D_ + zdg + "dravik-tools.desktop;\n"},
-        {"xdg-data/applications/mimeapps.list", A_ + pgn + ours + "scid.desktop;\n", A_ + pgn + ours + "scid.desktop;\n",
-         A_ + pgn + "scid.desktop;\n"},
+        {"xdg-data/applications/mimeapps.list", A_ + pgn + ours + "scid.desktop;\n",
+         A_ + pgn + ours + "scid.desktop;\n", A_ + pgn + "scid.desktop;\n"},
         {"xdg-config/mimeapps.list", D_ + pgn + "scid.desktop;\n",
          D_ + pgn + ours + "scid.desktop;\n" + epd + ours + "\n" + zdg + ours + "\n", D_ + pgn + "scid.desktop;\n"}}},
   };
@@ -714,7 +746,8 @@ TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
     SCOPED_TRACE(c.what);
     Reset();
     Put(Xdg().ConfigHome + "/mimeapps.list", kOtherLines);
-    Put(Xdg().DataHome + "/applications/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\n");
+    Put(Xdg().DataHome + "/applications/other.desktop",
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\n");
     for (const std::string& f : c.others) {
       if (f.back() == '/') fs::create_directories(Xdg().DataHome + "/" + f);  // an empty folder
       else if (f.rfind("mime/", 0) == 0) Put(Xdg().DataHome + "/" + f, kOtherPackage);
@@ -731,8 +764,9 @@ TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
     if (c.cache) Tool({"gtk-update-icon-cache", "-f", "-t", "-q", hicolor});
     fs::copy_file(std::string(DRAVIK_SOURCE_DIR) + "/data/default.zdg", D() / "a.zdg",
                   fs::copy_options::overwrite_existing);
-    EXPECT_NE(Tool({"gio", "info", "-a", "standard::content-type", (D() / "a.zdg").string()}).Out.find("x-chess-dravik"),
-              std::string::npos);
+    EXPECT_NE(
+        Tool({"gio", "info", "-a", "standard::content-type", (D() / "a.zdg").string()}).Out.find("x-chess-dravik"),
+        std::string::npos);
 
     ToolRun w = Tool({WIPSEL_PATH, "/q"});
     EXPECT_EQ(w.Status, 0) << w.Out;
@@ -744,8 +778,9 @@ TEST_F(DesktopTools, WipselRemovesExactlyWhatTheEditorWrote) {
     // The caches know nothing of ours.
     std::string types = Text(Xdg().DataHome + "/mime/types");
     EXPECT_EQ(types.find("chess"), std::string::npos) << types;
-    EXPECT_EQ(Tool({"gio", "info", "-a", "standard::content-type", (D() / "a.zdg").string()}).Out.find("x-chess-dravik"),
-              std::string::npos);
+    EXPECT_EQ(
+        Tool({"gio", "info", "-a", "standard::content-type", (D() / "a.zdg").string()}).Out.find("x-chess-dravik"),
+        std::string::npos);
     EXPECT_EQ(Text(Xdg().DataHome + "/applications/mimeinfo.cache").find("chess-dravik"), std::string::npos);
     const std::string cache = hicolor + "/icon-theme.cache";
     if (c.cache && !c.others.empty()) {
@@ -845,8 +880,9 @@ TEST_F(DesktopTools, AnOlderEntryOfThisProgramIsRewrittenWithoutAQuestion) {
 }
 
 TEST_F(DesktopTools, WipselLeavesAnEntryOfTheSameNameThatStartsAnotherProgram) {
-  platform::WriteFileAtomic(Xdg().DataHome + "/applications/chess-dravik.desktop",
-                            "[Desktop Entry]\nType=Application\nName=X\nExec=/usr/bin/other --base /home/dravikova %f\n");
+  platform::WriteFileAtomic(
+      Xdg().DataHome + "/applications/chess-dravik.desktop",
+      "[Desktop Entry]\nType=Application\nName=X\nExec=/usr/bin/other --base /home/dravikova %f\n");
   auto before = Files();
   ToolRun w = Tool({WIPSEL_PATH, "/q"});
   EXPECT_EQ(w.Status, 0);

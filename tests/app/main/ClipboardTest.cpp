@@ -50,8 +50,8 @@ TEST_F(ClipboardTest, EachFormatPutsItsOwnContent) {
     int format;
     int depth;  // 0: text
     std::string text;
-  } cases[] = {{0, 1, ""}, {1, 4, ""}, {2, 8, ""}, {3, 24, ""}, {4, 0, fen}, {5, 0, board}, {6, 0, setup},
-               {9, 0, setup}};
+  } cases[] = {{0, 1, ""},  {1, 4, ""},    {2, 8, ""},    {3, 24, ""},
+               {4, 0, fen}, {5, 0, board}, {6, 0, setup}, {9, 0, setup}};
   TBitmap composed;
   ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, composed, true, false);
   for (const Case& c : cases) {
@@ -85,7 +85,8 @@ TEST_F(ClipboardTest, EachFormatPutsItsOwnContent) {
     int wrong = 0;
     for (int y = 0; y < atDepth.Height(); ++y)
       for (int x = 0; x < atDepth.Width(); ++x)
-        wrong += Rgb(fromBmp.pixel(x, y)) != atDepth.GetPixel(x, y) || Rgb(fromPng.pixel(x, y)) != atDepth.GetPixel(x, y);
+        wrong +=
+            Rgb(fromBmp.pixel(x, y)) != atDepth.GetPixel(x, y) || Rgb(fromPng.pixel(x, y)) != atDepth.GetPixel(x, y);
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -180,7 +181,12 @@ TEST_F(ClipboardTest, PasteTakesAPlacementOrASetupTextAndRefusesJunk) {
       {"placement after blanks", "  6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", true, {3, 0}, pcWhiteRook},
       {"placement after a line break", "\n3k4/8/8/8/8/8/8/K7\n", true, {0, 0}, pcWhiteKing},
       {"placement after a tab", "\t4k3/8/8/8/8/8/8/K7 w", true, {0, 0}, pcWhiteKing},
-      {"placement after a no-break space", "\xC2\xA0" "5k2/8/8/8/8/8/8/K7", true, {0, 0}, pcWhiteKing},
+      {"placement after a no-break space",
+       "\xC2\xA0"
+       "5k2/8/8/8/8/8/8/K7",
+       true,
+       {0, 0},
+       pcWhiteKing},
       {"setup text between blanks", "\r\n\twKa1/bKh8\t\r\n", true, {7, 7}, pcBlackKing},
       {"junk", "hello world", false, {}, 0},
       {"white space only", " \t\r\n", false, {}, 0},
@@ -214,7 +220,10 @@ TEST_F(ClipboardTest, TheHelpPagesFormsAreTheOnesCopyWritesAndPasteReads) {
   QFile page(QString(DRAVIK_SOURCE_DIR) + "/data/help/clipboard.html");
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   const QString html = QString::fromUtf8(page.readAll());
-  struct Case { const char* term; int format; };
+  struct Case {
+    const char* term;
+    int format;
+  };
   for (const Case& c : {Case{"EPD Text", 4}, Case{"Setup Text", 6}}) {
     SCOPED_TRACE(c.term);
     // The example is the term's last piece of code.
@@ -316,11 +325,13 @@ TEST_F(ClipboardTest, OutputUnselectsTheSquaresOnScreenToo) {
   } cases[] = {
       {"Copy", [&] { W().spbClipboardClick(); }},
       {"Cut", [&] { W().mnuEditCutClick(); }},
-      {"a printed or captured picture", [] {
+      {"a printed or captured picture",
+       [] {
          TBitmap picture;
          ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, false, false);
        }},
-      {"a saved picture", [] {
+      {"a saved picture",
+       [] {
          TBitmap picture;
          ComposeDiagramBitmap(*frmCDravik->qxChessBrd1, picture, true, true);
        }},

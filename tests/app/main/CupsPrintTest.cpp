@@ -138,10 +138,8 @@ class PrivateCups {
     for (const char c : queue) {
       const auto b = static_cast<unsigned char>(c);
       static const char* const kHex = "0123456789ABCDEF";
-      if (b < 0x80)
-        prefix += c;
-      else
-        prefix += {'%', kHex[b >> 4], kHex[b & 15]};
+      if (b < 0x80) prefix += c;
+      else prefix += {'%', kHex[b >> 4], kHex[b & 15]};
     }
     prefix += '-';
     std::istringstream all(apptest::CommandOutput("lpstat -h '" + Socket + "' " + which + "-o 2>/dev/null"));
@@ -227,9 +225,12 @@ bool InProperties(QPrintDialog& d, const std::function<void(QDialog&)>& steps, b
 // The paper the printer dialog shows in its properties.
 std::string ShownPaper(QPrintDialog& d) {
   std::string paper = "(no properties)";
-  InProperties(d, [&](QDialog& p) {
-    if (auto* combo = p.findChild<QComboBox*>("pageSizeCombo")) paper = combo->currentText().toStdString();
-  }, false);
+  InProperties(
+      d,
+      [&](QDialog& p) {
+        if (auto* combo = p.findChild<QComboBox*>("pageSizeCombo")) paper = combo->currentText().toStdString();
+      },
+      false);
   return paper;
 }
 
@@ -237,12 +238,15 @@ std::string ShownPaper(QPrintDialog& d) {
 // they have no such paper.
 bool ChoosePaper(QPrintDialog& d, const QString& paper, bool confirm = true) {
   bool chosen = false;
-  InProperties(d, [&](QDialog& p) {
-    auto* combo = p.findChild<QComboBox*>("pageSizeCombo");
-    const int i = combo ? combo->findText(paper) : -1;
-    if (i >= 0) combo->setCurrentIndex(i);
-    chosen = i >= 0;
-  }, confirm);
+  InProperties(
+      d,
+      [&](QDialog& p) {
+        auto* combo = p.findChild<QComboBox*>("pageSizeCombo");
+        const int i = combo ? combo->findText(paper) : -1;
+        if (i >= 0) combo->setCurrentIndex(i);
+        chosen = i >= 0;
+      },
+      confirm);
   return chosen;
 }
 
@@ -409,7 +413,9 @@ class CupsPrintTest : public pgntest::PgnBrowserTest {
     d.rbtPrinter->setChecked(true);
     d.chkMultDiagrams->setChecked(true);
     d.chkNewPage->setChecked(c.Mode == SeveralAPage::NewPage);
-    (c.Mode == SeveralAPage::Fixed ? d.rbtFixedPos : c.Mode == SeveralAPage::Custom ? d.rbtCustom : d.rbtEntire)
+    (c.Mode == SeveralAPage::Fixed    ? d.rbtFixedPos
+     : c.Mode == SeveralAPage::Custom ? d.rbtCustom
+                                      : d.rbtEntire)
         ->setChecked(true);
     if (c.Mode == SeveralAPage::Custom) d.edtPositionsEnd->setText("1");
     d.btnStartClick();
@@ -592,7 +598,8 @@ TEST_F(CupsPrintTest, ACaptureWhosePrintFileCannotBeWrittenSaysWhy) {
 
 // A capture printing to a file never replaces a file that another program (a second editor, a shell) has made or
 // written there since the run started: the run stops with "Error!" and a box that names the file, which stays
-// as the other program left it. (One that stays untouched is replaced: ACaptureToAFileKeepsEveryDiagramAndALaterJobAsks.)
+// as the other program left it. (One that stays untouched is replaced:
+// ACaptureToAFileKeepsEveryDiagramAndALaterJobAsks.)
 TEST_F(CupsPrintTest, ACaptureNeverReplacesAPrintFileWrittenSinceItsStart) {
   const std::string file = dir_ / "capture.pdf";
   SetUpPrintToFile(file);
@@ -714,7 +721,7 @@ TEST_F(CupsPrintTest, AQueueThatHasGoneIsNotShownAsThere) {
   ASSERT_TRUE(Runs("lpadmin -h '" + cups_->Socket + "' -x Second"));
   const std::string gone = "The printer \"Second\" is no longer there.\r\n\r\nChoose the printer to print on.";
   for (const auto& open : std::vector<std::function<void()>>{[] { frmCDravik->mnuFilePrintSetupClick(); },
-                                                              [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}) {
+                                                             [] { frmPGN->MoveListForm->mnuPtrPrint->trigger(); }}) {
     messages_.Calls.clear();
     AnswerPrinterDialog([](QPrintDialog&) {}, &seen, false);
     open();
@@ -767,7 +774,8 @@ TEST_F(CupsPrintTest, AQueueWithANameBeyondAsciiTakesItsJobs) {
   ASSERT_TRUE(Runs("cupsreject -h '" + cups_->Socket + "' -r '" + reason + "' '" + queue + "'"));
   frmCDravik->spbPrintClick();
   ASSERT_EQ(messages_.Shown.size(), 1u);
-  EXPECT_NE(messages_.Shown[0].find("The printer \"" + queue + "\" is not accepting jobs: " + reason), std::string::npos)
+  EXPECT_NE(messages_.Shown[0].find("The printer \"" + queue + "\" is not accepting jobs: " + reason),
+            std::string::npos)
       << messages_.Shown[0];
 }
 
@@ -907,8 +915,11 @@ TEST_F(CupsPrintTest, ThePaperChosenInSetupStaysWithTheDialogsOpenedAgain) {
     for (const auto& answer : answers) {
       SCOPED_TRACE(std::string(dlg.Name) + ", " + answer.Name);
       std::string shown;
-      AnswerPrinterDialog([&shown, &answer](QPrintDialog& d) { if (answer.Look) shown = ShownPaper(d); }, &seen,
-                          answer.Confirm);
+      AnswerPrinterDialog(
+          [&shown, &answer](QPrintDialog& d) {
+            if (answer.Look) shown = ShownPaper(d);
+          },
+          &seen, answer.Confirm);
       const int before = cups_->Completed("PDF");
       dlg.Open();
       ASSERT_TRUE(seen);
@@ -954,8 +965,7 @@ TEST_F(CupsPrintTest, CopiesChosenForAJobHoldForThatJobOnly) {
   EXPECT_EQ(cups_->Completed("PDF"), 2);
   EXPECT_EQ(PdfField(cups_->Output("PDF"), "Pages"), "1");
   int copies = 0;
-  AnswerPrinterDialog([&copies](QPrintDialog& d) { copies = d.findChild<QSpinBox*>("copies")->value(); }, &seen,
-                      false);
+  AnswerPrinterDialog([&copies](QPrintDialog& d) { copies = d.findChild<QSpinBox*>("copies")->value(); }, &seen, false);
   frmPGN->MoveListForm->mnuPtrPrint->trigger();
   EXPECT_EQ(copies, 1);
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
@@ -982,7 +992,7 @@ TEST_F(CupsPrintTest, AStoppedQueueKeepsTheJobsAndSaysSo) {
   }
   CaptureFinalPositions();
   EXPECT_EQ(Infos(), (std::vector<std::string>{std::string(kSent) + "\r\n\r\n" + wait("the job waits"),
-                                                wait("2 jobs wait"), wait("3 jobs wait")}));
+                                               wait("2 jobs wait"), wait("3 jobs wait")}));
   EXPECT_TRUE(messages_.Shown.empty()) << messages_.Shown[0];
   EXPECT_EQ(cups_->Completed("PDF"), 0);
   EXPECT_NE(cups_->Unfinished("PDF"), "");

@@ -61,8 +61,15 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
       {"PGN", "a.pgn", kPGN, "PGN", false, {}, true, true, false},
       {"PGN under another extension", "a.txt", kPGN, "PGN", false, {}, true, true, false},
       {"EPD name, PGN contents", "b.epd", kPGN, "PGN", false, {d + "b.epd does not seem"}, true, true, false},
-      {"neither reader", "c.pgn", kJunk, "", false, {d + "c.pgn does not seem", d + "c.pgn does not seem"}, true,
-       false, false},
+      {"neither reader",
+       "c.pgn",
+       kJunk,
+       "",
+       false,
+       {d + "c.pgn does not seem", d + "c.pgn does not seem"},
+       true,
+       false,
+       false},
       {"missing", "none.pgn", nullptr, "", false, {d + "none.pgn\r\ndoes not exist."}, true, false, false},
       {"folder", "dir.zdg", "dir", "", false, {d + "dir.zdg\r\nis a folder, not a file."}, true, false, false},
       {"FIFO", "fifo.zdg", "fifo", "", false, {d + "fifo.zdg\r\nis not a regular file."}, true, false, false},
@@ -70,14 +77,10 @@ TEST_F(OpenTest, DispatcherByKindAndOutcome) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.Label);
     const std::string path = d + c.Name;
-    if (c.Content && std::string(c.Content) == "dir")
-      fs::create_directory(path);
-    else if (c.Content && std::string(c.Content) == "fifo")
-      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    else if (c.Content && std::string(c.Content) == "zdg")
-      WriteDiagram(path, 5);
-    else if (c.Content)
-      Write(path, c.Content);
+    if (c.Content && std::string(c.Content) == "dir") fs::create_directory(path);
+    else if (c.Content && std::string(c.Content) == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (c.Content && std::string(c.Content) == "zdg") WriteDiagram(path, 5);
+    else if (c.Content) Write(path, c.Content);
     ProgramSettings.Modified = false;  // a browser drives the board and so marks it
     w.mnuFileNewClick();
     ProgramSettings.ZDGFiles = {path};
@@ -316,9 +319,9 @@ TEST_F(SaveTest, AnEditorKilledDuringASaveLeavesOneFileAndTheNextStartNothingBes
   };
   const auto entries = [&] { return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator())); };
   for (const auto& save : saves) {
-    for (const platform::TSaveStep step : {platform::TSaveStep::Checked, platform::TSaveStep::Written,
-                                           platform::TSaveStep::Locked, platform::TSaveStep::Named,
-                                           platform::TSaveStep::Renamed}) {
+    for (const platform::TSaveStep step :
+         {platform::TSaveStep::Checked, platform::TSaveStep::Written, platform::TSaveStep::Locked,
+          platform::TSaveStep::Named, platform::TSaveStep::Renamed}) {
       SCOPED_TRACE(std::string(save.Name) + ", step " + std::to_string(int(step)));
       ASSERT_TRUE(testutil::KillDuring(step, save.Save));
       EXPECT_TRUE(step == platform::TSaveStep::Renamed ? save.Saved() : save.Kept());
@@ -342,9 +345,7 @@ TEST_F(SaveTest, SaveWritesANamedDiagramWithoutTheDialogAndPresetsSaveAs) {
   EXPECT_FALSE(ProgramSettings.Modified);
   EXPECT_EQ(w.UndoList->Count(), 1);
   // Save As of a named diagram offers its name and folder.
-  dialogs_.OnFile = [&](QFileDialog& d) {
-    EXPECT_EQ(d.directory().absolutePath().toStdString(), dir_.Path());
-  };
+  dialogs_.OnFile = [&](QFileDialog& d) { EXPECT_EQ(d.directory().absolutePath().toStdString(), dir_.Path()); };
   w.mnuFileSaveAsClick();
   EXPECT_EQ(dialogs_.Asked.size(), 2u);
   EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "x.zdg");  // cancelled: unchanged
@@ -387,9 +388,9 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
         messages_.Answers.push_back(platform::mrYes);  // "This file already exists."
       }
       if (cmd == CloseQuery) messages_.Answers.push_back(platform::mrYes);  // save the changes
-      messages_.Answers.push_back(answer == Replace                ? platform::mrYes
-                                  : answer == CancelTheQuestion    ? platform::mrCancel
-                                                                   : platform::mrNo);
+      messages_.Answers.push_back(answer == Replace             ? platform::mrYes
+                                  : answer == CancelTheQuestion ? platform::mrCancel
+                                                                : platform::mrNo);
       if (answer == KeepAndSaveElsewhere) dialogs_.Files.push_back({.Ok = true, .Files = {other}, .FilterIndex = 1});
       if (answer == KeepAndCancelTheDialog) dialogs_.Files.push_back({.Ok = false});
       bool done = false;
@@ -407,8 +408,8 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
       EXPECT_EQ(DiagramA3(other), answer == KeepAndSaveElsewhere ? 5 : -1);
       EXPECT_EQ(ProgramSettings.Modified, !saved);
       EXPECT_EQ(ProgramSettings.CurrentFile, answer == KeepAndSaveElsewhere ? other : file);
-      EXPECT_EQ(Caption(), "Chess Dravik 2.21 - " + platform::ExtractFileName(ProgramSettings.CurrentFile) +
-                               (saved ? "" : "*"));
+      EXPECT_EQ(Caption(),
+                "Chess Dravik 2.21 - " + platform::ExtractFileName(ProgramSettings.CurrentFile) + (saved ? "" : "*"));
     }
   }
   // What this editor wrote last is what it checks against: its own saves ask nothing.
@@ -429,13 +430,16 @@ TEST_F(SaveTest, AFileAnotherEditorSavedMeanwhileIsReplacedOnlyWhenAsked) {
 TEST_F(SaveTest, AFileGoneOrChangedSinceItWasOpenedIsSaidSoAndAskedOnce) {
   TfrmCDravik& w = Start();
   const std::string sub = dir_ / "sub", file = sub + "/f.zdg", other = dir_ / "other.zdg";
-  const std::string deleted = file + "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
-                                     "Save it again under this name?\r\n(No lets you save under another name.)";
-  const std::string changed = file + "\r\nThe file has been changed by another program since it was opened."
-                                     "\r\n\r\nDo you want to replace it?\r\n(No keeps it, and lets you save under "
-                                     "another name.)";
-  const std::string folder = file + "\r\nThe folder \"" + sub + "\" has been deleted or renamed since the file was "
-                                    "opened.\r\n\r\nDo you want to save it under another name?";
+  const std::string deleted = file +
+                              "\r\nThe file has been deleted or renamed since it was opened.\r\n\r\n"
+                              "Save it again under this name?\r\n(No lets you save under another name.)";
+  const std::string changed = file +
+                              "\r\nThe file has been changed by another program since it was opened."
+                              "\r\n\r\nDo you want to replace it?\r\n(No keeps it, and lets you save under "
+                              "another name.)";
+  const std::string folder = file + "\r\nThe folder \"" + sub +
+                             "\" has been deleted or renamed since the file was "
+                             "opened.\r\n\r\nDo you want to save it under another name?";
   const std::string replace = file + "\r\nThis file already exists.\r\n\r\nReplace existing file?";
   enum Meanwhile { Deleted, Renamed, Changed, FolderRenamed };
   struct Case {
@@ -486,11 +490,11 @@ TEST_F(SaveTest, AFileGoneOrChangedSinceItWasOpenedIsSaidSoAndAskedOnce) {
 // diagram (a rook on a3) with Enter in the dialog, after typing over the name where Typed is given.
 struct NameCase {
   const char* Label;
-  std::string Current;  // the diagram's own file (opened first), "" for an untitled one
-  std::string Typed;    // typed into the name field (UTF-8), "" to press Enter on what is proposed
-  std::string Proposed; // the name field when the dialog opens (UTF-8)
-  std::string Written;  // the file written, "" for none
-  bool Question;        // the replace question comes (and is answered Yes)
+  std::string Current;   // the diagram's own file (opened first), "" for an untitled one
+  std::string Typed;     // typed into the name field (UTF-8), "" to press Enter on what is proposed
+  std::string Proposed;  // the name field when the dialog opens (UTF-8)
+  std::string Written;   // the file written, "" for none
+  bool Question;         // the replace question comes (and is answered Yes)
 };
 
 TEST_F(SaveTest, SaveAsKeepsTheNameTheDiskHas) {
@@ -526,9 +530,10 @@ TEST_F(SaveTest, SaveAsKeepsTheNameTheDiskHas) {
     w.mnuFileSaveAsClick();
     EXPECT_EQ(dialogs_.Shown, std::vector<std::string>{dir_ / c.Proposed});
     const std::string written = dir_ / c.Written;
-    EXPECT_EQ(Messages(), c.Question ? std::vector<std::string>{written +
-                                                                "\r\nThis file already exists.\r\n\r\nReplace existing file?"}
-                                     : std::vector<std::string>{});
+    EXPECT_EQ(Messages(),
+              c.Question
+                  ? std::vector<std::string>{written + "\r\nThis file already exists.\r\n\r\nReplace existing file?"}
+                  : std::vector<std::string>{});
     EXPECT_EQ(DiagramA3(written), 5);
     EXPECT_EQ(ProgramSettings.CurrentFile, written);
     EXPECT_EQ(ProgramSettings.ZDGFiles.front(), written);
@@ -603,7 +608,8 @@ TEST_F(SaveTest, EveryDialogProposesAndTakesTheNamesAsTheyAre) {
       ProgramSettings = TProgramSettings();
       for (const auto& e : fs::directory_iterator(home.Path())) fs::remove_all(e.path());
       // The dialogs are in the test's folder for what is typed there, else in the home folder.
-      for (const Dialog& other : dialogs) StoreString(RegMainKey, other.Setting, c.Kind == c.Typed ? folder : home.Path());
+      for (const Dialog& other : dialogs)
+        StoreString(RegMainKey, other.Setting, c.Kind == c.Typed ? folder : home.Path());
       if (c.Kind == c.Remembered) StoreString(RegMainKey, d.Setting, folder + "/" + c.Path);
       TfrmCDravik& w = Start();
       const std::string proposed = folder + "/" + c.Path;
@@ -692,7 +698,10 @@ TEST_F(ReopenTest, ItemsPerListWithSeparatorsAndLabels) {
     std::vector<std::string> Expected;  // object name | caption
   };
   const Case cases[] = {
-      {2, 0, 1, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistZDG2|&1  /z2", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&2  /e1"}},
+      {2,
+       0,
+       1,
+       {"mnuFileHistZDG1|&0  /z1", "mnuFileHistZDG2|&1  /z2", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&2  /e1"}},
       {0, 1, 1, {"mnuFileHistPGN1|&0  /p1", "mnuFileHistBar2|(line)", "mnuFileHistEPD1|&1  /e1"}},
       {1, 1, 0, {"mnuFileHistZDG1|&0  /z1", "mnuFileHistBar1|(line)", "mnuFileHistPGN1|&1  /p1"}},
       {0, 0, 2, {"mnuFileHistEPD1|&0  /e1", "mnuFileHistEPD2|&1  /e2"}},
@@ -821,8 +830,8 @@ TEST_F(DropTest, FirstDroppedFileOpensOrTheOpenBrowserIsNamed) {
     messages_.Calls.clear();
     w.DropFileTarget1Drop({dir_ / "two.zdg", dir_ / "one.zdg"});
     ASSERT_EQ(messages_.Calls.size(), 1u);
-    EXPECT_EQ(messages_.Calls[0].Msg, "Cannot open:\r\n" + dir_ / "two.zdg" + ".\r\n\r\nPlease close the " + kind +
-                                          " window first.");
+    EXPECT_EQ(messages_.Calls[0].Msg,
+              "Cannot open:\r\n" + dir_ / "two.zdg" + ".\r\n\r\nPlease close the " + kind + " window first.");
     EXPECT_EQ(messages_.Calls[0].Type, platform::mtInformation);
     EXPECT_EQ(ProgramSettings.CurrentFile, dir_ / "one.zdg");
     // Neither F7 nor the command itself runs the Open dialog while the browser holds its file.
@@ -1060,9 +1069,9 @@ TEST_F(EPDLineTest, EnPassantNeedsTheDoubleSteppedPawn) {
     const char* Field;
   };
   const Case cases[] = {
-      {true, "E6", true, true, "e6"},   {true, "e6", true, true, "e6"},  {true, "e6", true, false, "-"},
-      {true, "e6", false, true, "-"},   {true, "e3", false, true, "e3"}, {true, "e3", false, false, "-"},
-      {true, "e3", true, true, "-"},    {true, "x6", true, true, "-"},   {true, "e", true, true, "-"},
+      {true, "E6", true, true, "e6"}, {true, "e6", true, true, "e6"},  {true, "e6", true, false, "-"},
+      {true, "e6", false, true, "-"}, {true, "e3", false, true, "e3"}, {true, "e3", false, false, "-"},
+      {true, "e3", true, true, "-"},  {true, "x6", true, true, "-"},   {true, "e", true, true, "-"},
       {false, "e6", true, true, "-"},
   };
   for (const Case& c : cases) {
@@ -1100,7 +1109,7 @@ TEST_F(EPDLineTest, BestMoveAndIdAndTheEditsOwnRules) {
       {"  Nf3 Nc6 ", "", " bm Nf3;"},
       {"", "   ", ";"},
       {"e4", " Kasparov - Deep Blue ", " bm e4; id \"Kasparov - Deep Blue\";"},
-      {"", "Caf\xc3\xa9", "; id \"Caf\xc3\xa9\";"},  // written as UTF-8
+      {"", "Caf\xc3\xa9", "; id \"Caf\xc3\xa9\";"},             // written as UTF-8
       {"Qh5\r\nQxf7", "one\ntwo", " bm Qh5; id \"one two\";"},  // line breaks become blanks
   };
   for (const auto& c : cases) {
@@ -1115,10 +1124,12 @@ TEST_F(EPDLineTest, BestMoveAndIdAndTheEditsOwnRules) {
 
 TEST_F(EPDLineTest, ControlsCarryTheirHelpContexts) {
   const std::pair<QWidget*, int> cases[] = {
-      {dialog_->edtGameId, 41000},         {dialog_->chkWhiteToMove, 41010},   {dialog_->chkWhiteKingSide, 41020},
-      {dialog_->chkWhiteQueenSide, 41030}, {dialog_->chkBlackKingSide, 41040}, {dialog_->chkBlackQueenSide, 41050},
-      {dialog_->chkEnPassant, 41060},      {dialog_->edtEnPassant, 41070},     {dialog_->edtBestMove, 41080},
-      {dialog_->btnOK, 41090},             {dialog_->btnCancel, 41100},
+      {dialog_->edtGameId, 41000},        {dialog_->chkWhiteToMove, 41010},
+      {dialog_->chkWhiteKingSide, 41020}, {dialog_->chkWhiteQueenSide, 41030},
+      {dialog_->chkBlackKingSide, 41040}, {dialog_->chkBlackQueenSide, 41050},
+      {dialog_->chkEnPassant, 41060},     {dialog_->edtEnPassant, 41070},
+      {dialog_->edtBestMove, 41080},      {dialog_->btnOK, 41090},
+      {dialog_->btnCancel, 41100},
   };
   for (const auto& [widget, context] : cases) EXPECT_EQ(platform::HelpContext(widget), context) << context;
 }
@@ -1136,7 +1147,11 @@ TEST_F(EPDLineTest, AppendingStartsOnANewLine) {
       // The reader reads nothing behind an end-of-file mark: the line goes before it, and the mark and what
       // follows it stay.
       {"before an end-of-file mark", "A;\r\n\x1A", "A;\r\nL;\r\n\x1A"},
-      {"before a mark right behind a record", "A;\x1A" "B;\r\n", "A;\r\nL;\r\n\x1A" "B;\r\n"},
+      {"before a mark right behind a record",
+       "A;\x1A"
+       "B;\r\n",
+       "A;\r\nL;\r\n\x1A"
+       "B;\r\n"},
       {"before the first of two marks", "\x1A\x1A", "L;\r\n\x1A\x1A"},
   };
   for (const auto& c : cases) {
@@ -1194,7 +1209,9 @@ TEST_F(SaveEPDTest, APositionAddedToASuiteEndingInTheMarkIsListedAndKept) {
   TfrmCDravik& w = Start();
   w.qxChessBrd1->SetStartPosition();
   const std::string path = dir_ / "suite.epd";
-  const std::string tail = "\x1A" "8/8/8/8/8/8/8/K6k w - -;\r\n";
+  const std::string tail =
+      "\x1A"
+      "8/8/8/8/8/8/8/K6k w - -;\r\n";
   Write(path, std::string("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"one\";\r\n") + tail);
   dialogs_.Files = {{.Ok = true, .Files = {path}, .FilterIndex = 1}};
   OnModal<TfrmPosData>([](TfrmPosData& d) {
@@ -1223,8 +1240,9 @@ TEST_F(SaveEPDTest, APositionAddedToASuiteEndingInTheMarkIsListedAndKept) {
 TEST_F(SaveEPDTest, APositionSavedIntoTheFileTheEPDWindowHoldsIsListedAndKeptByItsSave) {
   TfrmCDravik& w = Start();
   const std::string path = dir_ / "wac.epd";
-  const std::string changed = path + "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
-                                     "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)";
+  const std::string changed = path +
+                              "\r\nThe file has been changed by another program since it was opened.\r\n\r\n"
+                              "Do you want to replace it?\r\n(No keeps it, and lets you save under another name.)";
   const std::string save = "You have made some changes to the EPD file.\r\nDo you want to save these changes?";
   const struct {
     const char* what;
@@ -1288,7 +1306,12 @@ TEST_F(SaveEPDTest, TheFieldsTakeOnlyWhatTheRecordCanHold) {
       {&TfrmPosData::edtGameId, "say \"hi\"", "", "say hi", ""},
       {&TfrmPosData::edtGameId, "", "\"quoted\" text", "quoted text", ""},
       {&TfrmPosData::edtGameId, "a", "\r\nb\rc\nd", "a b c d", ""},
-      {&TfrmPosData::edtGameId, "a", QString::fromLatin1("\x1A" "b\x7F" "c\0d\te", 8), "abcd e", ""},
+      {&TfrmPosData::edtGameId, "a",
+       QString::fromLatin1("\x1A"
+                           "b\x7F"
+                           "c\0d\te",
+                           8),
+       "abcd e", ""},
       {&TfrmPosData::edtBestMove, "Qh7\";+", "", "", "Qh7+"},
       {&TfrmPosData::edtBestMove, "", QString::fromLatin1("\x1AQg8;\"\x01"), "", "Qg8"},
   };
@@ -1303,7 +1326,8 @@ TEST_F(SaveEPDTest, TheFieldsTakeOnlyWhatTheRecordCanHold) {
       d.btnOK->click();
     });
     w.mnuFileSaveEPDClick();
-    const std::string best = *c.Best ? std::string(" bm ") + c.Best : "", id = *c.Id ? "; id \"" + std::string(c.Id) + "\"" : "";
+    const std::string best = *c.Best ? std::string(" bm ") + c.Best : "",
+                      id = *c.Id ? "; id \"" + std::string(c.Id) + "\"" : "";
     EXPECT_EQ(Read(path), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -" + best + id + ";\r\n");
     TEPD epd;
     ASSERT_TRUE(epd.LoadFromFile(path));

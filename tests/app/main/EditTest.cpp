@@ -38,7 +38,7 @@ TEST_F(EditTest, KeysActOnTheSelection) {
     bool Selection;  // b2 (white rook) and c3 (black pawn) selected first
     int B2, C3;      // the pieces afterwards
     bool Unselected;
-    int Steps;  // undo steps added
+    int Steps;                // undo steps added
     bool MarkedOnly = false;  // marked modified with no change to record
   };
   auto key = [](Qt::Key k) { return [k](TfrmCDravik& w) { QTest::keyClick(&w, k); }; };
@@ -278,11 +278,12 @@ TEST_F(EditTest, CommandsOnTheSelectionAndOnTheClickedSquare) {
          EXPECT_EQ(b.Squares[1][0].HighLighted, false);
        },
        1},
-      {"pop-up Merge", onPop(false,
-                              [](TfrmCDravik& w) {
-                                w.qxChessBrd1->HighlightSquare(clRed, false, false, TPoint(7, 7));
-                                w.popHLMergeClick();
-                              }),
+      {"pop-up Merge",
+       onPop(false,
+             [](TfrmCDravik& w) {
+               w.qxChessBrd1->HighlightSquare(clRed, false, false, TPoint(7, 7));
+               w.popHLMergeClick();
+             }),
        [&](const TqxChessBrd& b) { EXPECT_TRUE(b.Squares[7][7].Merged); }, 1},
       {"pop-up Clear on a selected square", onPop(true, [](TfrmCDravik& w) { w.popHLClearClick(); }),
        [&](const TqxChessBrd& b) { EXPECT_FALSE(b.Squares[0][0].HighLighted); }, 1},

@@ -202,8 +202,7 @@ TEST_F(MainWindowTest, KeepingADamagedStoreAsideMeetsWhatChangedWhileItAsked) {
          StoreInt(RegMainKey, "Width", 640);
        },
        true, 640},
-      {"gone when Yes is pressed", local, [](const std::string& store) { fs::remove(store); }, false,
-       std::nullopt},
+      {"gone when Yes is pressed", local, [](const std::string& store) { fs::remove(store); }, false, std::nullopt},
       {"in a folder that cannot be written", unwritable, nullptr, false, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -359,7 +358,7 @@ TEST_F(MainWindowTest, TerminationSignalClosesTheOpenQuestionThenTheEditor) {
     for (int i = 0; i < 40 && (w.isVisible() || !noModalLeft()); ++i) Pump();
     EXPECT_GE(questions, 1);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(noModalLeft());  // neither the next question nor the tip window stayed
+    EXPECT_TRUE(noModalLeft());                                  // neither the next question nor the tip window stayed
     EXPECT_TRUE(StoredInt(RegMainKey, "TipIndex").has_value());  // the close wrote the settings
     FreeApplicationWindows();
   }
@@ -405,7 +404,10 @@ TEST_F(MainWindowTest, TextFromFilesShowsAsPlainText) {
     QWidget* window;
     const char* label;
   } cases[] = {
-      {&w, "StatusPanel0"}, {&w, "StatusPanel3"}, {frmPGN, "lblMove"}, {frmPGN, "sgrMovesCorner"},
+      {&w, "StatusPanel0"},
+      {&w, "StatusPanel3"},
+      {frmPGN, "lblMove"},
+      {frmPGN, "sgrMovesCorner"},
   };
   for (const Case& c : cases) {
     QLabel* l = c.window->findChild<QLabel*>(c.label);
@@ -438,7 +440,7 @@ TEST_F(MainWindowTest, TabMovesTheFocusVisiblyThroughTheBoardAndTheToolbars) {
   EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5), start);
   EXPECT_NE(std::find(order.begin(), order.end(), "spbFooter"), order.end());
   EXPECT_NE(std::find(order.begin(), order.end(), "SpeedButton12"), order.end());
-  EXPECT_EQ(order.back(), "qxChessBrd1");  // and round again
+  EXPECT_EQ(order.back(), "qxChessBrd1");               // and round again
   EXPECT_EQ(order[order.size() - 2], "SpeedButton12");  // with no stop that shows nothing
   // Each shows that it has the focus.
   EXPECT_NE(board->grab().toImage(), boardBefore);
@@ -467,7 +469,8 @@ TEST_F(MainWindowTest, DefaultDiagramIsLoadedOrTheBoardReset) {
     EXPECT_EQ(board, QSize(328, 328));
     EXPECT_EQ(w.pnlBoard->size(), board);
     const QSize client = w.scbMainArea->viewport()->size();
-    EXPECT_EQ(w.pnlBoard->pos(), QPoint(std::max(0, (client.width() - 328) / 2), std::max(0, (client.height() - 328) / 2)));
+    EXPECT_EQ(w.pnlBoard->pos(),
+              QPoint(std::max(0, (client.width() - 328) / 2), std::max(0, (client.height() - 328) / 2)));
     FreeApplicationWindows();
   }
   fs::remove(paths_.Dir + "default.zdg");
@@ -529,6 +532,7 @@ struct BoardMenuCase {
 
 TEST_F(MainWindowTest, BoardMenuEnablingFollowsTheSelection) {
   TfrmCDravik& w = Start();
+  // clang-format off
   const BoardMenuCase cases[] = {
       {"nothing selected", [](TqxChessBrd&) {}, false, false, false, false, false, true, false, {}, {}},
       {"one white rook", [](TqxChessBrd& b) { Select(b, 0, 3, 5); }, true, true, false, false, false, true, true,
@@ -564,6 +568,7 @@ TEST_F(MainWindowTest, BoardMenuEnablingFollowsTheSelection) {
        },
        true, false, false, false, false, false, true, {}, {}},
   };
+  // clang-format on
   for (const BoardMenuCase& c : cases) {
     SCOPED_TRACE(c.Label);
     TqxChessBrd& b = *w.qxChessBrd1;
@@ -608,6 +613,7 @@ TEST_F(MainWindowTest, PopupEnablingFollowsTheClickedSquare) {
     w.PopupMerged = s.Merged;
     w.PopupPiece = s.Piece;
   };
+  // clang-format off
   const PopupCase cases[] = {
       {"unselected black cross",
        [&](TfrmCDravik& w, TqxChessBrd& b) {
@@ -658,6 +664,7 @@ TEST_F(MainWindowTest, PopupEnablingFollowsTheClickedSquare) {
        },
        false, true, true, true, false, true, {}, {}},
   };
+  // clang-format on
   for (const PopupCase& c : cases) {
     SCOPED_TRACE(c.Label);
     TqxChessBrd& b = *w.qxChessBrd1;
@@ -804,6 +811,7 @@ TEST_F(MainWindowTest, SharedDialogsAreBuiltOnFirstUseWithTheirOptions) {
     bool AsksToReplace;
     std::string Folder;
   };
+  // clang-format off
   const Case cases[] = {
       {&w.OpenDialog1, "OpenDialog1",
        {"Chess Files (*.zdg *.pgn *.epd)", "Chess Diagrams (*.zdg)", "PGN Files (*.pgn)", "EPD Files (*.epd)",
@@ -814,6 +822,7 @@ TEST_F(MainWindowTest, SharedDialogsAreBuiltOnFirstUseWithTheirOptions) {
       {&w.SaveDlgZDG, "SaveDlgZDG", {"Chess Dravik Diagram (*.zdg)", "All Files (*)"}, QFileDialog::AcceptSave,
        QFileDialog::AnyFile, false, folders[2]},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(c.Dialog->IfBuilt(), nullptr);
@@ -918,8 +927,8 @@ TEST_F(MainWindowTest, PointerMovesKeepTheHintOfAButton) {
     QStatusTipEvent tip(QString("hint"));
     QApplication::sendEvent(c.Target, &tip);
     ASSERT_EQ(w.StatusPanels[0]->text().toStdString(), "hint");
-    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), c.Target->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), c.Target->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(c.Target, &move);
     EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), c.Expected);
   }

@@ -153,7 +153,8 @@ TEST_F(PrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingJobIsTold) {
   const std::pair<const char*, std::function<void()>> paths[] = {{"main window", [&] { W().spbPrintClick(); }},
                                                                  {"preview", [&] { preview.spbPrintClick(); }}};
   const std::string ask = "/home/u/cap_file.pdf\r\nThis file already exists.\r\n\r\nReplace existing file?";
-  const std::string wait = "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
+  const std::string wait =
+      "The printer \"PDF\" is stopped (Paper jam): the job waits in its queue until the printer is started again.";
   for (const auto& [name, print] : paths) {
     SCOPED_TRACE(name);
     printer_.Jobs.clear();

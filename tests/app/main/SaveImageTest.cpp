@@ -44,8 +44,8 @@ TEST(ColorDepthRules, DepthsFollowTheTypeAndKeepTheChoiceWhereTheyCan) {
   EXPECT_FALSE(r.Transparent);
   struct Step {
     const char* what;
-    int filter;    // 0: no refill
-    int choose;    // -2: no choice
+    int filter;  // 0: no refill
+    int choose;  // -2: no choice
     int expectIndex;
     std::vector<std::string> expectList;
   } steps[] = {
@@ -294,10 +294,9 @@ std::vector<uint16_t> ScaledTable(const int (&base)[64], int quality) {
   for (int v : base) t.push_back(uint16_t(std::clamp((v * scale + 50) / 100, 1, 255)));
   return t;
 }
-const int kLuma[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-                       14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-                       18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-                       49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const int kLuma[64] = {16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+                       69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+                       81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
 const int kChroma[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
                          99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                          99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};

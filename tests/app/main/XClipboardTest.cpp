@@ -58,7 +58,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Runs the child cases that Filter names on an X server of their own; Passed is how many must pass there.
 void RunOnXvfb(const std::string& filter, int passed);
@@ -83,18 +85,17 @@ TEST_P(XClipboard, OtherProgramsPasteTheCopiedPictureAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, XClipboard,
-    ::testing::Values(XGroup{"CopyIsReadByXclip", "XClipboardChild.*", 1, false},
-                      XGroup{"AHungHolderStopsNoCommand", "XClipboardHungHolderChild.NoCommandWaitsOnItAndPasteSaysSo",
-                             1, true},
-                      XGroup{"AHungHolderStopsNothingElse",
-                             "XClipboardHungHolderChild.*-*DuringASlide*:*Drag*:*.NoCommandWaitsOnItAndPasteSaysSo", 1,
-                             true},
-                      XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
-                      XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
-                      XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
-                      XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*-*ThatAnswers*", 2, true},
-                      XGroup{"ADragFromAProgramThatAnswers", "XClipboardHungHolderChild.*ThatAnswers*", 1, true},
-                      XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
+    ::testing::Values(
+        XGroup{"CopyIsReadByXclip", "XClipboardChild.*", 1, false},
+        XGroup{"AHungHolderStopsNoCommand", "XClipboardHungHolderChild.NoCommandWaitsOnItAndPasteSaysSo", 1, true},
+        XGroup{"AHungHolderStopsNothingElse",
+               "XClipboardHungHolderChild.*-*DuringASlide*:*Drag*:*.NoCommandWaitsOnItAndPasteSaysSo", 1, true},
+        XGroup{"ALateHolder", "XClipboardLateHolderChild.*-*WithinTheBound", 1, true},
+        XGroup{"ALargeText", "XClipboardLargeTextChild.*", 1, true},
+        XGroup{"ABoxOpenedInASlide", "XClipboardHungHolderChild.*DuringASlide*", 2, true},
+        XGroup{"ADragFromAnotherProgram", "XClipboardHungHolderChild.*Drag*-*ThatAnswers*", 2, true},
+        XGroup{"ADragFromAProgramThatAnswers", "XClipboardHungHolderChild.*ThatAnswers*", 1, true},
+        XGroup{"ASlowProgram", "XClipboardLateHolderChild.*WithinTheBound", 1, true}),
     [](const ::testing::TestParamInfo<XGroup>& info) { return std::string(info.param.Name); });
 
 void RunOnXvfb(const std::string& filter, int passed) {
@@ -124,9 +125,8 @@ void RunOnXvfb(const std::string& filter, int passed) {
   const std::string suppressions = dir / "lsan.supp";
   { std::ofstream(suppressions) << "leak:libdbus\n"; }
   const std::string child = "env QT_QPA_PLATFORM=xcb DISPLAY=:" + display + " LSAN_OPTIONS=suppressions='" +
-                            suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self +
-                            "' --gtest_filter='" + filter + "' >'" +
-                            log + "' 2>&1";
+                            suppressions + "' DRAVIK_XCLIP_CHILD='" + dir.Path() + "' '" + self + "' --gtest_filter='" +
+                            filter + "' >'" + log + "' 2>&1";
   int rc = std::system(child.c_str());
   if (server > 0) ::kill(server, SIGTERM);
   std::ifstream in(log);
@@ -197,7 +197,8 @@ TEST_F(XClipboardChild, CopyIsReadByXclip) {
 
 #ifdef DRAVIK_TEST_XCB
 xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
   const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
   std::free(r);
   return a;
@@ -375,8 +376,8 @@ class XClipboardHungHolderChild : public XClipboardChild {
   // the GTK one run by Python) onto the centre of Target, with the pointer as the user moves it (xdotool), the
   // event loop running meanwhile; Out is what the program said. It returns once the program's drag has ended
   // and Over holds, or the read's bound has passed after the drag.
-  void DragFrom(const QStringList& program, QWidget* target, const QStringList& what,
-                const std::function<bool()>& over, QString& out) {
+  void DragFrom(const QStringList& program, QWidget* target, const QStringList& what, const std::function<bool()>& over,
+                QString& out) {
     QProcess source;
     TDragging dragging(*this, source);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -406,8 +407,8 @@ class XClipboardHungHolderChild : public XClipboardChild {
     const QString at = QString::number(top + 25);
     // A GTK program begins its drag once the pointer has moved a little with the button down.
     ASSERT_TRUE(Xdotool("mousemove " + QString::number(left + 40) + " " + at + " mousedown 1 sleep 0.1 mousemove " +
-                        QString::number(left + 30) + " " + at + " sleep 0.1 mousemove " +
-                        QString::number(left + 20) + " " + at))
+                        QString::number(left + 30) + " " + at + " sleep 0.1 mousemove " + QString::number(left + 20) +
+                        " " + at))
         << "xdotool failed";
     ASSERT_TRUE(says("dragging", 5000)) << said_.toStdString();
     // The pointer drops onto what is on top there (a window manager raises the window it activates).
@@ -422,8 +423,8 @@ class XClipboardHungHolderChild : public XClipboardChild {
         << "another window covers the target: "
         << (QApplication::widgetAt(p) ? QApplication::widgetAt(p)->window()->objectName().toStdString() : "none");
     const QString x = QString::number(p.x()), y = QString::number(p.y()), before = QString::number(p.x() - 12);
-    ASSERT_TRUE(Xdotool("mousemove " + before + " " + y + " sleep 0.2 mousemove " + x + " " + y +
-                        " sleep 0.3 mouseup 1"))
+    ASSERT_TRUE(
+        Xdotool("mousemove " + before + " " + y + " sleep 0.2 mousemove " + x + " " + y + " sleep 0.3 mouseup 1"))
         << "xdotool failed";
     ASSERT_TRUE(says("exec", 10000)) << said_.toStdString();
     QElapsedTimer t;
@@ -551,7 +552,8 @@ TEST_F(XClipboardHungHolderChild, NoCommandWaitsOnItAndPasteSaysSo) {
     std::function<void()> run;
   } commands[] = {
       {"state timer", [&] { w.tmrButtonsEnableTimer(); }},
-      {"Edit menu", [&] {
+      {"Edit menu",
+       [&] {
          edit->popup(w.mapToGlobal(QPoint(10, 10)));
          QCoreApplication::processEvents();
          edit->hide();
@@ -623,7 +625,8 @@ TEST_F(XClipboardHungHolderChild, TextFieldsNeverWaitOnIt) {
       {"Ctrl+V", [&] { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); }},
       {"Shift+Insert", [&] { QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier); }},
       {"middle button", [&] { QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(5, 5)); }},
-      {"context menu", [&] {
+      {"context menu",
+       [&] {
          QTimer::singleShot(0, [] {
            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
            QAction* paste = menu ? menu->findChild<QAction*>("edit-paste") : nullptr;
@@ -903,10 +906,10 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
   xcb_create_window(c, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     screen->root_visual, 0, nullptr);
   const xcb_atom_t selection = Intern(c, "XdndSelection"), enter = Intern(c, "XdndEnter"),
-                   position = Intern(c, "XdndPosition"), status = Intern(c, "XdndStatus"),
-                   drop = Intern(c, "XdndDrop"), finished = Intern(c, "XdndFinished"),
-                   copy = Intern(c, "XdndActionCopy"), uris = Intern(c, "text/uri-list"),
-                   text = Intern(c, "text/plain"), colour = Intern(c, "application/x-color");
+                   position = Intern(c, "XdndPosition"), status = Intern(c, "XdndStatus"), drop = Intern(c, "XdndDrop"),
+                   finished = Intern(c, "XdndFinished"), copy = Intern(c, "XdndActionCopy"),
+                   uris = Intern(c, "text/uri-list"), text = Intern(c, "text/plain"),
+                   colour = Intern(c, "application/x-color");
   xcb_set_selection_owner(c, source, selection, XCB_CURRENT_TIME);
   // The server's time, as a drag source takes it from the user's input: from a change of its own window.
   uint32_t dropTime = 0;
@@ -987,8 +990,8 @@ TEST(XDndSourceChild, NeverHandsItsDataOver) {
       send(to, position, {source, 0, uint32_t((x + 4 * i) << 16 | y), XCB_CURRENT_TIME, copy});
       std::printf("status %ld\n", answer(status));
       if (i == 1) {
-        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
+        const auto at =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
         std::printf("key %lld\n", static_cast<long long>(at.count()));
         std::fflush(stdout);
         ASSERT_EQ(std::system("xdotool key F12"), 0);
@@ -1027,9 +1030,9 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), &dialog);
   f12->setContext(Qt::ApplicationShortcut);
   QObject::connect(f12, &QShortcut::activated, [&] {
-    keys.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count());
+    keys.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   });
   PumpFor(300);
   QWidget* board = w.findChild<QWidget*>("pnlBoard");
@@ -1072,7 +1075,8 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatNeverAnswersFreezesNothin
   for (size_t i = 0; i < n; ++i) {
     const Target& target = targets[i];
     SCOPED_TRACE(target.Name);
-    for (size_t m = 4 * i; m < 4 * i + 4; ++m) EXPECT_TRUE(statuses[m] >= 0 && statuses[m] < 500) << statuses[m] << " ms for a move";
+    for (size_t m = 4 * i; m < 4 * i + 4; ++m)
+      EXPECT_TRUE(statuses[m] >= 0 && statuses[m] < 500) << statuses[m] << " ms for a move";
     const long bound = target.Takes ? platform::kClipboardReadBoundMs + 1000 : 500;
     EXPECT_TRUE(finishes[i] >= 0 && finishes[i] < bound) << finishes[i] << " ms for a drop";
     // At most the one value its target takes (none once the program has left a request unanswered).
@@ -1131,16 +1135,27 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   struct Target {
     const char* Name;
     QWidget* Widget;
-    QStringList Qt;        // what the real programs drag
-    std::string Answer;    // what the test's source gives for a text type (a colour it gives as #123456)
+    QStringList Qt;      // what the real programs drag
+    std::string Answer;  // what the test's source gives for a text type (a colour it gives as #123456)
     std::function<void()> Reset;
     std::function<bool()> Dropped;
   } targets[] = {
-      {"a file onto the board", w.findChild<QWidget*>("pnlBoard"), {"--uri", uri},
-       uri.toStdString() + "\r\n", [] {}, [&] { return ProgramSettings.ArchiveOpen; }},
-      {"a text into a text field", edit, {"--text", "dropped words"}, "dropped words", [&] { edit->clear(); },
+      {"a file onto the board",
+       w.findChild<QWidget*>("pnlBoard"),
+       {"--uri", uri},
+       uri.toStdString() + "\r\n",
+       [] {},
+       [&] { return ProgramSettings.ArchiveOpen; }},
+      {"a text into a text field",
+       edit,
+       {"--text", "dropped words"},
+       "dropped words",
+       [&] { edit->clear(); },
        [&] { return edit->text() == "dropped words"; }},
-      {"a colour onto a well", shown.Well, {"--color", colour.name()}, "unused",
+      {"a colour onto a well",
+       shown.Well,
+       {"--color", colour.name()},
+       "unused",
        [&] {
          for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, Qt::white);
        },
@@ -1148,8 +1163,9 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
   };
   // The GTK program runs where Python has GTK 3 (python3-gi, gir1.2-gtk-3.0).
   const QStringList gtk = {"/usr/bin/python3", DRAVIK_SOURCE_DIR "/tests/app/helpers/gtk_drag_source.py"};
-  const bool haveGtk = QProcess::execute(gtk[0], {"-c", "import gi; gi.require_version('Gtk', '3.0'); "
-                                                        "from gi.repository import Gtk"}) == 0;
+  const bool haveGtk = QProcess::execute(gtk[0], {"-c",
+                                                  "import gi; gi.require_version('Gtk', '3.0'); "
+                                                  "from gi.repository import Gtk"}) == 0;
   if (!haveGtk) std::printf("GTK 3 for Python is missing: no drag from a GTK program\n");
   const struct {
     const char* Name;
@@ -1176,32 +1192,32 @@ TEST_F(XClipboardHungHolderChild, ADragFromAProgramThatAnswersIsDropped) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return main->frameGeometry() != main->geometry(); }, 5000))
           << "openbox does not frame the windows";
     }
-  for (const auto& source : sources) {
-    if ((source.Program == gtk && !haveGtk) || (managed && source.Program != QStringList{QT_DRAG_SOURCE_PATH}))
-      continue;
-    for (const Target& target : targets) {
-      SCOPED_TRACE(std::string(managed ? "openbox, " : "") + source.Name + ": " + target.Name);
-      ASSERT_NE(target.Widget, nullptr);
-      target.Reset();
-      ASSERT_FALSE(target.Dropped());
-      messages_.Calls.clear();
-      QElapsedTimer t;
-      t.start();
-      if (!source.Program.isEmpty()) {
-        ASSERT_NO_FATAL_FAILURE(DragFrom(source.Program, target.Widget, target.Qt, target.Dropped, out));
-        EXPECT_TRUE(out.contains("exec 1")) << out.toStdString();
-      } else {
-        ASSERT_NO_FATAL_FAILURE(DragOnto({target.Widget}, target.Answer.c_str(), out));
-        EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
-        EXPECT_TRUE(out.contains("taken 1")) << out.toStdString();
+    for (const auto& source : sources) {
+      if ((source.Program == gtk && !haveGtk) || (managed && source.Program != QStringList{QT_DRAG_SOURCE_PATH}))
+        continue;
+      for (const Target& target : targets) {
+        SCOPED_TRACE(std::string(managed ? "openbox, " : "") + source.Name + ": " + target.Name);
+        ASSERT_NE(target.Widget, nullptr);
+        target.Reset();
+        ASSERT_FALSE(target.Dropped());
+        messages_.Calls.clear();
+        QElapsedTimer t;
+        t.start();
+        if (!source.Program.isEmpty()) {
+          ASSERT_NO_FATAL_FAILURE(DragFrom(source.Program, target.Widget, target.Qt, target.Dropped, out));
+          EXPECT_TRUE(out.contains("exec 1")) << out.toStdString();
+        } else {
+          ASSERT_NO_FATAL_FAILURE(DragOnto({target.Widget}, target.Answer.c_str(), out));
+          EXPECT_EQ(out.count("asked "), 1) << out.toStdString();
+          EXPECT_TRUE(out.contains("taken 1")) << out.toStdString();
+        }
+        while (!target.Dropped() && t.elapsed() < 20000) PumpFor(10);
+        EXPECT_TRUE(target.Dropped()) << out.toStdString();
+        PumpFor(50);
+        for (const auto& m : messages_.Calls) ADD_FAILURE() << m.Msg;
+        clearAway();
       }
-      while (!target.Dropped() && t.elapsed() < 20000) PumpFor(10);
-      EXPECT_TRUE(target.Dropped()) << out.toStdString();
-      PumpFor(50);
-      for (const auto& m : messages_.Calls) ADD_FAILURE() << m.Msg;
-      clearAway();
     }
-  }
   }
   if (manager.state() != QProcess::NotRunning) {
     manager.terminate();

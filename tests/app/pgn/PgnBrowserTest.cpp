@@ -38,25 +38,54 @@ TEST_F(PgnBrowserTest, SmallFilesShowTheirListGridButtonsAndLabel) {
   struct Case {
     const char* name;
     std::string file;
-    std::vector<std::string> white;  // list column 2 of each game
+    std::vector<std::string> white;              // list column 2 of each game
     std::vector<std::vector<std::string>> rows;  // grid rows 1.. of the first game
-    std::string nav;                 // start, fback, back, forward, fforward, end
+    std::string nav;                             // start, fback, back, forward, fforward, end
     std::string label;
     int messages;
     bool gridEnabled;
   } cases[] = {
-      {"one game, odd plies", Game(Tags("Anna", "Ben", "*"), "1. e4 e5 2. Nf3 *"), {"Anna"},
-       {{"1.", "e4", "e5"}, {"2.", "Nf3", "*"}}, "000101", "-", 0, true},
-      {"even plies", Game(Tags("A", "B", "1-0"), "1. e4 e5 1-0"), {"A"}, {{"1.", "e4", "e5"}, {"", "1-0", ""}},
-       "000101", "-", 0, true},
+      {"one game, odd plies",
+       Game(Tags("Anna", "Ben", "*"), "1. e4 e5 2. Nf3 *"),
+       {"Anna"},
+       {{"1.", "e4", "e5"}, {"2.", "Nf3", "*"}},
+       "000101",
+       "-",
+       0,
+       true},
+      {"even plies",
+       Game(Tags("A", "B", "1-0"), "1. e4 e5 1-0"),
+       {"A"},
+       {{"1.", "e4", "e5"}, {"", "1-0", ""}},
+       "000101",
+       "-",
+       0,
+       true},
       {"no moves", Game(Tags("A", "B", "*"), "*"), {"A"}, {{"", "*", ""}}, "000000", "-", 0, true},
-      {"Black first", Game(Tags("A", "B", "*", "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n"), "1... Kd7 2. Kd1 *"),
-       {"A"}, {{"1.", "...", "Kd7"}, {"2.", "Kd1", "*"}}, "000101", "1. -", 0, true},
-      {"illegal move", Game(Tags("A", "B", "*"), "1. e4 e5 2. Ke3 Nf6 *"), {"A"},
-       {{"1.", "e4", "e5"}, {"", "*", ""}}, "000101", "-", 1, true},
+      {"Black first",
+       Game(Tags("A", "B", "*", "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n"), "1... Kd7 2. Kd1 *"),
+       {"A"},
+       {{"1.", "...", "Kd7"}, {"2.", "Kd1", "*"}},
+       "000101",
+       "1. -",
+       0,
+       true},
+      {"illegal move",
+       Game(Tags("A", "B", "*"), "1. e4 e5 2. Ke3 Nf6 *"),
+       {"A"},
+       {{"1.", "e4", "e5"}, {"", "*", ""}},
+       "000101",
+       "-",
+       1,
+       true},
       {"two games, 1252 and UTF-8 names",
        Game(Tags("M\xfcller", "B", "*"), "1. d4 *") + Game(Tags("M\xc3\xbcller", "C", "*"), "1. c4 *"),
-       {"M\u00fcller", "M\u00fcller"}, {{"1.", "d4", "*"}}, "000101", "-", 0, true},
+       {"M\u00fcller", "M\u00fcller"},
+       {{"1.", "d4", "*"}},
+       "000101",
+       "-",
+       0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,9 +118,9 @@ TEST_F(PgnBrowserTest, SmallFilesShowTheirListGridButtonsAndLabel) {
 // Opened through the editor: the list shows, the first game is the document, closing allows opening again.
 TEST_F(PgnBrowserTest, OpeningThroughTheEditorShowsTheFirstGame) {
   const std::string path = dir_ / "Mixed Case.PGN";
-  std::ofstream(path, std::ios::binary)
-      << Game(Tags("A", "B", "*", "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n"), "1. Rh8# *")
-      << Game(Tags("C", "D", "*"), "1. e4 *");
+  std::ofstream(path, std::ios::binary) << Game(Tags("A", "B", "*", "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n"),
+                                                "1. Rh8# *")
+                                        << Game(Tags("C", "D", "*"), "1. e4 *");
   const int undos = Undos();
   frmCDravik->OpenChessFile(path);
   Pump();
@@ -270,9 +299,12 @@ TEST_F(PgnBrowserTest, NavigationRecordsUndoStepsAndKeepsTheTimer) {
     int before;  // PositionsBefore afterwards
     const char* label;
   } steps[] = {
-      {&TfrmPGN::spbForwardClick, 1, "1. e4"},       {&TfrmPGN::spbForwardClick, 2, "1... e5"},
-      {&TfrmPGN::spbFForwardClick, 10, "5... Be7"},  {&TfrmPGN::spbBackClick, 9, "5. O-O"},
-      {&TfrmPGN::spbFBackClick, 1, "1. e4"},         {&TfrmPGN::spbEndClick, 10, "5... Be7"},
+      {&TfrmPGN::spbForwardClick, 1, "1. e4"},
+      {&TfrmPGN::spbForwardClick, 2, "1... e5"},
+      {&TfrmPGN::spbFForwardClick, 10, "5... Be7"},
+      {&TfrmPGN::spbBackClick, 9, "5. O-O"},
+      {&TfrmPGN::spbFBackClick, 1, "1. e4"},
+      {&TfrmPGN::spbEndClick, 10, "5... Be7"},
       {&TfrmPGN::spbStartClick, 0, "-"},
   };
   for (const Step& s : steps) {
@@ -356,7 +388,8 @@ TEST_F(PgnBrowserTest, InputDuringAnAnimatedStepWaitsForTheStep) {
   const std::pair<const char*, void (*)(TfrmPGN&)> slides[] = {
       {"Next", [](TfrmPGN& w) { w.spbForwardClick(); }},
       {"Previous", [](TfrmPGN& w) { w.spbBackClick(); }},
-      {"autoplay", [](TfrmPGN& w) {
+      {"autoplay",
+       [](TfrmPGN& w) {
          w.spbAutoMove->click();
          w.Timer1Timer();
        }},
@@ -638,7 +671,8 @@ TEST_F(PgnBrowserTest, ColumnWidthsFromTheStore) {
 }
 
 // A tag of a megabyte is shown cut to what its column can show, in the game list and in the move list's heading,
-// so painting lays out no more; the game keeps its whole tag. The cut never splits a UTF-8 character, and the part shown is read as the whole is.
+// so painting lays out no more; the game keeps its whole tag. The cut never splits a UTF-8 character, and the part
+// shown is read as the whole is.
 TEST_F(PgnBrowserTest, LongTagCellsAreCutToTheirColumn) {
   const size_t big = size_t(1) << 20;
   struct Case {
@@ -646,7 +680,8 @@ TEST_F(PgnBrowserTest, LongTagCellsAreCutToTheirColumn) {
     std::string white;
   } cases[] = {
       {"ascii", std::string(big, 'w')},
-      {"utf-8", [&] {
+      {"utf-8",
+       [&] {
          std::string t = "a";  // two-byte characters from an odd offset: every cut lands inside one
          while (t.size() < big) t += "\xC3\xA9";
          return t;

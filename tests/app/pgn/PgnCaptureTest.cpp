@@ -41,10 +41,10 @@ TEST(PgnCaptureSelection, ValidTexts) {
     const char* Text;
     bool Valid;
   };
-  const Case cases[] = {{"5", true},     {"-3", true},   {"3-", true},  {"7-4", true},   {"1,1,2", true},
-                        {"007", true},   {"0-5", true},  {"00-5", true}, {" 1 , 2 ", true}, {",,3,,", true},
-                        {"0", false},    {"-0", false},  {"5--6", false}, {"-", false},   {",", false},
-                        {"", false},     {"  ", false},  {"1a", false},  {"3-5-", false}, {"--1", false},
+  const Case cases[] = {{"5", true},           {"-3", true},  {"3-", true},    {"7-4", true},     {"1,1,2", true},
+                        {"007", true},         {"0-5", true}, {"00-5", true},  {" 1 , 2 ", true}, {",,3,,", true},
+                        {"0", false},          {"-0", false}, {"5--6", false}, {"-", false},      {",", false},
+                        {"", false},           {"  ", false}, {"1a", false},   {"3-5-", false},   {"--1", false},
                         {"1-2000000000", true}};
   for (const Case& c : cases) {
     std::vector<std::string> items;
@@ -100,7 +100,8 @@ TEST(PgnCaptureTexts, ExamplesAndItems) {
   };
   const auto run = [](std::initializer_list<int> which) {
     TCaptureItems i;
-    bool* f[10] = {&i.Event, &i.Site, &i.Date, &i.Move, &i.ECO, &i.White, &i.Black, &i.Result, &i.WhiteElo, &i.BlackElo};
+    bool* f[10] = {&i.Event, &i.Site,  &i.Date,   &i.Move,     &i.ECO,
+                   &i.White, &i.Black, &i.Result, &i.WhiteElo, &i.BlackElo};
     for (int k : which) *f[k] = true;
     return CaptureExampleText(i, "saved");
   };
@@ -144,10 +145,10 @@ TEST(PgnCaptureNumbers, StrideAndWidthNeverCutAName) {
     int Width;
   };
   const Case cases[] = {
-      {TCaptureMode::Entire, true, 1, 4, 500, 5},       {TCaptureMode::Entire, true, 200, 120, 500, 5},
-      {TCaptureMode::Entire, true, 201, 120, 500, 6},   {TCaptureMode::Entire, false, 3, 600, 5000, 5},
-      {TCaptureMode::Custom, true, 1001, 80, 500, 6},   {TCaptureMode::Fixed, true, 1001, 900, 10, 5},
-      {TCaptureMode::Fixed, true, 1000, 900, 10, 4},     {TCaptureMode::Fixed, false, 3, 900, 500, 5},
+      {TCaptureMode::Entire, true, 1, 4, 500, 5},     {TCaptureMode::Entire, true, 200, 120, 500, 5},
+      {TCaptureMode::Entire, true, 201, 120, 500, 6}, {TCaptureMode::Entire, false, 3, 600, 5000, 5},
+      {TCaptureMode::Custom, true, 1001, 80, 500, 6}, {TCaptureMode::Fixed, true, 1001, 900, 10, 5},
+      {TCaptureMode::Fixed, true, 1000, 900, 10, 4},  {TCaptureMode::Fixed, false, 3, 900, 500, 5},
   };
   for (const Case& c : cases) {
     const TCaptureNumbering n = TCaptureNumbering::For(c.Mode, c.Pictures, c.Games, c.Positions);
@@ -208,8 +209,8 @@ class PgnCaptureRun : public pgntest::PgnBrowserTest {
   std::unique_ptr<TfrmPAutoDravik> dlg_;
 };
 
-const std::string kThreePlies =
-    pgntest::Game(pgntest::Tags("A", "B", "*"), "1. e4 e5 2. Nf3 *") + pgntest::Game(pgntest::Tags("C", "D", "*"), "1. d4 *");
+const std::string kThreePlies = pgntest::Game(pgntest::Tags("A", "B", "*"), "1. e4 e5 2. Nf3 *") +
+                                pgntest::Game(pgntest::Tags("C", "D", "*"), "1. d4 *");
 
 TEST_F(PgnCaptureRun, EntireGamesToPicturesAndDiagramFiles) {
   TfrmPAutoDravik& d = Dialog(kThreePlies);
@@ -218,8 +219,8 @@ TEST_F(PgnCaptureRun, EntireGamesToPicturesAndDiagramFiles) {
   const int width = d.width();
   const int ticks = Run(d);
   EXPECT_EQ(d.width(), width);  // showing the run area does not narrow the dialog
-  EXPECT_EQ(Files(out_), (std::vector<std::string>{"A00001.GIF", "A00002.GIF", "A00003.GIF", "A00004.GIF",
-                                                   "A00501.GIF", "A00502.GIF"}));
+  EXPECT_EQ(Files(out_), (std::vector<std::string>{"A00001.GIF", "A00002.GIF", "A00003.GIF", "A00004.GIF", "A00501.GIF",
+                                                   "A00502.GIF"}));
   EXPECT_EQ(ticks, 6);
   EXPECT_EQ(d.lblStatus->text().toStdString(), "Done.");
   EXPECT_EQ(d.lblGame->text().toStdString(), "0 / 0");
@@ -266,8 +267,7 @@ TEST_F(PgnCaptureRun, ATypedTargetNameIsTheNameTyped) {
       const std::string base = taken.substr(0, taken.size() - 4);
       const std::vector<std::string> written = Files(platform::ExtractFilePath(taken));
       ASSERT_FALSE(written.empty());
-      EXPECT_EQ(platform::ExtractFilePath(taken) + written.front(),
-                base + "00001" + (pictures ? ".GIF" : ".ZDG"));
+      EXPECT_EQ(platform::ExtractFilePath(taken) + written.front(), base + "00001" + (pictures ? ".GIF" : ".ZDG"));
     }
   }
 }
@@ -320,7 +320,8 @@ TEST_F(PgnCaptureRun, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   d.btnStartClick();
   EXPECT_FALSE(d.Running());
   ASSERT_EQ(messages_.Calls.size(), 2u);
-  EXPECT_EQ(messages_.Calls[1].Msg, "Some files of this capture already exist in the folder.\r\nDo you want to replace them?");
+  EXPECT_EQ(messages_.Calls[1].Msg,
+            "Some files of this capture already exist in the folder.\r\nDo you want to replace them?");
   EXPECT_EQ(Files(out_).size(), 1u);
   messages_.Answers = {platform::mrOk, platform::mrYes};
   AnswerFile("A.gif", 1);
@@ -426,7 +427,8 @@ TEST_F(PgnCaptureRun, AFailingPrinterEndsTheRunWithError) {
     const char* name;
     bool refuse, several;
     size_t jobs;
-  } cases[] = {{"does not start", false, false, 0}, {"refused, a job a diagram", true, false, 1},
+  } cases[] = {{"does not start", false, false, 0},
+               {"refused, a job a diagram", true, false, 1},
                {"refused, diagrams a page", true, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,10 +465,20 @@ TEST_F(PgnCaptureRun, AFileThatCannotBeWrittenSaysWhyAndNamesIt) {
     const char* cause;
     std::vector<std::string> written;
   } cases[] = {
-      {"read-only file", "A.gif", false, ReadOnlySecond, "A00002.GIF", "Access to file denied. Try again later.",
+      {"read-only file",
+       "A.gif",
+       false,
+       ReadOnlySecond,
+       "A00002.GIF",
+       "Access to file denied. Try again later.",
        {"A00001.GIF", "A00002.GIF"}},
       {"missing folder", "A.gif", false, NoFolder, "A00001.GIF", "No such file or directory", {}},
-      {"name too long, pictures", longBase + ".gif", false, Nothing, longBase + "00001.GIF", "(File name too long)",
+      {"name too long, pictures",
+       longBase + ".gif",
+       false,
+       Nothing,
+       longBase + "00001.GIF",
+       "(File name too long)",
        {}},
       {"name too long, diagrams", longBase, true, Nothing, longBase + "00001.ZDG", "(File name too long)", {}},
   };
@@ -570,11 +582,13 @@ TEST_F(PgnCaptureRun, CancelBetweenTicksAbortsAndDuringATickClosesAfterIt) {
 TEST_F(PgnCaptureRun, LabelsAndItemBoxesCarryTheirNamesAndCaptions) {
   TfrmPAutoDravik& d = Dialog(kThreePlies);
   const std::pair<const char*, const char*> items[] = {
-      {"Event", "Event"}, {"Site", "Site"},   {"Date", "Date"},     {"Move", "Move Data"},          {"ECO", "ECO"},
-      {"White", "White"}, {"Black", "Black"}, {"Result", "Result"}, {"WhiteElo", "Elo White"}, {"BlackElo", "Elo Black"},
+      {"Event", "Event"},        {"Site", "Site"},     {"Date", "Date"},
+      {"Move", "Move Data"},     {"ECO", "ECO"},       {"White", "White"},
+      {"Black", "Black"},        {"Result", "Result"}, {"WhiteElo", "Elo White"},
+      {"BlackElo", "Elo Black"},
   };
   for (auto [name, caption] : {std::pair{"Label3", "From start:"}, std::pair{"Label6", "From end:"},
-                                std::pair{"Label1", "Normal:"}, std::pair{"Label2", "FEN:"}}) {
+                               std::pair{"Label1", "Normal:"}, std::pair{"Label2", "FEN:"}}) {
     auto* label = d.findChild<QLabel*>(name);
     ASSERT_NE(label, nullptr) << name;
     EXPECT_EQ(label->text().toStdString(), caption);
@@ -720,7 +734,9 @@ TEST_F(PgnCaptureRun, DiagramFilesHoldTheGamesPositionsAsAnotherReaderSeesThem) 
   const std::string tool = std::string(DRAVIK_SOURCE_DIR) + "/tools/zdgcheck.py";
   for (size_t i = 0; i < reference.size(); ++i) {
     SCOPED_TRACE(reference[i]);
-    const std::string json = CommandOutput(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") + tool + " " + out_ + "/G" + IntToStrPadded(int(i) + 1, 5) + ".ZDG");
+    const std::string json =
+        CommandOutput(std::string(std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ") +
+                      tool + " " + out_ + "/G" + IntToStrPadded(int(i) + 1, 5) + ".ZDG");
     ASSERT_NE(json.find("squares"), std::string::npos) << json;
     EXPECT_EQ(SquaresOf(json), CodesOf(reference[i]));
     if (i == 3) {
@@ -751,8 +767,8 @@ TEST_F(PgnCaptureRun, PicturesOpenInPillowAtTheComposedSize) {
     Run(d);
     const std::vector<std::string> files = Files(out_);
     ASSERT_EQ(files.size(), 2u);
-    const std::string info = CommandOutput("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + out_ + "/" +
-                                    files[0] + "'); print(im.format, im.size[0], im.size[1])\"");
+    const std::string info = CommandOutput("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + out_ +
+                                           "/" + files[0] + "'); print(im.format, im.size[0], im.size[1])\"");
     EXPECT_EQ(info, std::string(c.Format) + " " + std::to_string(composed.Width()) + " " +
                         std::to_string(composed.Height()) + "\n");
     dlg_.reset();

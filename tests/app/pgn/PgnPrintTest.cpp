@@ -55,9 +55,9 @@ using Texts = std::vector<std::string>;
 // The header: archive line, the tags present, ratings with "?" when unknown; 8 units between lines.
 // Header font 14 (height 28 on the double), so the values stand at 13 × 14 + 200 = 382.
 Texts Header(const std::string& path) {
-  return {"100,120 PGN Archive: ", "382,120 " + path, "100,156 Event:",  "382,156 Ev",
-          "100,192 Site:",         "382,192 Si",      "100,228 Date:",   "382,228 2001.01.01",
-          "100,264 Round:",        "382,264 1",       "100,300 White:",  "382,300 Anna (?)",
+  return {"100,120 PGN Archive: ", "382,120 " + path,    "100,156 Event:",  "382,156 Ev",
+          "100,192 Site:",         "382,192 Si",         "100,228 Date:",   "382,228 2001.01.01",
+          "100,264 Round:",        "382,264 1",          "100,300 White:",  "382,300 Anna (?)",
           "100,336 Black:",        "382,336 Ben (2100)", "100,372 Result:", "382,372 *",
           "rule 100-2300,416"};
 }
@@ -72,8 +72,8 @@ TEST_F(PgnPrintTest, EachLayoutPlacesTheMovesBelowTheHeader) {
       {0, {"100,432 1. e4 e5 ", "211,432 2. Nf3 * ", "rule 100-2300,472"}},
       {1, {"100,432 1. e4 e5 ", "100,464 2. Nf3 * ", "rule 100-2300,504"}},
       // Template "8": column 42 wide around the middle (1200); White ends at 1179, Black starts at 1221.
-      {2, {"1194,432 1", "1155,432 e4", "1221,432 e5", "1194,464 2", "1143,464 Nf3", "1221,464 *",
-           "rule 100-2300,504"}},
+      {2,
+       {"1194,432 1", "1155,432 e4", "1221,432 e5", "1194,464 2", "1143,464 Nf3", "1221,464 *", "rule 100-2300,504"}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].layout);
@@ -93,20 +93,21 @@ TEST_F(PgnPrintTest, EmptyTagsAreLeftOutAndBlackFirstRowsRead1Dots) {
   Open(Game("[White \"Anna\"]\n[BlackElo \"2100\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 1\"]\n", "1... Kd7 2. Kd1 *"));
   Print(1);
   // Only the archive line and White: no Event, no Black without a name, no result.
-  EXPECT_EQ(PageTexts(0, 0), (Texts{"100,120 PGN Archive: ", "382,120 " + Path(), "100,156 White:",
-                                    "382,156 Anna (?)", "rule 100-2300,200", "100,216 1... Kd7 ",
-                                    "100,248 2. Kd1  ", "rule 100-2300,288"}));
+  EXPECT_EQ(PageTexts(0, 0),
+            (Texts{"100,120 PGN Archive: ", "382,120 " + Path(), "100,156 White:", "382,156 Anna (?)",
+                   "rule 100-2300,200", "100,216 1... Kd7 ", "100,248 2. Kd1  ", "rule 100-2300,288"}));
 }
 
 // Tags print as the game list shows them: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
 TEST_F(PgnPrintTest, TagsPrintAsTheGameListShowsThem) {
-  Open(Game("[Event \"Caf\xE9\"]\n[Site \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\"]\n"
-            "[White \"\xC5\x81ukasz\"]\n[Black \"Ben\"]\n",
-            "1. e4 *"));
+  Open(
+      Game("[Event \"Caf\xE9\"]\n[Site \"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\"]\n"
+           "[White \"\xC5\x81ukasz\"]\n[Black \"Ben\"]\n",
+           "1. e4 *"));
   Print(1);
   const Texts texts = PageTexts(0, 0);
-  for (const char* shown : {"382,156 Caf\xC3\xA9", "382,192 \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
-                            "382,228 \xC5\x81ukasz (?)"})
+  for (const char* shown :
+       {"382,156 Caf\xC3\xA9", "382,192 \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "382,228 \xC5\x81ukasz (?)"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
 }
 
@@ -132,8 +133,8 @@ TEST_F(PgnPrintTest, LargeHeaderFontContinuesOnTheNextPage) {
   const auto& job = printer_.Jobs.at(0);
   ASSERT_EQ(job.Pages.size(), 3u);
   // Header 100: lines 200 high, 208 apart; the value column at 13 × 100 + 200 = 1500.
-  EXPECT_EQ(PageTexts(0, 0), (Texts{"100,120 PGN Archive: ", "1500,120 " + Path(), "100,328 Event:",
-                                    "1500,328 Ev", "100,536 Site:", "1500,536 Si"}));
+  EXPECT_EQ(PageTexts(0, 0), (Texts{"100,120 PGN Archive: ", "1500,120 " + Path(), "100,328 Event:", "1500,328 Ev",
+                                    "100,536 Site:", "1500,536 Si"}));
   EXPECT_EQ(PageTexts(0, 1), (Texts{"100,120 Date:", "1500,120 2001.01.01", "100,328 Round:", "1500,328 1",
                                     "100,536 White:", "1500,536 Anna (?)"}));
   EXPECT_EQ(PageTexts(0, 2), (Texts{"100,120 Black:", "1500,120 Ben (2100)", "100,328 Result:", "1500,328 *",
@@ -223,10 +224,10 @@ TEST_F(PgnPrintTest, AFileIsReplacedOnlyWhenTheUserSaysSoAndAWaitingGameIsTold) 
 
 // A game without positions prints its header, never the moves the grid still shows of the game before.
 TEST_F(PgnPrintTest, UnbuildableGamePrintsItsHeaderOnly) {
-  TfrmPGN& w = Open(Game(Tags("Anna", "Ben", "*"), "1. e4 e5 *") +
-                    Game(Tags("Carl", "Dan", "*", "[FEN \"bad\"]\n"), "1. d4 *"));
-  w.lvwPGN->selectionModel()->setCurrentIndex(w.Model->index(1, 0), QItemSelectionModel::ClearAndSelect |
-                                                                       QItemSelectionModel::Rows);
+  TfrmPGN& w =
+      Open(Game(Tags("Anna", "Ben", "*"), "1. e4 e5 *") + Game(Tags("Carl", "Dan", "*", "[FEN \"bad\"]\n"), "1. d4 *"));
+  w.lvwPGN->selectionModel()->setCurrentIndex(w.Model->index(1, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   ASSERT_EQ(w.PGN.Current->White, "Carl");
   Print(1);
   for (const std::string& t : PageTexts(0, 0)) EXPECT_EQ(t.find("e4"), std::string::npos) << t;
@@ -248,7 +249,9 @@ TEST_F(PgnPrintTest, LayoutStoreValues) {
     std::vector<std::pair<const char*, int>> ints;  // written back
     std::vector<std::pair<const char*, std::string>> strings;
   } cases[] = {
-      {"missing", [] {}, TLayout(),
+      {"missing",
+       [] {},
+       TLayout(),
        {{"Layout", 0}, {"HFSize", 14}, {"HFStyle", 0}, {"BFSize", 12}, {"BFStyle", 0}},
        {{"HFName", "Arial"}, {"BFName", "Arial"}}},
       {"out of range",
@@ -257,7 +260,9 @@ TEST_F(PgnPrintTest, LayoutStoreValues) {
          StoreInt(RegPGNLayoutKey, "HFSize", 7);
          StoreInt(RegPGNLayoutKey, "BFSize", 101);
        },
-       TLayout(), {{"Layout", 0}, {"HFSize", 14}, {"BFSize", 12}}, {}},
+       TLayout(),
+       {{"Layout", 0}, {"HFSize", 14}, {"BFSize", 12}},
+       {}},
       {"blank and kept names, styles",
        [] {
          StoreString(RegPGNLayoutKey, "HFName", "  ");
@@ -269,7 +274,8 @@ TEST_F(PgnPrintTest, LayoutStoreValues) {
          StoreInt(RegPGNLayoutKey, "BFSize", 8);
        },
        TLayout{2, {"Arial", 100, fsBold | fsUnderline}, {" Times ", 8, fsItalic | fsStrikeOut}},
-       {{"HFStyle", 5}, {"BFStyle", 10}}, {{"HFName", "Arial"}, {"BFName", " Times "}}},
+       {{"HFStyle", 5}, {"BFStyle", 10}},
+       {{"HFName", "Arial"}, {"BFName", " Times "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,10 +337,8 @@ TEST_F(PgnPrintTest, LayoutDialogChangesTheLayoutOnOK) {
     });
     frmPGN->MoveListForm->mnuPtrLayout->trigger();
     EXPECT_TRUE(seen);
-    if (ok)
-      EXPECT_EQ(frmPGN->Layout, (TLayout{2, {"Courier New", 20, fsBold}, {"Arial", 12, fsItalic}}));
-    else
-      EXPECT_EQ(frmPGN->Layout, (TLayout{1, {"Arial", 14, 0}, {"Arial", 12, fsItalic}}));
+    if (ok) EXPECT_EQ(frmPGN->Layout, (TLayout{2, {"Courier New", 20, fsBold}, {"Arial", 12, fsItalic}}));
+    else EXPECT_EQ(frmPGN->Layout, (TLayout{1, {"Arial", 14, 0}, {"Arial", 12, fsItalic}}));
   }
 }
 
@@ -351,10 +355,8 @@ std::vector<std::pair<int, int>> Rules(const std::string& pgm) {
     int dark = 0;
     for (int x = 0; x < w; ++x) dark += px[size_t(y) * w + x] < 128;
     if (dark > w * 8 / 10) {
-      if (!rules.empty() && rules.back().first + rules.back().second == y)
-        ++rules.back().second;
-      else
-        rules.push_back({y, 1});
+      if (!rules.empty() && rules.back().first + rules.back().second == y) ++rules.back().second;
+      else rules.push_back({y, 1});
     }
   }
   return rules;
@@ -374,15 +376,17 @@ TEST_F(PgnPrintTest, EachLayoutPrintsToPdf) {
   platform::ScopedService<platform::IPrintDialogService> realDialog(
       platform::Service<platform::IPrintDialogService>::Fallback());
   // the site in Cyrillic letters: printed as they are, not as question marks
-  Open(Game("[Event \"Ev\"]\n[Site \"\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6\"]\n[White \"Morphy\"]\n"
-            "[Black \"Anderssen\"]\n[Result \"1-0\"]\n[ECO \"C41\"]\n",
-            "1. e4 e5 2. Nf3 d6 1-0"));
+  Open(
+      Game("[Event \"Ev\"]\n[Site \"\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6\"]\n[White \"Morphy\"]\n"
+           "[Black \"Anderssen\"]\n[Result \"1-0\"]\n[ECO \"C41\"]\n",
+           "1. e4 e5 2. Nf3 d6 1-0"));
   struct Case {
     int layout;
     std::vector<std::string> order;  // texts in reading order
   } cases[] = {
-      {0, {"PGN Archive:", "Games.pgn", "Event:", "Ev", "Site:", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6", "White:",
-           "Morphy (?)", "ECO:", "C41", "Result:", "1-0", "1. e4 e5", "2. Nf3 d6", "1-0"}},
+      {0,
+       {"PGN Archive:", "Games.pgn", "Event:", "Ev", "Site:", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB6",
+        "White:", "Morphy (?)", "ECO:", "C41", "Result:", "1-0", "1. e4 e5", "2. Nf3 d6", "1-0"}},
       {1, {"PGN Archive:", "Event:", "Result:", "1. e4 e5", "2. Nf3 d6", "1-0"}},
       {2, {"PGN Archive:", "Result:", "e4", "1", "e5", "Nf3", "2", "d6", "1-0"}},
   };
