@@ -8,7 +8,7 @@ pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-multimedia-d
 if [ "${1:-}" = "--test" ]; then
   pkgs+=(libgtest-dev libgmock-dev libbenchmark-dev libgif-dev giflib-tools pgn-extract python3-pil poppler-utils
         python3-gi gir1.2-gtk-3.0  # a GTK program that drags onto the editor
-        gifsicle xvfb xauth xclip xdotool xdg-utils desktop-file-utils libglib2.0-bin shared-mime-info gtk-update-icon-cache ccache
+        gifsicle clang-format-14 xvfb xauth xclip xdotool xdg-utils desktop-file-utils libglib2.0-bin shared-mime-info gtk-update-icon-cache ccache
         cups-daemon cups-client cups-filters openbox
         libfile-mimeinfo-perl)  # xdg-open's file types where no desktop is known, as a desktop install brings it
 fi
