@@ -25,7 +25,7 @@ status=0
 ctest --output-on-failure -j "$jobs" --timeout 300 "$@" | tee ctest.log || status=$?
 # The five slowest, so that a test growing towards its limit is seen.
 echo "The five slowest tests:"
-sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' ctest.log | sort -rn | head -n 5 |
+sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' ctest.log | sort -rn | sed -n 1,5p |
   while read -r seconds name; do printf '  %8s s  %s\n' "$seconds" "$name"; done
 # The count again as the last line, for whoever reads only the end of the run.
 summary=$(sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' ctest.log | tail -n 1)
