@@ -46,6 +46,9 @@ TqxChessBrd* MainBoardIfAny();
 // Moves Window so that its middle stands over the main window's, frames included, inside the screen; FitFirst
 // first sizes it to its contents. Nothing happens while there is no main window.
 void CentreOverMainWindow(QWidget& window, bool fitFirst = false);
+// A window whose controls are placed by hand for the default font grows, its controls with it, by as much as the
+// font in force needs for every text to show whole, within the screen; at the default font it keeps its size.
+void FitPlacedControlsToFont(QWidget& window);
 // The same over another window (a browser, for its dialogs).
 void CentreOver(QWidget& window, const QWidget& over);
 // Places a browser over the main window: centred across it, the lower edge of its frame at the top of the board

@@ -99,6 +99,7 @@ TfrmAbout_RZ::TfrmAbout_RZ(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmAbout_RZ::FormShow() {
+  FitPlacedControlsToFont(*this);
   CentreOverMainWindow(*this);
   lblURL->setCursor(Qt::PointingHandCursor);
   for (QLabel* pic : {imgLogo, imgText}) pic->setAlignment(Qt::AlignCenter);

@@ -55,7 +55,6 @@ TfrmFileType::TfrmFileType(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmFileType::FormShow() {
-  CentreOverMainWindow(*this);
   const bool pgn = FileTypeMode == TFileTypeMode::PGN;
   const QString ext = pgn ? "PGN" : "EPD";
   chkRegister->setText(chkRegister->text() + (pgn ? "PGN Files" : "EPD Files"));
@@ -63,6 +62,8 @@ void TfrmFileType::FormShow() {
   lblQuery->setText("Chess Dravik is currently not the default program to view " + ext + " files.\r\n\r\n" +
                     "Do you want to use Chess Dravik to view " + ext + " files " +
                     "when eg. double clicking them in Explorer?");
+  FitPlacedControlsToFont(*this);
+  CentreOverMainWindow(*this);
   btnYes->setFocus();
 }
 

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include "app/base/GenUtil.h"
+#include "app/base/MainWindow.h"
 #include "platform/Registry.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Graphics.h"
@@ -210,6 +211,7 @@ void TfrmPGNPrint::PlacePictures() {
 void TfrmPGNPrint::showEvent(QShowEvent* e) {
   btnHeaderFont->setText(QString::fromStdString(platform::Cp1252ToUtf8(ButtonFont(btnHeaderFont).Name)));
   btnBodyFont->setText(QString::fromStdString(platform::Cp1252ToUtf8(ButtonFont(btnBodyFont).Name)));
+  FitPlacedControlsToFont(*this);
   PlacePictures();
   QDialog::showEvent(e);
   // Centred on the screen, inside its free area.

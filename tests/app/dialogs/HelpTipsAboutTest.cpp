@@ -3,17 +3,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <functional>
+#include <memory>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QPushButton>
 #include <QTest>
 
 #include "AppTestSupport.h"
 #include "app/dialogs/About.h"
 #include "app/dialogs/Animation.h"
+#include "app/dialogs/BrdSet.h"
+#include "app/dialogs/Header.h"
+#include "app/dialogs/PosData.h"
 #include "app/dialogs/JPG.h"
 #include "app/dialogs/Preview.h"
 #include "app/dialogs/Promote.h"
@@ -22,8 +29,10 @@
 #include "app/dialogs/FileType.h"
 #include "app/main/ProgramMain.h"
 #include "app/dialogs/Tips.h"
+#include "app/epd/AutoDravik.h"
 #include "app/epd/epd.h"
 #include "app/pgn/MoveList.h"
+#include "app/pgn/PAutoDravik.h"
 #include "app/pgn/Pgn.h"
 #include "app/pgn/uPNGPrint.h"
 #include "platform/Desktop.h"
@@ -329,6 +338,77 @@ TEST_F(TipWindow, EveryTipShowsWholeAtTheFontInForceWhenTheWindowIsMade) {
     qApp->setStyleSheet(sheet);
     QApplication::setFont(saved);
   }
+}
+
+// Where a control's text is cut: its words beyond its width or height, or the control beyond its parent.
+std::vector<std::string> CutControls(QWidget& window) {
+  std::vector<std::string> cut;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+    const std::string name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
+    const QRect own = w->geometry();
+    if (!w->parentWidget()->rect().contains(own)) cut.push_back(name + " lies beyond its parent");
+    auto* label = qobject_cast<QLabel*>(w);
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (label && !label->text().isEmpty()) {
+      const bool fits = label->wordWrap()
+                            ? label->heightForWidth(own.width()) <= own.height()
+                            : label->sizeHint().width() <= own.width() && label->fontMetrics().height() <= own.height();
+      if (!fits) cut.push_back(name + " \"" + label->text().left(30).toStdString() + "\" is cut");
+    } else if (button && !button->text().isEmpty()) {
+      // A push button's style asks for more than its text needs; its text and the margins are what must fit.
+      const int margin = qobject_cast<QPushButton*>(button) ? w->style()->pixelMetric(QStyle::PM_ButtonMargin) : 0;
+      const int width = margin ? button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')) + margin
+                               : button->sizeHint().width();
+      if (width > own.width() || button->fontMetrics().height() > own.height())
+        cut.push_back(name + " \"" + button->text().toStdString() + "\" is cut");
+    }
+  }
+  return cut;
+}
+
+// The desktop's font is in force before a dialog is made: at the default, 11 and 12 points every fixed dialog shows its
+// texts and controls whole, within the screen.
+TEST_F(HelpCommands, EveryFixedDialogShowsWholeAtTheFontInForceWhenItIsMade) {
+  const QFont saved = QApplication::font();
+  struct Dialog {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+  };
+  const Dialog dialogs[] = {
+      {"file type question", [] { return std::make_unique<TfrmFileType>(frmCDravik); }},
+      {"about", [] { return std::make_unique<TfrmAbout_RZ>(frmCDravik); }},
+      {"promotion", [] { return std::make_unique<TfrmPromote>(*frmCDravik->qxChessBrd1, frmCDravik); }},
+      {"JPEG quality", [] { return std::make_unique<TfrmJPG>(frmCDravik); }},
+      {"animation speed", [] { return std::make_unique<TfrmAnimation>(frmCDravik); }},
+      {"position data", [] { return std::make_unique<TfrmPosData>(frmCDravik); }},
+      {"header",
+       [] {
+         HeaderMode = true;
+         return std::make_unique<TfrmHeader>(*frmCDravik);
+       }},
+      {"board settings", [] { return std::make_unique<TfrmBrdSettings>(*frmCDravik); }},
+      {"game print layout", [] { return std::make_unique<TfrmPGNPrint>(frmCDravik); }},
+      {"PGN capture", [] { return std::make_unique<TfrmPAutoDravik>(frmPGN); }},
+      {"EPD capture", [] { return std::make_unique<TfrmAutoDravik>(*frmEPD, frmCDravik); }},
+  };
+  for (int points : {0, 11, 12}) {
+    QFont f = saved;
+    if (points) f.setPointSize(points);
+    QApplication::setFont(f);
+    for (const Dialog& d : dialogs) {
+      SCOPED_TRACE(std::string(d.name) + " at " + std::to_string(points) + " pt");
+      std::unique_ptr<QWidget> dialog = d.make();
+      dialog->show();
+      Pump();
+      const QRect screen = dialog->screen()->availableGeometry();
+      EXPECT_LE(dialog->frameGeometry().width(), screen.width());
+      EXPECT_LE(dialog->frameGeometry().height(), screen.height());
+      for (const std::string& c : CutControls(*dialog)) ADD_FAILURE() << c;
+      dialog->hide();
+    }
+  }
+  QApplication::setFont(saved);
 }
 
 // The tip window is a dialog: Return is OK (drawn as the default button) wherever the focus is, Escape closes,
